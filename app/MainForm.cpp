@@ -1,0 +1,111 @@
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <exception>
+
+#include "app/ApplicationEvents.h"
+#include "ui/Language.h"
+
+namespace kvx {
+QString StartStyleName;
+}  // namespace kvx
+
+namespace {
+
+// Hints stay on screen this long.
+constexpr int kHintDurationMs = 8000;
+
+// An error that ended start-up early is shown once the window is up; the window opens anyway.
+void ReportStartupError(QWidget* window, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), text,
+                                QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("StartupErrorBox"));
+    box->open();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    BuildActions();
+    BuildMenus();
+    BuildToolBar();
+    BuildPages();
+    BuildProgressPanel();
+    BuildStatusBar();
+    ApplicationEvents1 = new kvx::ApplicationEvents(this);
+    FAllowClossing = true;
+    FSBPanelUnderCursor = -1;
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
+
+void TMainForm::FormCreate() {
+    try {
+        // The tool's own dialogs look and behave the same on every desktop.
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        FUIKeepLocked = false;
+        mmoTerm->clear();
+        mmoLog->clear();
+        Disconnect();
+        LockUI(false);
+        PageControl1->setCurrentIndex(0);
+        PageControl2->setCurrentIndex(0);
+        for (QWidget* widget : findChildren<QWidget*>())
+            widget->setToolTipDuration(kHintDurationMs);
+        setToolTipDuration(kHintDurationMs);
+        InstallLogViewHook();
+        FSettings.Language = QStringLiteral("Russian");
+        LoadProgramSettings();
+        kvx::LoadLanguage(FSettings.Language);
+        ApplyLanguage();
+        StyleStart();
+        ResetControlsToDefaults();
+        LoadDefaultConfig();
+        ConfigToControls();
+        RegisterDevNotify();
+        FormLoaded = true;
+    } catch (const std::exception& error) {
+        ReportStartupError(this, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ReportStartupError(this, QStringLiteral("Unknown error"));
+    }
+}
+
+bool TMainForm::FormCloseQuery() {
+    return FAllowClossing && !FUILocked;
+}
+
+void TMainForm::FormClose() {
+    StopStateRequest();
+    UnregisterDevNotify();
+    CloseComPort2();
+    CloseComPort1();
+}
+
+void TMainForm::FormDestroy() {
+    if (FormLoaded)
+        SaveProgramSettings();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::ActionExitExecute() {
+    if (FUILocked)
+        return;
+    close();
+}

@@ -1,0 +1,6 @@
+#include "app/MainForm.h"
+#include "ui/AboutBox.h"
+
+void TMainForm::ActionAboutExecute() {
+    ShowAboutBox(this);
+}

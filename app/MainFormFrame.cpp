@@ -1,0 +1,368 @@
+// The frame of the main window: actions, main menu, tool bar, pages, progress panel, status bar.
+#include <QAction>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+
+using kvx::TextRole;
+
+namespace {
+
+// Design size of the window's client area; the window never gets smaller.
+constexpr QSize kDesignClientSize{934, 773};
+
+struct ActionSpec {
+    QAction* TMainForm::*field;
+    const char* name;
+    QKeySequence shortcut;
+    const char* captionKey;
+    const char* caption;
+    const char* hintKey;
+    const char* hint;
+    const char* icon;
+};
+
+QIcon IconNamed(const char* name) {
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+QWidget* NewPage(QTabWidget* tabs, const char* name) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, QString());
+    return page;
+}
+
+}  // namespace
+
+void TMainForm::BuildActions() {
+    // Ctrl+L stays with Connect; Load, which shared it, takes Ctrl+Shift+L so that both keep a
+    // key that works (a key bound twice would trigger neither).
+    static const ActionSpec kActions[] = {
+        {&TMainForm::ActionConnect, "ActionConnect", QKeySequence(Qt::CTRL | Qt::Key_L),
+         "ActionConnectCaption", "&Подключить", "ActionConnectHint", "Подключиться к устройству",
+         "port_open"},
+        {&TMainForm::ActionDisconnect, "ActionDisconnect", QKeySequence(Qt::CTRL | Qt::Key_U),
+         "ActionDisconnectCaption", "&Отключить", "ActionDisconnectHint",
+         "Отключиться от устройства", "port_close"},
+        {&TMainForm::ActionLoad, "ActionLoad", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+         "ActionLoadCaption", "Открыть файл &конфигурации...", "ActionLoadHint",
+         "Чтение конфигурации терминала из файла", "Open"},
+        {&TMainForm::ActionSave, "ActionSave", QKeySequence(Qt::CTRL | Qt::Key_S),
+         "ActionSaveCaption", "Сохранить &файл конфигурации...", "ActionSaveHint",
+         "Запись конфигурации терминала в файле", "Save"},
+        {&TMainForm::ActionRead, "ActionRead", QKeySequence(Qt::CTRL | Qt::Key_R),
+         "ActionReadCaption", "С&читать параметры с терминала", "ActionReadHint",
+         "Загрузить параметры с терминала", "settings_read"},
+        {&TMainForm::ActionWrite, "ActionWrite", QKeySequence(Qt::CTRL | Qt::Key_W),
+         "ActionWriteCaption", "&Записать параметры в терминал", "ActionWriteHint",
+         "Записать параметры в терминал", "settings_write"},
+        {&TMainForm::ActionExit, "ActionExit", QKeySequence(Qt::CTRL | Qt::Key_E),
+         "ActionExitCaption", "&Выход из приложения", "ActionExitHint", "Выход из приложения",
+         "exit"},
+        {&TMainForm::ActionAbout, "ActionAbout", QKeySequence(Qt::CTRL | Qt::Key_H),
+         "ActionAboutCaption", "О прогр&амме...", "ActionAboutHint", "О программе", "About"},
+        {&TMainForm::ActionRestart, "ActionRestart", QKeySequence(Qt::CTRL | Qt::Key_T),
+         "ActionRestartCaption", "Пе&резапуск устройства", "ActionRestartHint",
+         "Перезапуск устройства", "restart"},
+        {&TMainForm::ActionFormat, "ActionFormat", QKeySequence(), "ActionFormatCaption",
+         "&Форматировать", "ActionFormatHint", "Форматировать внутреннюю память", "sd_card"},
+        {&TMainForm::ActionOpenFirmware, "ActionOpenFirmware", QKeySequence(),
+         "ActionOpenFirmwareCaption", "Открыть файл...", "ActionOpenFirmwareHint",
+         "Открыть файл обновления прошивки (*.fwu)", "firmware_file"},
+        {&TMainForm::ActionUpdateFirmware, "ActionUpdateFirmware", QKeySequence(),
+         "ActionUpdateFirmwareCaption", "Обновить прошивку", "ActionUpdateFirmwareHint",
+         "Начать обновление прошивки", "upgrade_system"},
+        {&TMainForm::ActionSettings, "ActionSettings", QKeySequence(Qt::CTRL | Qt::Key_O),
+         "ActionSettingsCaption", "Настройки...", "ActionSettingsHint", "Открыть настройки",
+         "gear"},
+        {&TMainForm::ActionReadStatus, "ActionReadStatus", QKeySequence(),
+         "ActionReadStatusCaption", "Считать состояние", "ActionReadStatusHint",
+         "Считать состояние устройства", "stats"},
+        {&TMainForm::ActionReadTroubleCodes, "ActionReadTroubleCodes", QKeySequence(),
+         "ActionReadDTCCaption", "Считать коды ошибок", "ActionReadDTCHint", "Считать коды ошибок",
+         "bugs"},
+        {&TMainForm::ActionClearTroubleCodes, "ActionClearTroubleCodes", QKeySequence(),
+         "ActionClearDTCCaption", "Стереть коды ошибок", "ActionClearDTCHint",
+         "Стереть коды ошибок", "search_cross"},
+    };
+    for (const ActionSpec& spec : kActions) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(spec.name));
+        action->setShortcut(spec.shortcut);
+        action->setIcon(IconNamed(spec.icon));
+        addAction(action);  // shortcuts work whether or not a menu shows the action
+        this->*spec.field = action;
+        FTexts.push_back({action, TextRole::Caption, spec.captionKey, spec.caption});
+        FTexts.push_back({action, TextRole::Hint, spec.hintKey, spec.hint});
+    }
+    // The disconnected state shows Connect only; the two are never visible together.
+    ActionDisconnect->setVisible(false);
+
+    connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
+    connect(ActionAbout, &QAction::triggered, this, &TMainForm::ActionAboutExecute);
+}
+
+void TMainForm::BuildMenus() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    miDevice = MainMenu1->addMenu(QString());
+    miDevice->setObjectName(QStringLiteral("miDevice"));
+    miDevice->addAction(ActionConnect);
+    miDevice->addAction(ActionDisconnect);
+    miDevice->addSeparator();
+    miDevice->addAction(ActionRestart);
+    miDevice->addSeparator();
+    miDevice->addAction(ActionExit);
+
+    miConfig = MainMenu1->addMenu(QString());
+    miConfig->setObjectName(QStringLiteral("miConfig"));
+    miConfig->addAction(ActionLoad);
+    miConfig->addAction(ActionSave);
+    miConfig->addSeparator();
+    miConfig->addAction(ActionRead);
+    miConfig->addAction(ActionWrite);
+
+    miHelp = MainMenu1->addMenu(QString());
+    miHelp->setObjectName(QStringLiteral("miHelp"));
+    miHelp->addAction(ActionAbout);
+
+    FTexts.push_back({miDevice, TextRole::Caption, "MainMenuDevice", "&Устройство"});
+    FTexts.push_back({miConfig, TextRole::Caption, "MainMenuConfig", "&Конфигурация"});
+    FTexts.push_back({miHelp, TextRole::Caption, "MainMenuHelp", "&Помощь"});
+}
+
+void TMainForm::BuildToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(40, 40));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->toggleViewAction()->setEnabled(false);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    const auto addButton = [this](QAction* action) {
+        ToolBar1->addAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action)))
+            button->setFixedSize(51, 50);
+    };
+    addButton(ActionConnect);
+    addButton(ActionDisconnect);
+    addButton(ActionRestart);
+    ToolBar1->addSeparator();
+    addButton(ActionLoad);
+    addButton(ActionSave);
+    ToolBar1->addSeparator();
+    addButton(ActionRead);
+    addButton(ActionWrite);
+    ToolBar1->addSeparator();
+    addButton(ActionSettings);
+}
+
+void TMainForm::BuildPages() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlMain"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setUsesScrollButtons(true);
+    layout->addWidget(PageControl1, 1);
+
+    struct PageSpec {
+        QWidget* TMainForm::*field;
+        const char* name;
+        const char* captionKey;
+        const char* caption;
+        const char* hintKey;
+        const char* hint;
+        bool shown;
+    };
+    // Hidden pages are never shown as tabs, but their controls exist and carry their values.
+    static const PageSpec kPages[] = {
+        {&TMainForm::tsCommon, "tsCommon", "TabCommonCaption", "Общие", "TabCommonHint",
+         "Сведения об устройстве, обновление прошивки, память и диагностика", true},
+        {&TMainForm::tsModem, "tsModem", "TabSettingsCaption", "Настройки", "TabSettingsHint",
+         "Сведения о модеме, параметры транспортного средства и версия МНД", true},
+        {&TMainForm::tsERA, "tsERA", "TabERACaption", "ЭРА", "TabERAHint",
+         "Параметры системы экстренного вызова", false},
+        {&TMainForm::tsERAAccidentRegLite, "tsERAAccidentRegLite", "TabERAAccidentRegCaption",
+         "Регистрация ДТП", "TabERAAccidentRegHint",
+         "Параметры регистрации ДТП и обнаружения опрокидывания", true},
+        {&TMainForm::tsERAGNSS, "tsERAGNSS", "TabERAGNSSCaption", "ГНСС", "TabERAGNSSHint",
+         "Параметры приёмника ГНСС", false},
+        {&TMainForm::tsOrientation, "tsOrientation", "TabOrientationCaption", "Ориентация",
+         "TabOrientationHint", "Ориентация устройства при установке в автомобиле", true},
+        {&TMainForm::tsSound, "tsSound", "TabSoundCaption", "Звук", "TabSoundHint",
+         "Параметры звука", false},
+        {&TMainForm::tsState, "tsState", "TabStateCaption", "Состояние", "TabStateHint",
+         "Текущее состояние устройства", true},
+        {&TMainForm::tsTerminal, "tsTerminal", "TabTerminalCaption", "Терминал", "TabTerminalHint",
+         "Отправка команд устройству", true},
+        {&TMainForm::tsLog, "tsLog", "TabLogCaption", "Лог", "TabLogHint",
+         "Сообщения программы и лог устройства", true},
+    };
+    for (const PageSpec& spec : kPages) {
+        QWidget* page = NewPage(PageControl1, spec.name);
+        this->*spec.field = page;
+        PageControl1->setTabVisible(PageControl1->indexOf(page), spec.shown);
+        FTexts.push_back({page, TextRole::Caption, spec.captionKey, spec.caption});
+        FTexts.push_back({page, TextRole::Hint, spec.hintKey, spec.hint});
+    }
+
+    PageControl2 = new QTabWidget(tsERA);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    auto* eraLayout = new QVBoxLayout(tsERA);
+    eraLayout->addWidget(PageControl2);
+    static const PageSpec kEraPages[] = {
+        {&TMainForm::tsERACommon, "tsERACommon", "TabERACommonCaption", "Общие", "TabERACommonHint",
+         "Общие параметры экстренного вызова", true},
+        {&TMainForm::tsERAAccidentReg, "tsERAAccidentReg", "TabERAAccidentRegCaption",
+         "Регистрация ДТП", "TabERAAccidentRegHint",
+         "Параметры регистрации ДТП и обнаружения опрокидывания", true},
+        {&TMainForm::tsERAMSD, "tsERAMSD", "TabERAMSDCaption", "МНД", "TabERAMSDHint",
+         "Передача минимального набора данных", true},
+        {&TMainForm::tsERASMS, "tsERASMS", "TabERASMSCaption", "СМС и ЕГТС", "TabERASMSHint",
+         "Передача данных по СМС и протоколу ЕГТС", true},
+        {&TMainForm::tsERATestAndService, "tsERATestAndService", "TabERATestAndServiceCaption",
+         "Тестирование и сервис", "TabERATestAndServiceHint", "Тестовый и сервисный режимы", true},
+    };
+    for (const PageSpec& spec : kEraPages) {
+        QWidget* page = NewPage(PageControl2, spec.name);
+        this->*spec.field = page;
+        FTexts.push_back({page, TextRole::Caption, spec.captionKey, spec.caption});
+        FTexts.push_back({page, TextRole::Hint, spec.hintKey, spec.hint});
+    }
+
+    // The views that start-up clears; their pages add the rest of their controls.
+    mmoTerm = new QPlainTextEdit(tsTerminal);
+    mmoTerm->setObjectName(QStringLiteral("mmoTerm"));
+    mmoTerm->setReadOnly(true);
+    mmoTerm->setLineWrapMode(QPlainTextEdit::NoWrap);
+    (new QVBoxLayout(tsTerminal))->addWidget(mmoTerm);
+
+    mmoLog = new QPlainTextEdit(tsLog);
+    mmoLog->setObjectName(QStringLiteral("mmoLog"));
+    mmoLog->setReadOnly(true);
+    mmoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    (new QVBoxLayout(tsLog))->addWidget(mmoLog);
+
+    reUpdateLog = new QTextEdit(tsCommon);
+    reUpdateLog->setObjectName(QStringLiteral("reUpdateLog"));
+    reUpdateLog->setReadOnly(true);
+    reUpdateLog->setLineWrapMode(QTextEdit::NoWrap);
+    (new QVBoxLayout(tsCommon))->addWidget(reUpdateLog);
+
+    setCentralWidget(central);
+    resize(kDesignClientSize);
+    setMinimumSize(kDesignClientSize);
+}
+
+void TMainForm::BuildProgressPanel() {
+    pnlProgress = new QFrame(centralWidget());
+    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    pnlProgress->setFixedHeight(10);
+    auto* layout = new QHBoxLayout(pnlProgress);
+    layout->setContentsMargins(1, 1, 1, 1);
+    Gauge1 = new QProgressBar(pnlProgress);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setTextVisible(false);
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    Gauge1->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; background: palette(base); }"
+                       "QProgressBar::chunk { background-color: rgb(51, 153, 255); }"));
+    layout->addWidget(Gauge1);
+    centralWidget()->layout()->addWidget(pnlProgress);
+    pnlProgress->hide();
+}
+
+void TMainForm::BuildStatusBar() {
+    StatusBar1 = new kvx::PanelStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    const auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    StatusBar1->setPanels({
+        {QString(), 28, centred, true},
+        {QStringLiteral("---"), 70, centred, true},
+        {QStringLiteral("---"), 70, centred, true},
+        {QString(), 60, centred, false},
+        {QString(), 0, Qt::AlignLeft | Qt::AlignVCenter, false},
+        {QString(), 0, centred, false},
+    });
+    StatusBar1->drawPanel = [this](QPainter& painter, int panel, const QRect& rect) {
+        StatusBar1DrawPanel(painter, panel, rect);
+    };
+    connect(StatusBar1, &kvx::PanelStatusBar::resized, this, &TMainForm::StatusBar1Resize);
+    setStatusBar(StatusBar1);
+}
+
+void TMainForm::StatusBar1Resize() {
+    int others = 0;
+    for (int i = 0; i < StatusBar1->panelCount(); ++i) {
+        if (i != 4)
+            others += StatusBar1->panelWidth(i);
+    }
+    StatusBar1->setPanelWidth(4, std::max(0, StatusBar1->width() - others));
+}
+
+void TMainForm::StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& rect) {
+    switch (panel) {
+        case 0: {
+            const QIcon icon = QIcon(FConnected ? QStringLiteral(":/icons/connected.svg")
+                                                : QStringLiteral(":/icons/disconnected.svg"));
+            const int side = std::min(rect.width(), rect.height()) - 4;
+            const QRect square(rect.center().x() - side / 2 + 1, rect.center().y() - side / 2 + 1,
+                               side, side);
+            icon.paint(&painter, square, Qt::AlignCenter);
+            break;
+        }
+        case 1:
+        case 2: {
+            QFont font = painter.font();
+            font.setBold(panel == 1);
+            painter.setFont(font);
+            painter.setPen(panel == 1 ? QColor(0, 128, 0) : QColor(128, 128, 128));
+            const QString text = StatusBar1->panelText(panel);
+            const QFontMetrics metrics(font);
+            const int x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2 - 1;
+            const int y = rect.top() + (rect.height() - metrics.height()) / 2;
+            painter.drawText(QPoint(x, y + metrics.ascent()), text);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TMainForm::WMProgress(quintptr wParam, qintptr lParam) {
+    switch (wParam) {
+        case 1:
+            Gauge1->setMinimum(0);
+            Gauge1->setValue(0);
+            Gauge1->setMaximum(static_cast<int>(lParam));
+            pnlProgress->show();
+            break;
+        case 2:
+            if (!pnlProgress->isHidden())
+                Gauge1->setValue(static_cast<int>(lParam));
+            break;
+        default:
+            pnlProgress->hide();
+            break;
+    }
+}

@@ -1,0 +1,22 @@
+#include "app/BuildInfo.h"
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "ui/Language.h"
+
+using kvx::GetLangText;
+
+void TMainForm::ApplyLanguage() {
+    kvx::ApplyTexts(FTexts);
+
+    const QString caption =
+        QStringLiteral("%1, %2: %3")
+            .arg(GetLangText(QStringLiteral("AppTitle"), QString::fromUtf8(kvx::kAppTitle)),
+                 GetLangText(QStringLiteral("Version"), QStringLiteral("Версия")),
+                 kvx::VersionText());
+    setWindowTitle(caption);
+    StatusBar1->setPanelText(
+        4, QStringLiteral("%1  (%2: %3)")
+               .arg(caption, GetLangText(QStringLiteral("Compiled"), QStringLiteral("Дата сборки")),
+                    kvx::BuildDateText()));
+    update();
+}

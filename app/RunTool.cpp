@@ -1,0 +1,24 @@
+#include "app/RunTool.h"
+
+#include <QApplication>
+
+#include "app/MainForm.h"
+#include "ui/Language.h"
+
+namespace kvx {
+
+int RunTool(const std::function<void(TMainForm&)>& beforeShow) {
+    QApplication::setApplicationName(QStringLiteral("KVX7"));
+    int result = 0;
+    {
+        TMainForm MainForm;
+        MainForm.FormCreate();
+        if (beforeShow) beforeShow(MainForm);
+        MainForm.show();
+        result = QApplication::exec();
+    }
+    UnloadLanguage();
+    return result;
+}
+
+}  // namespace kvx

@@ -1,0 +1,8 @@
+// The configuration editor of the main window.
+#include "app/MainForm.h"
+
+void TMainForm::ResetControlsToDefaults() {}
+
+void TMainForm::LoadDefaultConfig() {}
+
+void TMainForm::ConfigToControls() {}

@@ -1,0 +1,4 @@
+// State polling of the main window.
+#include "app/MainForm.h"
+
+void TMainForm::StopStateRequest() {}

@@ -1,0 +1,16 @@
+#include "support/AppFolders.h"
+
+#include "ui/Folders.h"
+#include "ui/Language.h"
+
+namespace kvxtest {
+
+AppFolders::AppFolders() {
+    kvx::SetProgramFolder(programDir.path());
+    qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
+    kvx::UnloadLanguage();
+}
+
+AppFolders::~AppFolders() { kvx::UnloadLanguage(); }
+
+}  // namespace kvxtest

@@ -1,0 +1,18 @@
+#include "support/Screenshot.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+namespace kvxtest {
+
+QString SaveScreenshot(QWidget& widget, const QString& name) {
+    const QByteArray build = qgetenv("KVX_BUILD_ROOT");
+    const QString folder = (build.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(build)) +
+                           QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return widget.grab().save(path) ? path : QString();
+}
+
+}  // namespace kvxtest

@@ -1,0 +1,240 @@
+#include "ui/IniFile.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <limits>
+
+#include "ui/TextCodec.h"
+
+namespace kvx {
+
+namespace {
+
+QString Folded(QStringView name) {
+    return name.toString().toCaseFolded();
+}
+
+int DigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Integers the way Delphi's StrToIntDef takes them: an optional sign, then decimal
+// digits or hexadecimal digits after "0x" or "$". Hexadecimal covers the full 32 bits, so
+// "0xFFFFFFFF" is -1.
+std::optional<int> ParseInteger(QStringView text) {
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    int base = 10;
+    if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        text = text.sliced(2);
+    } else if (text.startsWith(u'$')) {
+        base = 16;
+        text = text.sliced(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+
+    const qint64 limit = base == 16 ? qint64{0xFFFFFFFF}
+                                    : qint64{std::numeric_limits<int>::max()} + (negative ? 1 : 0);
+    qint64 value = 0;
+    for (const QChar c : text) {
+        const int digit = DigitValue(c);
+        if (digit < 0 || digit >= base)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > limit)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    return static_cast<int>(static_cast<quint32>(value));
+}
+
+}  // namespace
+
+IniFile IniFile::FromText(QStringView text) {
+    IniFile ini;
+    Section* current = nullptr;  // stays valid: sections are only added at section lines
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        // A line ends at CR LF, LF or a lone CR.
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = text.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (start < text.size() && text[end] == u'\r' && text[start] == u'\n')
+            ++start;
+
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+            current = &ini.SectionForWriting(line.sliced(1, line.size() - 2).trimmed());
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (current == nullptr || equals < 0)
+            continue;
+        const QStringView key = line.first(equals).trimmed();
+        if (!key.isEmpty())
+            AddEntry(*current, key, line.sliced(equals + 1).trimmed().toString());
+    }
+    return ini;
+}
+
+IniFile IniFile::FromBytes(QByteArrayView bytes) {
+    return FromText(DecodeText(bytes));
+}
+
+std::optional<IniFile> IniFile::LoadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return FromBytes(bytes);
+}
+
+const IniFile::Section* IniFile::FindSection(QStringView name) const {
+    const auto it = sectionIndex_.constFind(Folded(name));
+    return it == sectionIndex_.cend() ? nullptr : &sections_[static_cast<size_t>(*it)];
+}
+
+const IniFile::Entry* IniFile::FindEntry(QStringView section, QStringView key) const {
+    const Section* found = FindSection(section);
+    if (found == nullptr)
+        return nullptr;
+    const auto it = found->keyIndex.constFind(Folded(key));
+    return it == found->keyIndex.cend() ? nullptr : &found->entries[static_cast<size_t>(*it)];
+}
+
+IniFile::Section& IniFile::SectionForWriting(QStringView name) {
+    const QString folded = Folded(name);
+    if (const auto it = sectionIndex_.constFind(folded); it != sectionIndex_.cend())
+        return sections_[static_cast<size_t>(*it)];
+    sectionIndex_.insert(folded, qsizetype(sections_.size()));
+    return sections_.emplace_back(Section{name.toString(), {}, {}});
+}
+
+bool IniFile::AddEntry(Section& section, QStringView key, const QString& value) {
+    const QString folded = Folded(key);
+    if (section.keyIndex.contains(folded))
+        return false;
+    section.keyIndex.insert(folded, qsizetype(section.entries.size()));
+    section.entries.push_back(Entry{key.toString(), value});
+    return true;
+}
+
+QString IniFile::ReadString(QStringView section, QStringView key, const QString& def) const {
+    const Entry* entry = FindEntry(section, key);
+    return entry == nullptr ? def : entry->value;
+}
+
+int IniFile::ReadInteger(QStringView section, QStringView key, int def) const {
+    const Entry* entry = FindEntry(section, key);
+    if (entry == nullptr)
+        return def;
+    return ParseInteger(entry->value).value_or(def);
+}
+
+bool IniFile::ReadBool(QStringView section, QStringView key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::SectionExists(QStringView section) const {
+    return FindSection(section) != nullptr;
+}
+
+bool IniFile::ValueExists(QStringView section, QStringView key) const {
+    return FindEntry(section, key) != nullptr;
+}
+
+QStringList IniFile::Sections() const {
+    QStringList names;
+    names.reserve(qsizetype(sections_.size()));
+    for (const Section& section : sections_)
+        names.append(section.name);
+    return names;
+}
+
+QStringList IniFile::Keys(QStringView section) const {
+    QStringList keys;
+    if (const Section* found = FindSection(section)) {
+        keys.reserve(qsizetype(found->entries.size()));
+        for (const Entry& entry : found->entries)
+            keys.append(entry.key);
+    }
+    return keys;
+}
+
+void IniFile::WriteString(QStringView section, QStringView key, const QString& value) {
+    Section& target = SectionForWriting(section);
+    if (!AddEntry(target, key, value))
+        target.entries[static_cast<size_t>(target.keyIndex.value(Folded(key)))].value = value;
+}
+
+void IniFile::WriteInteger(QStringView section, QStringView key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(QStringView section, QStringView key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::EraseSection(QStringView section) {
+    const auto it = sectionIndex_.constFind(Folded(section));
+    if (it == sectionIndex_.cend())
+        return;
+    sections_.erase(sections_.begin() + *it);
+    sectionIndex_.clear();
+    for (qsizetype i = 0; i < qsizetype(sections_.size()); ++i)
+        sectionIndex_.insert(sections_[static_cast<size_t>(i)].name.toCaseFolded(), i);
+}
+
+QString IniFile::ToText() const {
+    QString text;
+    for (const Section& section : sections_) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += u'[';
+        text += section.name;
+        text += QStringLiteral("]\n");
+        for (const Entry& entry : section.entries) {
+            text += entry.key;
+            text += u'=';
+            text += entry.value;
+            text += u'\n';
+        }
+    }
+    return text;
+}
+
+bool IniFile::SaveFile(const QString& path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + ToText().toUtf8();
+    // QSaveFile::commit() in Qt 6.4 renames the file even when flushing its buffer failed (a
+    // full disk), so the data is flushed and synced here and checked before the rename.
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace kvx

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace kvx {
+
+// An INI document held wholly in memory, with the rules of a Windows in-memory INI file:
+// "[section]" lines, "key=value" lines (line, key and value trimmed),
+// ';' comments; blank lines, lines without '=' and keys before the first section are ignored.
+// Section and key names compare without regard to case. A repeated section merges into the
+// first one, and of a repeated key the first occurrence counts. Sections and keys keep their
+// order, so a written file lists them as they were read or added.
+class IniFile {
+public:
+    static IniFile FromText(QStringView text);
+    // Bytes as found on disk: see DecodeText for the encodings.
+    static IniFile FromBytes(QByteArrayView bytes);
+    // Nothing when the file cannot be opened or read.
+    static std::optional<IniFile> LoadFile(const QString& path);
+
+    // A key that is present gives its value even when that is empty.
+    QString ReadString(QStringView section, QStringView key, const QString& def) const;
+    // Decimal, or hexadecimal with "0x" or "$"; anything else, or a number outside 32 bits,
+    // gives def.
+    int ReadInteger(QStringView section, QStringView key, int def) const;
+    // Any non-zero integer is true; a value that is not an integer gives def.
+    bool ReadBool(QStringView section, QStringView key, bool def) const;
+    bool SectionExists(QStringView section) const;
+    bool ValueExists(QStringView section, QStringView key) const;
+    QStringList Sections() const;
+    QStringList Keys(QStringView section) const;
+
+    // Replaces the value of an existing key in place; a new key goes to the end of its section,
+    // a new section to the end of the document.
+    void WriteString(QStringView section, QStringView key, const QString& value);
+    void WriteInteger(QStringView section, QStringView key, int value);
+    // Written as 1 and 0.
+    void WriteBool(QStringView section, QStringView key, bool value);
+    void EraseSection(QStringView section);
+
+    // "[name]" and "key=value" lines with LF line ends and a blank line between sections.
+    QString ToText() const;
+    // Writes UTF-8 with a byte-order mark to a temporary file that then replaces path, so a
+    // failed save leaves the old file as it was. False on any failure.
+    bool SaveFile(const QString& path) const;
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+        QHash<QString, qsizetype> keyIndex;  // case-folded key -> position in entries
+    };
+
+    const Section* FindSection(QStringView name) const;
+    const Entry* FindEntry(QStringView section, QStringView key) const;
+    Section& SectionForWriting(QStringView name);
+    // Adds the key unless the section has it already; false when it was there.
+    static bool AddEntry(Section& section, QStringView key, const QString& value);
+
+    std::vector<Section> sections_;
+    QHash<QString, qsizetype> sectionIndex_;  // case-folded name -> position in sections_
+};
+
+}  // namespace kvx
