@@ -38,6 +38,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildPages();
     BuildProgressPanel();
     BuildStatusBar();
+    BuildPorts();
     ApplicationEvents1 = new kvx::ApplicationEvents(this);
     FAllowClossing = true;
     FSBPanelUnderCursor = -1;

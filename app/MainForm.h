@@ -1,11 +1,27 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QMainWindow>
+#include <QRect>
+#include <QSerialPort>
+#include <QStringList>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
 
+#include "app/LogLineAssembler.h"
 #include "app/TextBinding.h"
+#include "link/AnswerCollector.h"
+#include "link/DevState.h"
+#include "link/Event.h"
+#include "link/PortItem.h"
+#include "ui/FileDialog.h"
 #include "ui/Settings.h"
+#include "ui/Styles.h"
+#include "ui/UiThread.h"
 
 class QAction;
 class QMenu;
@@ -15,8 +31,11 @@ class QTabWidget;
 class QFrame;
 class QProgressBar;
 class QPlainTextEdit;
+class QComboBox;
 class QTextEdit;
 class QPainter;
+class QCheckBox;
+class QPushButton;
 
 namespace kvx {
 class PanelStatusBar;
@@ -50,6 +69,10 @@ public:
     // Returns true when the event was handled here.
     bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
     void ApplyLanguage();
+    // Opens the settings dialog; does nothing while the interface is locked.
+    void ActionSettingsExecute();
+    // Redraws the orientation picture for the chosen orientation (inverted under the dark style).
+    void cbOrientationChange();
 
     // ---- Steps of start-up and closing that other subsystems own --------------------------
     void Disconnect();
@@ -66,9 +89,115 @@ public:
     void CloseComPort2();
     void CloseComPort1();
 
+    // ---- Log view --------------------------------------------------------------------------
+    // One line in the log view; any thread, returns when the line is shown.
+    void Log(const QString& S);
+    // The same for an error; the first error since the last connection attempt also goes to
+    // the status bar.
+    void LogError(const QString& S);
+
+    // ---- Command transport (worker threads send, the UI thread receives) -------------------
+    // Sends one command and waits up to Timeout ms (3000 when 0 or less) for its answer, whose
+    // lines then stand in FRespQueue. Worker threads only.
+    kvx::TRecvState SendCmd(const QString& Command, int Timeout);
+    void ComPort1RxChar();
+    void ComPort2RxChar();
+    // Shows the unit's log lines received but not shown yet.
+    void FlushLogLines();
+    // Logs a port error (unless muted) and throws kvx::EComPortError to the code that used the
+    // port; any thread.
+    [[noreturn]] void ComPort1Exception(QSerialPort* Sender, QSerialPort::SerialPortError Kind,
+                                        const QString& PortMessage, qint64 SystemCode,
+                                        const QString& SystemMessage);
+    // Applies the fixed serial settings and opens a port; false when it cannot be opened.
+    static bool OpenSerialPort(QSerialPort& port, const QString& name);
+    // Opens the command port (ComPort1) under the given name; false when it cannot be opened.
+    bool OpenComPort1(const QString& name);
+
+    // ---- Log page and service log pane --------------------------------------------------
+    void chkLogAutoscrollClick();
+    void chkLogPauseClick();
+    void btnClearLogClick();
+    void btnSaveLogClick();
+    void miReClearClick();
+    void miReSaveToFileClick();
+
     // ---- Status bar ------------------------------------------------------------------------
     void StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& rect);
     void StatusBar1Resize();
+
+    // ---- Window timers (any thread; expiries reach WMTimer on the UI thread) ---------------
+    static constexpr int kTimerUnlock = 15;      // deferred unlock of the interface
+    static constexpr int kTimerReconnect = 17;   // automatic reconnection
+    static constexpr int kTimerFirstState = 21;  // first state request after connecting
+    static constexpr int kTimerClock = 333;      // connection clock
+    // Arms a timer, or re-arms it with the new period; it repeats until killed.
+    void SetWindowTimer(int id, int periodMs);
+    void KillWindowTimer(int id);
+    // The period of an armed timer, 0 when it is not armed; UI thread.
+    int WindowTimerPeriod(int id) const;
+    void WMTimer(int id);
+
+    // ---- Interface lock and progress panel -----------------------------------------------
+    void UnLockUI();           // any thread: asks for an unlock 10 ms later
+    void StopUnLockUITimer();  // any thread
+    void SetupProgressBar(int MaxValue);
+    void SetProgress(int Progress);
+
+    // ---- Device operations ---------------------------------------------------------------
+    struct TDeviceOperation {
+        bool needsFirmware = false;  // only while the unit runs its application firmware
+        bool keepLocked = false;     // a long operation: unlock requests wait for its end
+        bool echoTerminal = false;   // its traffic shows in the terminal view
+        std::function<void()> run;   // the command sequence, on the worker, under FCommLock
+    };
+    // Starts an operation on a one-shot worker when a unit is connected and the interface is
+    // unlocked (and the firmware runs, where needed); false when a precondition fails.
+    bool StartDeviceOperation(TDeviceOperation op);
+    // Runs body on a one-shot worker that the window waits for before it is destroyed.
+    void StartWorker(std::function<void()> body);
+    // Runs fn on the UI thread and waits for it; from a worker of a closing window it throws
+    // kvx::EWindowClosing instead.
+    template <class F>
+    auto Synchronize(F&& fn) {
+        if (FClosing && !IsUiThread())
+            throw kvx::EWindowClosing();
+        return kvx::RunOnUiThread(this, std::forward<F>(fn));
+    }
+    bool IsUiThread() const;
+
+    // ---- Message boxes ---------------------------------------------------------------------
+    // Each dims the window, beeps and waits for the box to close; UI thread only.
+    void MsgError(const QString& Text);
+    void MsgInformation(const QString& Text);
+    void MsgNotification(const QString& Text);
+    // True only when the answer is Yes; closing the box without a button is No.
+    bool MsgConfirmation(const QString& Text);
+
+    // ---- Link objects: locks in the order FCommLock, FSendLock, FRecvLock when nested ------
+    std::recursive_mutex FCommLock;  // one command sequence at a time
+    std::recursive_mutex FSendLock;  // one SendCmd at a time
+    std::recursive_mutex FRecvLock;  // guards the receive state below
+    kvx::TEvent FRecvEvent;          // an awaited answer is complete, or the port closed
+    kvx::TEvent FConnectEvent;       // an automatic reconnection has been identified
+    kvx::TEvent FStateReqEvent;      // wakes the state polling loop
+    kvx::TAnswerCollector FLinkRx;   // FReceived1, FRecvState, FTermRxBuf, FTermRxIdx
+    kvx::TRespQueue& FRespQueue = FLinkRx.FRespQueue;
+    std::atomic<bool> FTermLogSuspend{false};
+    std::atomic<bool> FSkipLogExceptions{false};
+    QStringList FSkippedParamList;
+    int FComPort1Handle = -1;  // the open command port's descriptor, under FRecvLock
+
+    // ---- Identity of the connected unit ------------------------------------------------------
+    std::atomic<kvx::TDevState> FDevState{kvx::TSTATE_UNKNOWN};
+    QString FDevName;
+    quint64 FDevSN = 0;
+    kvx::TPortItem FSerialPort;  // the unit last connected
+    bool FThereAreErrorCodes = false;
+
+    // ---- Firmware image ------------------------------------------------------------------
+    QByteArray FFWData;  // header and payload; loaded when longer than the header
+    quint32 FFWBase = 0;
 
     // ---- State -----------------------------------------------------------------------------
     bool FormLoaded = false;
@@ -76,9 +205,22 @@ public:
     std::atomic<bool> FUILocked{false};
     std::atomic<bool> FUIKeepLocked{false};
     std::atomic<bool> FConnected{false};
+    std::atomic<bool> FReconnecting{false};
     bool FLogAutoscroll = true;
+    bool FLastErr = false;
+    bool FLogPause = false;
+    bool FPreventLogScroll = false;
+    kvx::TLogLineAssembler FLogLines;  // FRxLogBuf, FRxLogIdx
+    QStringList FPendingLogLines;
+    QBasicTimer FLogFlushTimer;
+    bool FLogReadQueued = false;
+    bool FLogFlooding = false;  // the pending lines filled the view before the last flush
     int FSBPanelUnderCursor = -1;
-    kvx::TSettings FSettings;
+    kvx::TSettings FSettings;        // the settings in force
+    kvx::TSettings FSavedSettings;   // as loaded at start
+    QRect FSavedBounds;              // the window's position and size as loaded at start
+    bool FSettingsChanged = false;   // "Settings.ini" is written at exit
+    bool FTermListModified = false;  // the terminal's command history changed since loading
     QColor FBlueColor{0, 0, 255};
 
     // ---- Controls --------------------------------------------------------------------------
@@ -129,11 +271,33 @@ public:
     kvx::PanelStatusBar* StatusBar1 = nullptr;
 
     QPlainTextEdit* mmoTerm = nullptr;
+    QComboBox* edtTermCmd = nullptr;  // the command line; its items are the command history
     QPlainTextEdit* mmoLog = nullptr;
     QTextEdit* reUpdateLog = nullptr;
+    QCheckBox* chkLogAutoscroll = nullptr;
+    QCheckBox* chkLogPause = nullptr;
+    QPushButton* btnSaveLog = nullptr;
+    QPushButton* btnClearLog = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* miReSaveToFile = nullptr;
+    QAction* miReClear = nullptr;
+    kvx::TFileDialog OpenDialog1{kvx::TFileDialog::Open};
+    kvx::TFileDialog SaveDialog1{kvx::TFileDialog::Save};
+
+    // Device controls of the pages, created with their pages; the lock enables them by rule.
+    QCheckBox* cbUpdateMethodOTA = nullptr;
+    QPushButton* btnTermSend = nullptr;
+    QPushButton* btnCommonRefresh = nullptr;
+    QPushButton* btnModemInfoRequest = nullptr;
+    QPushButton* btnStateRequest = nullptr;
+    QCheckBox* chkStateRequest = nullptr;
+
+    QSerialPort* ComPort1 = nullptr;  // command port
+    QSerialPort* ComPort2 = nullptr;  // log port
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     // Registers for device arrival and removal; virtual so that a test can make start-up fail.
     virtual void RegisterDevNotify();
 
@@ -142,15 +306,25 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildPages();
+    void BuildTerminalPage();
+    // The highlight colour and the service log pane's text colour for the active style.
+    void UpdateStyleColours();
     void BuildProgressPanel();
     void BuildStatusBar();
+    void BuildPorts();
+    void BuildLogPage();
+    void BuildServiceLogPane();
+    void AddLogLines(const QStringList& lines);
+    void AddTermLines(const QStringList& lines);
 
+    void WaitForWorkers();
+
+    std::map<int, std::pair<int, int>> FWindowTimers;  // id -> (Qt timer id, period)
+    std::atomic<bool> FClosing{false};
+    std::mutex FWorkersLock;
+    std::condition_variable FWorkersDone;
+    int FRunningWorkers = 0;
     kvx::ApplicationEvents* ApplicationEvents1 = nullptr;
     // Every looked-up text of the window: the frame's, then each page's, added as pages are built.
     kvx::TextTable FTexts;
 };
-
-namespace kvx {
-// Name of the style active when the program started; switching the dark style off returns to it.
-extern QString StartStyleName;
-}  // namespace kvx

@@ -22,7 +22,7 @@ namespace {
 // Design size of the window's client area; the window never gets smaller.
 constexpr QSize kDesignClientSize{934, 773};
 
-struct ActionSpec {
+struct ActionDef {
     QAction* TMainForm::*field;
     const char* name;
     QKeySequence shortcut;
@@ -49,7 +49,7 @@ QWidget* NewPage(QTabWidget* tabs, const char* name) {
 void TMainForm::BuildActions() {
     // Ctrl+L stays with Connect; Load, which shared it, takes Ctrl+Shift+L so that both keep a
     // key that works (a key bound twice would trigger neither).
-    static const ActionSpec kActions[] = {
+    static const ActionDef kActions[] = {
         {&TMainForm::ActionConnect, "ActionConnect", QKeySequence(Qt::CTRL | Qt::Key_L),
          "ActionConnectCaption", "&Подключить", "ActionConnectHint", "Подключиться к устройству",
          "port_open"},
@@ -97,21 +97,22 @@ void TMainForm::BuildActions() {
          "ActionClearDTCCaption", "Стереть коды ошибок", "ActionClearDTCHint",
          "Стереть коды ошибок", "search_cross"},
     };
-    for (const ActionSpec& spec : kActions) {
+    for (const ActionDef& def : kActions) {
         auto* action = new QAction(this);
-        action->setObjectName(QLatin1String(spec.name));
-        action->setShortcut(spec.shortcut);
-        action->setIcon(IconNamed(spec.icon));
+        action->setObjectName(QLatin1String(def.name));
+        action->setShortcut(def.shortcut);
+        action->setIcon(IconNamed(def.icon));
         addAction(action);  // shortcuts work whether or not a menu shows the action
-        this->*spec.field = action;
-        FTexts.push_back({action, TextRole::Caption, spec.captionKey, spec.caption});
-        FTexts.push_back({action, TextRole::Hint, spec.hintKey, spec.hint});
+        this->*def.field = action;
+        FTexts.push_back({action, TextRole::Caption, def.captionKey, def.caption});
+        FTexts.push_back({action, TextRole::Hint, def.hintKey, def.hint});
     }
     // The disconnected state shows Connect only; the two are never visible together.
     ActionDisconnect->setVisible(false);
 
     connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
     connect(ActionAbout, &QAction::triggered, this, &TMainForm::ActionAboutExecute);
+    connect(ActionSettings, &QAction::triggered, this, &TMainForm::ActionSettingsExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -184,7 +185,7 @@ void TMainForm::BuildPages() {
     PageControl1->setUsesScrollButtons(true);
     layout->addWidget(PageControl1, 1);
 
-    struct PageSpec {
+    struct PageDef {
         QWidget* TMainForm::*field;
         const char* name;
         const char* captionKey;
@@ -194,7 +195,7 @@ void TMainForm::BuildPages() {
         bool shown;
     };
     // Hidden pages are never shown as tabs, but their controls exist and carry their values.
-    static const PageSpec kPages[] = {
+    static const PageDef kPages[] = {
         {&TMainForm::tsCommon, "tsCommon", "TabCommonCaption", "Общие", "TabCommonHint",
          "Сведения об устройстве, обновление прошивки, память и диагностика", true},
         {&TMainForm::tsModem, "tsModem", "TabSettingsCaption", "Настройки", "TabSettingsHint",
@@ -217,19 +218,19 @@ void TMainForm::BuildPages() {
         {&TMainForm::tsLog, "tsLog", "TabLogCaption", "Лог", "TabLogHint",
          "Сообщения программы и лог устройства", true},
     };
-    for (const PageSpec& spec : kPages) {
-        QWidget* page = NewPage(PageControl1, spec.name);
-        this->*spec.field = page;
-        PageControl1->setTabVisible(PageControl1->indexOf(page), spec.shown);
-        FTexts.push_back({page, TextRole::Caption, spec.captionKey, spec.caption});
-        FTexts.push_back({page, TextRole::Hint, spec.hintKey, spec.hint});
+    for (const PageDef& def : kPages) {
+        QWidget* page = NewPage(PageControl1, def.name);
+        this->*def.field = page;
+        PageControl1->setTabVisible(PageControl1->indexOf(page), def.shown);
+        FTexts.push_back({page, TextRole::Caption, def.captionKey, def.caption});
+        FTexts.push_back({page, TextRole::Hint, def.hintKey, def.hint});
     }
 
     PageControl2 = new QTabWidget(tsERA);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     auto* eraLayout = new QVBoxLayout(tsERA);
     eraLayout->addWidget(PageControl2);
-    static const PageSpec kEraPages[] = {
+    static const PageDef kEraPages[] = {
         {&TMainForm::tsERACommon, "tsERACommon", "TabERACommonCaption", "Общие", "TabERACommonHint",
          "Общие параметры экстренного вызова", true},
         {&TMainForm::tsERAAccidentReg, "tsERAAccidentReg", "TabERAAccidentRegCaption",
@@ -242,30 +243,18 @@ void TMainForm::BuildPages() {
         {&TMainForm::tsERATestAndService, "tsERATestAndService", "TabERATestAndServiceCaption",
          "Тестирование и сервис", "TabERATestAndServiceHint", "Тестовый и сервисный режимы", true},
     };
-    for (const PageSpec& spec : kEraPages) {
-        QWidget* page = NewPage(PageControl2, spec.name);
-        this->*spec.field = page;
-        FTexts.push_back({page, TextRole::Caption, spec.captionKey, spec.caption});
-        FTexts.push_back({page, TextRole::Hint, spec.hintKey, spec.hint});
+    for (const PageDef& def : kEraPages) {
+        QWidget* page = NewPage(PageControl2, def.name);
+        this->*def.field = page;
+        FTexts.push_back({page, TextRole::Caption, def.captionKey, def.caption});
+        FTexts.push_back({page, TextRole::Hint, def.hintKey, def.hint});
     }
 
     // The views that start-up clears; their pages add the rest of their controls.
-    mmoTerm = new QPlainTextEdit(tsTerminal);
-    mmoTerm->setObjectName(QStringLiteral("mmoTerm"));
-    mmoTerm->setReadOnly(true);
-    mmoTerm->setLineWrapMode(QPlainTextEdit::NoWrap);
-    (new QVBoxLayout(tsTerminal))->addWidget(mmoTerm);
+    BuildTerminalPage();
 
-    mmoLog = new QPlainTextEdit(tsLog);
-    mmoLog->setObjectName(QStringLiteral("mmoLog"));
-    mmoLog->setReadOnly(true);
-    mmoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    (new QVBoxLayout(tsLog))->addWidget(mmoLog);
-
-    reUpdateLog = new QTextEdit(tsCommon);
-    reUpdateLog->setObjectName(QStringLiteral("reUpdateLog"));
-    reUpdateLog->setReadOnly(true);
-    reUpdateLog->setLineWrapMode(QTextEdit::NoWrap);
+    BuildLogPage();
+    BuildServiceLogPane();
     (new QVBoxLayout(tsCommon))->addWidget(reUpdateLog);
 
     setCentralWidget(central);
@@ -336,7 +325,11 @@ void TMainForm::StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& r
             QFont font = painter.font();
             font.setBold(panel == 1);
             painter.setFont(font);
-            painter.setPen(panel == 1 ? QColor(0, 128, 0) : QColor(128, 128, 128));
+            // The dark style gets lighter shades of the same colours, or they would not read.
+            const bool dark = StatusBar1->palette().color(QPalette::Window).lightness() < 128;
+            const QColor green = dark ? QColor(96, 208, 96) : QColor(0, 128, 0);
+            const QColor grey = dark ? QColor(170, 170, 170) : QColor(128, 128, 128);
+            painter.setPen(panel == 1 ? green : grey);
             const QString text = StatusBar1->panelText(panel);
             const QFontMetrics metrics(font);
             const int x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2 - 1;

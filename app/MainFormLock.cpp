@@ -1,6 +1,89 @@
-// The interface lock of the main window.
+// The interface lock, the enable rule and the progress panel.
+#include <QAction>
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/EnableRule.h"
 #include "app/MainForm.h"
+#include "app/StatusPanels.h"
+
+namespace {
+
+// Arming the timer starts the safety unlock; an unlock request waits only this long.
+constexpr int kSafetyUnlockMs = 5000;
+constexpr int kDeferredUnlockMs = 10;
+
+template <class Control>
+void SetEnabled(Control* control, bool enabled) {
+    if (control != nullptr)
+        control->setEnabled(enabled);
+}
+
+}  // namespace
 
 void TMainForm::LockUI(bool lock) {
-    FUILocked = lock;
+    if (lock) {
+        SetWindowTimer(kTimerUnlock, kSafetyUnlockMs);
+        FUILocked = true;
+        // Handlers reached from now on see the lock and do nothing. The screen shows the
+        // change as soon as this thread returns to its event loop, which it does right after
+        // starting the operation's worker.
+        for (QAction* action : {ActionRestart, ActionRead, ActionWrite, ActionFormat,
+                                ActionReadStatus, ActionReadTroubleCodes, ActionClearTroubleCodes,
+                                ActionUpdateFirmware, ActionOpenFirmware})
+            action->setEnabled(false);
+        SetEnabled(cbUpdateMethodOTA, false);
+        for (QPushButton* button :
+             {btnTermSend, btnCommonRefresh, btnModemInfoRequest, btnStateRequest})
+            SetEnabled(button, false);
+        SetEnabled(chkStateRequest, false);
+        StatusBar1->setPanelText(4, QString());
+        return;
+    }
+
+    const kvx::TEnableState e = kvx::ComputeEnableState(
+        {FConnected, FDevState, FThereAreErrorCodes, FFWData.size(), FFWBase});
+    ActionRestart->setEnabled(e.restart);
+    ActionRead->setEnabled(e.read);
+    ActionWrite->setEnabled(e.write);
+    ActionFormat->setEnabled(e.format);
+    ActionReadStatus->setEnabled(e.readStatus);
+    ActionReadTroubleCodes->setEnabled(e.readTroubleCodes);
+    ActionClearTroubleCodes->setEnabled(e.clearTroubleCodes);
+    ActionOpenFirmware->setEnabled(e.openFirmware);
+    ActionUpdateFirmware->setEnabled(e.updateFirmware);
+    SetEnabled(cbUpdateMethodOTA, e.updateMethodOTA);
+    SetEnabled(btnTermSend, e.termSend);
+    SetEnabled(btnCommonRefresh, e.commonRefresh);
+    SetEnabled(btnModemInfoRequest, e.modemInfoRequest);
+    SetEnabled(btnStateRequest, e.stateRequest);
+    SetEnabled(chkStateRequest, e.stateRequest);
+
+    FReconnecting = false;
+    pnlProgress->hide();
+    FUIKeepLocked = false;
+    FUILocked = false;
+}
+
+void TMainForm::UnLockUI() {
+    if (FUILocked && !FUIKeepLocked)
+        SetWindowTimer(kTimerUnlock, kDeferredUnlockMs);
+}
+
+void TMainForm::StopUnLockUITimer() {
+    KillWindowTimer(kTimerUnlock);
+}
+
+void TMainForm::SetupProgressBar(int MaxValue) {
+    Synchronize([&] {
+        Gauge1->setMinimum(0);
+        Gauge1->setValue(0);
+        Gauge1->setMaximum(MaxValue);
+        pnlProgress->show();
+    });
+}
+
+void TMainForm::SetProgress(int Progress) {
+    Synchronize([&] { Gauge1->setValue(Progress); });
 }

@@ -13,7 +13,8 @@ int RunTool(const std::function<void(TMainForm&)>& beforeShow) {
     {
         TMainForm MainForm;
         MainForm.FormCreate();
-        if (beforeShow) beforeShow(MainForm);
+        if (beforeShow)
+            beforeShow(MainForm);
         MainForm.show();
         result = QApplication::exec();
     }

@@ -6,3 +6,5 @@ void TMainForm::ResetControlsToDefaults() {}
 void TMainForm::LoadDefaultConfig() {}
 
 void TMainForm::ConfigToControls() {}
+
+void TMainForm::cbOrientationChange() {}

@@ -1,4 +1,163 @@
-// The command transport of the main window.
-#include "app/MainForm.h"
+// The command transport of the main window: one command and its answer at a time.
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <cstring>
 
-void TMainForm::CloseComPort1() {}
+#include "app/MainForm.h"
+#include "link/PortError.h"
+#include "link/WriteAll.h"
+#include "ui/TextViewLines.h"
+
+using kvx::TRecvState;
+
+namespace {
+
+constexpr int kDefaultTimeoutMs = 3000;
+// A command that the port cannot take within this time is a write error.
+constexpr int kWriteTimeoutMs = 100;
+constexpr int kTermMaxLines = 2000;
+
+// The line as it goes on the wire: one byte per character (its low eight bits), every CR turned
+// into LF, and one LF at the end.
+QByteArray CommandLineBytes(const QString& command) {
+    QByteArray bytes;
+    bytes.reserve(command.size() + 1);
+    for (const QChar c : command) {
+        const char byte = static_cast<char>(c.unicode() & 0xFF);
+        bytes.append(byte == '\r' ? '\n' : byte);
+    }
+    bytes.append('\n');
+    return bytes;
+}
+
+}  // namespace
+
+void TMainForm::BuildPorts() {
+    ComPort1 = new QSerialPort(this);
+    ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    connect(ComPort1, &QSerialPort::readyRead, this, &TMainForm::ComPort1RxChar);
+    // A port whose device went away can do nothing more; closing it wakes a waiting command.
+    connect(
+        ComPort1, &QSerialPort::errorOccurred, this,
+        [this](QSerialPort::SerialPortError error) {
+            if (error == QSerialPort::ResourceError)
+                CloseComPort1();
+        },
+        Qt::QueuedConnection);
+
+    ComPort2 = new QSerialPort(this);
+    ComPort2->setObjectName(QStringLiteral("ComPort2"));
+    // What waits unread stays with the driver, not in an ever-growing buffer of ours.
+    ComPort2->setReadBufferSize(64 * 1024);
+    connect(ComPort2, &QSerialPort::readyRead, this, &TMainForm::ComPort2RxChar);
+}
+
+bool TMainForm::OpenSerialPort(QSerialPort& port, const QString& name) {
+    port.setPortName(name);
+    port.setBaudRate(QSerialPort::Baud115200);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    // Not every device has modem lines (a pseudo-terminal has none); without them the lines
+    // simply stay as they are.
+    port.setDataTerminalReady(false);
+    port.setRequestToSend(false);
+    port.clearError();
+    return true;
+}
+
+TRecvState TMainForm::SendCmd(const QString& Command, int Timeout) {
+    std::lock_guard send(FSendLock);
+    if (Command.isEmpty())
+        return kvx::RECV_NOP;
+    try {
+        const QByteArray line = CommandLineBytes(Command);
+        int writeError = 0;
+        {
+            // The worker writes to the port's descriptor itself, under FRecvLock, which the UI
+            // thread also holds while it closes the port: the descriptor cannot close or be
+            // reused in between, and the answer cannot be taken before the exchange began.
+            std::lock_guard recv(FRecvLock);
+            if (FComPort1Handle < 0)
+                return kvx::RECV_NOP;
+            FLinkRx.BeginExchange();
+            FRecvEvent.Reset();
+            writeError = kvx::WriteAll(FComPort1Handle, line, kWriteTimeoutMs);
+        }
+        if (writeError != 0) {
+            ComPort1Exception(
+                ComPort1, writeError == EIO ? QSerialPort::ResourceError : QSerialPort::WriteError,
+                QStringLiteral("Write error"), writeError,
+                QString::fromLocal8Bit(std::strerror(writeError)));
+        }
+
+        const bool signalled = FRecvEvent.WaitFor(Timeout > 0 ? Timeout : kDefaultTimeoutMs);
+        std::lock_guard recv(FRecvLock);
+        if (!signalled)
+            FLinkRx.FRecvState = kvx::RECV_TIMEOUT;
+        return FLinkRx.FRecvState;
+    } catch (...) {
+        return kvx::RECV_ERROR;
+    }
+}
+
+bool TMainForm::OpenComPort1(const QString& name) {
+    if (!OpenSerialPort(*ComPort1, name))
+        return false;
+    std::lock_guard recv(FRecvLock);
+    FComPort1Handle = static_cast<int>(ComPort1->handle());
+    return true;
+}
+
+void TMainForm::ComPort1RxChar() {
+    const QByteArray bytes = ComPort1->readAll();
+    if (bytes.isEmpty())
+        return;
+    bool answered = false;
+    QStringList termLines;
+    {
+        std::lock_guard recv(FRecvLock);
+        answered = FLinkRx.Receive(bytes, FTermLogSuspend,
+                                   [&termLines](const QString& line) { termLines << line; });
+    }
+    if (answered)
+        FRecvEvent.Set();
+    AddTermLines(termLines);
+}
+
+void TMainForm::AddTermLines(const QStringList& lines) {
+    if (lines.isEmpty())
+        return;
+    // One insertion per batch of received bytes: only the newest lines can stay in the view.
+    const qsizetype first = std::max<qsizetype>(0, lines.size() - kTermMaxLines);
+    mmoTerm->appendPlainText(lines.mid(first).join(QLatin1Char('\n')));
+    kvx::DropOldestLines(*mmoTerm, kTermMaxLines);
+    mmoTerm->verticalScrollBar()->setValue(mmoTerm->verticalScrollBar()->maximum());
+}
+
+void TMainForm::CloseComPort1() {
+    {
+        std::lock_guard recv(FRecvLock);
+        FComPort1Handle = -1;
+        if (ComPort1->isOpen())
+            ComPort1->close();
+        FLinkRx.Reset();
+    }
+    FRecvEvent.Set();
+}
+
+void TMainForm::ComPort1Exception(QSerialPort* Sender, QSerialPort::SerialPortError Kind,
+                                  const QString& PortMessage, qint64 SystemCode,
+                                  const QString& SystemMessage) {
+    Q_UNUSED(Sender);
+    if (!FSkipLogExceptions) {
+        QString system = SystemMessage.trimmed();
+        system.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        system.remove(QLatin1Char('\n'));
+        LogError(QStringLiteral("%1 (%2)").arg(PortMessage, system));
+    }
+    throw kvx::EComPortError(Kind, SystemCode > 0 ? SystemCode : 0, PortMessage.toStdString());
+}

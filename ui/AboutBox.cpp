@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/BuildInfo.h"
+#include "ui/GrayForm.h"
 #include "ui/Language.h"
 
 using kvx::GetLangText;
@@ -86,6 +87,8 @@ void SetAboutBoxTexts(TAboutBox1& box) {
 
 void ShowAboutBox(QWidget* owner) {
     TAboutBox1 box(owner);
+    // Declared after the box, so the overlay starts fading out before the box is freed.
+    TGrayFormGuard overlay(owner);
     SetAboutBoxTexts(box);
     box.exec();
 }

@@ -12,4 +12,18 @@ QString ProgramFolder();
 // their own; the program itself never calls it.
 void SetProgramFolder(const QString& folder);
 
+// The shell folders the tool asks for.
+enum class SpecialFolder {
+    AppData,  // the user's application-data folder: $XDG_CONFIG_HOME, else ~/.config
+};
+
+// The path of a shell folder, without a trailing delimiter. An XDG_CONFIG_HOME that is empty or
+// not absolute is ignored, as the XDG rules require.
+QString GetSpecialFolder(SpecialFolder folder);
+
+// The per-user settings folder "<application data>/Ulmora/KVX7/" with a trailing delimiter. It is
+// created with every missing parent each time it is asked for; when that fails the path is
+// returned all the same, and writing into it fails later.
+QString GetSettingsFolder();
+
 }  // namespace kvx

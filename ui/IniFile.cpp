@@ -1,11 +1,9 @@
 #include "ui/IniFile.h"
 
-#include <unistd.h>
-
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 
+#include "ui/AtomicFile.h"
 #include "ui/TextCodec.h"
 
 namespace kvx {
@@ -224,17 +222,8 @@ QString IniFile::ToText() const {
 }
 
 bool IniFile::SaveFile(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + ToText().toUtf8();
-    // QSaveFile::commit() in Qt 6.4 renames the file even when flushing its buffer failed (a
-    // full disk), so the data is flushed and synced here and checked before the rename.
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + ToText().toUtf8())
+        .isEmpty();
 }
 
 }  // namespace kvx

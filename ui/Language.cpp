@@ -36,6 +36,11 @@ QString ApplyEscapes(QString text) {
 // are the same file; here a file whose name differs only in letter case is taken when the exact
 // name does not exist. Empty when there is none.
 QString FindLanguageFile(const QString& name) {
+    // A name comes from a settings file; it names a file in the language folder and nothing
+    // elsewhere.
+    if (name.contains(u'/') || name.contains(u'\\') || name == QLatin1String("..") ||
+        name == QLatin1String("."))
+        return {};
     const QDir folder(ProgramFolder() + QStringLiteral("/Language"));
     const QString fileName = name + QStringLiteral(".lng");
     if (QFileInfo(folder.filePath(fileName)).isFile())

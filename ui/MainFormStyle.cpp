@@ -1,14 +1,43 @@
-// The window style and the highlight colour of the service log pane.
+// The window style, the highlight colour and the settings dialog of the main window.
 #include <QApplication>
-#include <QStyle>
 #include <QTextEdit>
 
 #include "app/MainForm.h"
+#include "ui/SettingsDialog.h"
+#include "ui/Styles.h"
+
+namespace {
+
+const QColor kBlue(0, 0, 255);
+const QColor kLime(0, 255, 0);
+
+}  // namespace
+
+void TMainForm::UpdateStyleColours() {
+    FBlueColor = kBlue;
+    if (!kvx::IsStyleActive())
+        return;
+    // Blue is unreadable on the dark ground.
+    if (kvx::ActiveStyleName() == QLatin1String(kvx::kDarkStyleName))
+        FBlueColor = kLime;
+    reUpdateLog->setTextColor(QApplication::palette(reUpdateLog).color(QPalette::Text));
+}
 
 void TMainForm::StyleStart() {
-    FBlueColor = QColor(0, 0, 255);
-    if (QApplication::style() == nullptr)
+    FBlueColor = kBlue;
+    if (!kvx::IsStyleActive())
         return;
-    kvx::StartStyleName = QApplication::style()->name();
-    reUpdateLog->setTextColor(palette().color(QPalette::WindowText));
+    kvx::StartStyleName = kvx::ActiveStyleName();
+    if (FSettings.DarkTheme)
+        kvx::TrySetStyle(QLatin1String(kvx::kDarkStyleName), this);
+    UpdateStyleColours();
+}
+
+void TMainForm::ActionSettingsExecute() {
+    if (FUILocked)
+        return;
+    if (ShowSettingsDialog(this, FSettings))
+        ApplyLanguage();
+    UpdateStyleColours();
+    cbOrientationChange();
 }

@@ -142,6 +142,17 @@ TEST_F(LanguageTest, FailedLoadLeavesTheBuiltInTexts) {
     EXPECT_FALSE(kvx::LanguageFileLoaded());
 }
 
+TEST_F(LanguageTest, NamesThatLeaveTheLanguageFolderAreRefused) {
+    // A valid language file outside the folder, reachable by a crafted name.
+    dir.write(QStringLiteral("Outside.lng"), "[../Outside]\nLanguage=Outside\nHello=Hi\n");
+    dir.write(QStringLiteral("Language/sub/Inner.lng"), "[sub/Inner]\nLanguage=Inner\n");
+    for (const char* name : {"../Outside", "..\\Outside", "sub/Inner"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(kvx::LoadLanguage(QString::fromLatin1(name)));
+        EXPECT_EQ(Hello(), kBuiltIn);
+    }
+}
+
 TEST_F(LanguageTest, BuiltInRussianAndUnload) {
     WriteLanguage("German.lng", "[German]\nLanguage=Deutsch\nHello=Hallo\n");
     ASSERT_TRUE(kvx::LoadLanguage("German"));

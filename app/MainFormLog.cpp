@@ -1,4 +1,0 @@
-// The log view of the main window.
-#include "app/MainForm.h"
-
-void TMainForm::InstallLogViewHook() {}

@@ -1,0 +1,60 @@
+// The window timers: each has a fixed id and reaches WMTimer on the UI thread when it expires.
+#include <QTimerEvent>
+
+#include "app/MainForm.h"
+
+void TMainForm::SetWindowTimer(int id, int periodMs) {
+    if (!IsUiThread()) {
+        // Timers belong to the UI thread; from a worker the request only changes when the
+        // expiry arrives.
+        QMetaObject::invokeMethod(
+            this, [this, id, periodMs] { SetWindowTimer(id, periodMs); }, Qt::QueuedConnection);
+        return;
+    }
+    KillWindowTimer(id);
+    FWindowTimers[id] = {startTimer(periodMs, Qt::PreciseTimer), periodMs};
+}
+
+void TMainForm::KillWindowTimer(int id) {
+    if (!IsUiThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, id] { KillWindowTimer(id); }, Qt::QueuedConnection);
+        return;
+    }
+    const auto it = FWindowTimers.find(id);
+    if (it == FWindowTimers.end())
+        return;
+    killTimer(it->second.first);
+    FWindowTimers.erase(it);
+}
+
+int TMainForm::WindowTimerPeriod(int id) const {
+    const auto it = FWindowTimers.find(id);
+    return it == FWindowTimers.end() ? 0 : it->second.second;
+}
+
+void TMainForm::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == FLogFlushTimer.timerId()) {
+        FlushLogLines();
+        return;
+    }
+    for (const auto& [id, timer] : FWindowTimers) {
+        if (timer.first == event->timerId()) {
+            WMTimer(id);
+            return;
+        }
+    }
+    QMainWindow::timerEvent(event);
+}
+
+void TMainForm::WMTimer(int id) {
+    switch (id) {
+        case kTimerUnlock:
+            KillWindowTimer(kTimerUnlock);
+            LockUI(false);
+            break;
+        default:
+            KillWindowTimer(id);
+            break;
+    }
+}

@@ -1,0 +1,69 @@
+// One-shot worker threads and the pattern every device operation follows.
+#include <QCoreApplication>
+#include <QThread>
+#include <thread>
+
+#include "app/MainForm.h"
+
+bool TMainForm::IsUiThread() const {
+    return QThread::currentThread() == thread();
+}
+
+void TMainForm::StartWorker(std::function<void()> body) {
+    {
+        std::lock_guard lock(FWorkersLock);
+        ++FRunningWorkers;
+    }
+    std::thread([this, body = std::move(body)]() mutable {
+        try {
+            body();
+        } catch (...) {
+            // A worker reports its own failures; whatever escapes must not end the program.
+        }
+        body = nullptr;  // its captures go before the window may
+        std::lock_guard lock(FWorkersLock);
+        --FRunningWorkers;
+        FWorkersDone.notify_all();
+    }).detach();
+}
+
+void TMainForm::WaitForWorkers() {
+    std::unique_lock lock(FWorkersLock);
+    while (FRunningWorkers > 0) {
+        // A worker may be waiting for this thread to run something for it: let it.
+        lock.unlock();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        lock.lock();
+        FWorkersDone.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
+
+bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
+    if (!FConnected || FUILocked)
+        return false;
+    if (op.needsFirmware && FDevState != kvx::TSTATE_FIRM)
+        return false;
+    LockUI(true);
+    StartWorker([this, op = std::move(op)] {
+        StopUnLockUITimer();
+        if (op.keepLocked)
+            FUIKeepLocked = true;
+        try {
+            std::lock_guard comm(FCommLock);
+            if (!op.echoTerminal)
+                FTermLogSuspend = true;
+            try {
+                op.run();
+            } catch (...) {
+                FTermLogSuspend = false;
+                throw;
+            }
+            FTermLogSuspend = false;
+        } catch (...) {
+            // The operation says what went wrong itself; the interface unlocks regardless.
+        }
+        FUIKeepLocked = false;
+        UnLockUI();
+    });
+    return true;
+}

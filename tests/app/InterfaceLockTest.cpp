@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QProgressBar>
+#include <QTest>
+#include <atomic>
+#include <stdexcept>
+
+#include "app/EnableRule.h"
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "support/AppFolders.h"
+#include "support/Worker.h"
+
+using kvx::TEnableInputs;
+using kvx::TEnableState;
+using kvxtest::PumpUntil;
+
+namespace {
+
+TEnableState State(std::initializer_list<bool TEnableState::*> enabled) {
+    TEnableState s;
+    for (bool TEnableState::*field : enabled)
+        s.*field = true;
+    return s;
+}
+
+TEST(EnableRule, Table) {
+    using S = TEnableState;
+    const auto firmware = State({&S::restart, &S::read, &S::write, &S::format, &S::readStatus,
+                                 &S::readTroubleCodes, &S::openFirmware, &S::termSend,
+                                 &S::commonRefresh, &S::modemInfoRequest, &S::stateRequest});
+    const auto boot = State(
+        {&S::restart, &S::readTroubleCodes, &S::openFirmware, &S::termSend, &S::commonRefresh});
+    struct Case {
+        const char* what;
+        TEnableInputs in;
+        TEnableState expected;
+    };
+    auto with = [](TEnableState s, bool TEnableState::*field) {
+        s.*field = true;
+        return s;
+    };
+    const Case cases[] = {
+        {"disconnected: nothing", {false, kvx::TSTATE_FIRM, true, 1000, kvx::kApplicationBase}, {}},
+        {"application firmware", {true, kvx::TSTATE_FIRM, false, 0, 0}, firmware},
+        {"unknown program counts as not firmware", {true, kvx::TSTATE_UNKNOWN, false, 0, 0}, boot},
+        {"boot loader", {true, kvx::TSTATE_BOOT, false, 0, 0}, boot},
+        {"boot loader with codes stored",
+         {true, kvx::TSTATE_BOOT, true, 0, 0},
+         with(boot, &S::clearTroubleCodes)},
+        {"header only is no image",
+         {true, kvx::TSTATE_BOOT, false, 384, kvx::kApplicationBase},
+         boot},
+        {"boot-loader image: update, not via serial flash",
+         {true, kvx::TSTATE_BOOT, false, 385, 0x08000000},
+         with(boot, &S::updateFirmware)},
+        {"application image: update via serial flash allowed",
+         {true, kvx::TSTATE_FIRM, false, 385, kvx::kApplicationBase},
+         with(with(firmware, &S::updateFirmware), &S::updateMethodOTA)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kvx::ComputeEnableState(c.in), c.expected);
+    }
+}
+
+class InterfaceLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TMainForm>();
+        form->FormCreate();
+    }
+    kvxtest::AppFolders folders;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(InterfaceLockTest, LockDisablesAndArmsTheSafetyUnlock) {
+    TMainForm& w = *form;
+    w.FConnected = true;
+    w.FDevState = kvx::TSTATE_FIRM;
+    w.LockUI(false);
+    ASSERT_TRUE(w.ActionRead->isEnabled());
+    w.StatusBar1->setPanelText(4, QStringLiteral("old error"));
+
+    w.LockUI(true);
+    EXPECT_TRUE(w.FUILocked);
+    EXPECT_FALSE(w.ActionRead->isEnabled());
+    EXPECT_FALSE(w.ActionRestart->isEnabled());
+    EXPECT_TRUE(w.ActionConnect->isEnabled());  // never disabled by the lock
+    EXPECT_TRUE(w.StatusBar1->panelText(4).isEmpty());
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 5000);
+
+    // An unlock request shortens the wait; a second lock restarts the safety period.
+    w.UnLockUI();
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 10);
+    w.LockUI(true);
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 5000);
+
+    // The expiry unlocks and enables by the rule.
+    w.WMTimer(TMainForm::kTimerUnlock);
+    EXPECT_FALSE(w.FUILocked);
+    EXPECT_TRUE(w.ActionRead->isEnabled());
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
+}
+
+TEST_F(InterfaceLockTest, UnlockRequestsThatChangeNothing) {
+    TMainForm& w = *form;
+    w.UnLockUI();  // not locked
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
+
+    w.LockUI(true);
+    w.StopUnLockUITimer();
+    w.FUIKeepLocked = true;
+    w.UnLockUI();  // a long operation runs
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
+    EXPECT_TRUE(w.FUILocked);
+}
+
+TEST_F(InterfaceLockTest, UnlockHidesTheProgressPanel) {
+    TMainForm& w = *form;
+    w.LockUI(true);
+    kvxtest::RunWorker([&] {
+        w.SetupProgressBar(138);
+        w.SetProgress(42);
+    });
+    EXPECT_FALSE(w.pnlProgress->isHidden());
+    EXPECT_EQ(w.Gauge1->maximum(), 138);
+    EXPECT_EQ(w.Gauge1->value(), 42);
+    w.LockUI(false);
+    EXPECT_TRUE(w.pnlProgress->isHidden());
+}
+
+TEST_F(InterfaceLockTest, OperationPreconditions) {
+    TMainForm& w = *form;
+    std::atomic<int> runs = 0;
+    const auto op = [&](bool firmware) {
+        return TMainForm::TDeviceOperation{firmware, false, false, [&] { ++runs; }};
+    };
+    EXPECT_FALSE(w.StartDeviceOperation(op(false)));  // not connected
+    w.FConnected = true;
+    EXPECT_FALSE(w.StartDeviceOperation(op(true)));  // no firmware running
+    w.FUILocked = true;
+    EXPECT_FALSE(w.StartDeviceOperation(op(false)));  // locked
+    w.FUILocked = false;
+    EXPECT_TRUE(w.StartDeviceOperation(op(false)));
+    ASSERT_TRUE(PumpUntil([&] { return !w.FUILocked; }));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(InterfaceLockTest, AWorkerThatThrowsStillUnlocks) {
+    TMainForm& w = *form;
+    w.FConnected = true;
+    ASSERT_TRUE(w.StartDeviceOperation(
+        {false, true, false, [] { throw std::runtime_error("the unit went away"); }}));
+    ASSERT_TRUE(PumpUntil([&] { return !w.FUILocked; }));
+    EXPECT_FALSE(w.FUIKeepLocked);
+    EXPECT_FALSE(w.FTermLogSuspend);
+    // The command lock was released on the way out.
+    EXPECT_TRUE(w.FCommLock.try_lock());
+    w.FCommLock.unlock();
+}
+
+TEST_F(InterfaceLockTest, LongOperationKeepsTheLockUntilItEnds) {
+    TMainForm& w = *form;
+    w.FConnected = true;
+    std::atomic<bool> release = false;
+    std::atomic<bool> suspendedInside = false;
+    ASSERT_TRUE(w.StartDeviceOperation({false, true, false, [&] {
+                                            suspendedInside = w.FTermLogSuspend.load();
+                                            w.UnLockUI();  // ignored while it runs
+                                            while (!release)
+                                                std::this_thread::yield();
+                                        }}));
+    PumpUntil([&] { return w.FUIKeepLocked.load(); });
+    // Whatever happens meanwhile, the interface stays locked: the safety unlock was stopped.
+    QTest::qWait(50);
+    EXPECT_TRUE(w.FUILocked);
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return !w.FUILocked; }));
+    EXPECT_TRUE(suspendedInside);
+}
+
+TEST_F(InterfaceLockTest, DestroyingTheWindowWaitsForItsWorkers) {
+    TMainForm& w = *form;
+    w.FConnected = true;
+    std::atomic<bool> started = false;
+    std::atomic<bool> logged = false;
+    // The worker logs (a hand-over to the UI thread) while the window is being destroyed.
+    ASSERT_TRUE(w.StartDeviceOperation({false, false, false, [&] {
+                                            started = true;
+                                            std::this_thread::sleep_for(
+                                                std::chrono::milliseconds(50));
+                                            try {
+                                                w.Log(QStringLiteral("late line"));
+                                                logged = true;
+                                            } catch (const kvx::EWindowClosing&) {
+                                            }
+                                        }}));
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+    form.reset();  // must neither hang nor free what the worker still uses
+    SUCCEED();
+}
+
+}  // namespace

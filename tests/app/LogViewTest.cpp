@@ -1,0 +1,184 @@
+// The log page: the tool's own lines and the unit's log stream from the emulated unit's log port.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <random>
+
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "emulator/Emulator.h"
+#include "support/AppFolders.h"
+#include "support/Worker.h"
+
+using namespace std::chrono_literals;
+using kvxtest::PumpUntil;
+
+namespace {
+
+QStringList ViewLines(const QPlainTextEdit& view) {
+    return view.toPlainText().split(QLatin1Char('\n'));
+}
+
+// The text of the line at the top of the view.
+QString TopLine(const QPlainTextEdit& view) {
+    return view.cursorForPosition(QPoint(2, 2)).block().text();
+}
+
+class LogViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TMainForm>();
+        form->FormCreate();
+    }
+    // Opens the log port on the emulated unit.
+    void OpenLogPort() {
+        ASSERT_TRUE(
+            TMainForm::OpenSerialPort(*form->ComPort2, QString::fromStdString(emu.LogPortPath())));
+    }
+    // Sends bytes on the log port and waits until the view has taken them.
+    void Stream(const std::string& bytes) {
+        emu.WriteLogRaw(bytes);
+        ASSERT_TRUE(PumpUntil([&] { return emu.WaitUntilSent(0ms); }, 60s));
+        PumpUntil([&] { return form->ComPort2->bytesAvailable() == 0; }, 2s);
+        QTest::qWait(10);
+        form->FlushLogLines();
+    }
+
+    kvxtest::AppFolders folders;
+    kvxemu::Emulator emu;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(LogViewTest, KeepsTheNewest2000Lines) {
+    for (int i = 1; i <= 2001; ++i)
+        form->Log(QStringLiteral("line %1").arg(i));
+    const QStringList lines = ViewLines(*form->mmoLog);
+    ASSERT_EQ(lines.size(), 2000);
+    EXPECT_EQ(lines.front(), QStringLiteral("line 2"));
+    EXPECT_EQ(lines.back(), QStringLiteral("line 2001"));
+}
+
+TEST_F(LogViewTest, LinesFromAWorkerAppearInOrder) {
+    kvxtest::RunWorker([&] {
+        for (int i = 0; i < 50; ++i)
+            form->Log(QStringLiteral("w%1").arg(i));
+    });
+    const QStringList lines = ViewLines(*form->mmoLog);
+    ASSERT_EQ(lines.size(), 50);
+    EXPECT_EQ(lines[49], QStringLiteral("w49"));
+}
+
+TEST_F(LogViewTest, UnitLogStreamLineRules) {
+    OpenLogPort();
+    Stream("A\r\nB\n\n");
+    Stream(std::string("c\x01\x08") + std::string(1, '\0') + "\x1b\tD\n");
+    Stream(std::string(5000, 'x') + "\nwhole\n");
+    const QStringList lines = ViewLines(*form->mmoLog);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("A"));
+    EXPECT_EQ(lines[1], QStringLiteral("B"));
+    EXPECT_EQ(lines[2], QStringLiteral("c\tD"));
+    EXPECT_EQ(lines[3], QString(4092, u'x') + QStringLiteral("..."));
+    EXPECT_EQ(lines[4], QStringLiteral("whole"));
+}
+
+TEST_F(LogViewTest, PausedUnitLinesAreLostButOwnLinesStillAppear) {
+    OpenLogPort();
+    form->chkLogPause->click();
+    Stream("unit while paused\n");
+    form->Log(QStringLiteral("own line"));
+    form->chkLogPause->click();
+    Stream("unit after\n");
+    EXPECT_EQ(ViewLines(*form->mmoLog), (QStringList{"own line", "unit after"}));
+}
+
+TEST_F(LogViewTest, WithoutAutoscrollTheViewStaysWhereTheUserScrolled) {
+    TMainForm& w = *form;
+    w.show();
+    for (int i = 0; i < 500; ++i)
+        w.Log(QStringLiteral("line %1").arg(i));
+    QScrollBar* bar = w.mmoLog->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());  // autoscroll follows new lines
+
+    w.chkLogAutoscroll->click();  // off: jumps to the end once
+    ASSERT_FALSE(w.FLogAutoscroll);
+    bar->setValue(100);
+    const QString top = TopLine(*w.mmoLog);
+    for (int i = 500; i < 700; ++i)
+        w.Log(QStringLiteral("line %1").arg(i));
+    EXPECT_EQ(TopLine(*w.mmoLog), top);
+
+    // Also when the oldest lines go: the lines in view stay in view.
+    for (int i = 700; i < 2050; ++i)
+        w.Log(QStringLiteral("line %1").arg(i));
+    EXPECT_EQ(TopLine(*w.mmoLog), top);
+}
+
+TEST_F(LogViewTest, OnlyTheFirstErrorReachesTheStatusBar) {
+    form->LogError(QStringLiteral("first"));
+    form->LogError(QStringLiteral("second"));
+    EXPECT_EQ(form->StatusBar1->panelText(4), QStringLiteral("first"));
+    EXPECT_EQ(ViewLines(*form->mmoLog), (QStringList{"first", "second"}));
+}
+
+TEST_F(LogViewTest, BadInputOnTheLogPortChangesOnlyTheView) {
+    OpenLogPort();
+    std::mt19937 random(3);
+    std::string noise(2 * 1024 * 1024, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    Stream(noise);
+    Stream(std::string(1024 * 1024, '\0'));
+    Stream(std::string(1024 * 1024, 'L') + "\n");
+    Stream("still fine\n");
+    EXPECT_LE(form->mmoLog->document()->blockCount(), 2000);
+    EXPECT_EQ(ViewLines(*form->mmoLog).back(), QStringLiteral("still fine"));
+    EXPECT_FALSE(form->FUILocked);
+}
+
+TEST_F(LogViewTest, SavingTheLog) {
+    form->Log(QStringLiteral("первая"));
+    form->Log(QStringLiteral("second"));
+
+    QString proposed;
+    const QString target = folders.programDir.file(QStringLiteral("saved.txt"));
+    form->SaveDialog1.Responder = [&](kvx::TFileDialog& d) {
+        proposed = d.FileName;
+        d.FileName = target;
+        return true;
+    };
+    form->btnSaveLog->click();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Log_\\d{8}_\\d{6}\\.txt$")).match(proposed).hasMatch());
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), QStringLiteral("первая\nsecond\n"));
+
+    // A folder that cannot be written: an error box, and the view keeps its lines.
+    QString boxText;
+    QTimer::singleShot(50, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->reject();
+        }
+    });
+    form->SaveDialog1.Responder = [&](kvx::TFileDialog& d) {
+        d.FileName = folders.programDir.path() + QStringLiteral("/missing/folder/log.txt");
+        return true;
+    };
+    form->btnSaveLog->click();
+    EXPECT_TRUE(boxText.contains(QStringLiteral("missing/folder"))) << boxText.toStdString();
+    EXPECT_EQ(ViewLines(*form->mmoLog), (QStringList{"первая", "second"}));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "emulator/CommandLine.h"
+
+#include <algorithm>
+
+namespace kvxemu {
+
+CommandParts SplitCommand(std::string_view line) {
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos) {
+        return {line, {}};
+    }
+    std::string_view args = line.substr(blank);
+    args.remove_prefix(std::min(args.size(), args.find_first_not_of(' ')));
+    return {line.substr(0, blank), args};
+}
+
+std::optional<std::string_view> ArgValue(std::string_view args, std::string_view key) {
+    std::size_t pos = 0;
+    while (pos < args.size()) {
+        const auto start = args.find_first_not_of(' ', pos);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const auto equals = args.find('=', start);
+        const auto blank = args.find(' ', start);
+        if (equals == std::string_view::npos || equals > blank) {
+            pos = blank;  // a token without a value
+            continue;
+        }
+        const std::string_view name = args.substr(start, equals - start);
+        const auto valueStart = equals + 1;
+        std::string_view value;
+        if (valueStart < args.size() && args[valueStart] == '\'') {
+            const auto close = args.rfind('\'');
+            const auto valueEnd = close > valueStart ? close : args.size();
+            value = args.substr(valueStart + 1, valueEnd - valueStart - 1);
+            pos = valueEnd == args.size() ? valueEnd : valueEnd + 1;
+        } else {
+            value = args.substr(valueStart, blank == std::string_view::npos ? std::string_view::npos
+                                                                            : blank - valueStart);
+            pos = blank;
+        }
+        if (name == key) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kvxemu

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kvx {
+
+// Writes bytes to a file through a temporary file in the same folder that replaces the old file
+// only once everything is written and on disk: a full disk or a crash leaves the old file
+// whole. Returns an empty string, or the reason it failed.
+QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+}  // namespace kvx
