@@ -125,6 +125,7 @@ public:
     // ---- Status bar ------------------------------------------------------------------------
     void StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& rect);
     void StatusBar1Resize();
+    void StatusBar1MouseMove(int X, int Y);
 
     // ---- Window timers (any thread; expiries reach WMTimer on the UI thread) ---------------
     static constexpr int kTimerUnlock = 15;      // deferred unlock of the interface

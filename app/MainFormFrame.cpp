@@ -10,9 +10,11 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "app/StatusHints.h"
 #include "app/StatusPanels.h"
 
 using kvx::TextRole;
@@ -297,7 +299,22 @@ void TMainForm::BuildStatusBar() {
         StatusBar1DrawPanel(painter, panel, rect);
     };
     connect(StatusBar1, &kvx::PanelStatusBar::resized, this, &TMainForm::StatusBar1Resize);
+    connect(StatusBar1, &kvx::PanelStatusBar::mouseMoved, this,
+            [this](QPoint pos) { StatusBar1MouseMove(pos.x(), pos.y()); });
     setStatusBar(StatusBar1);
+}
+
+void TMainForm::StatusBar1MouseMove(int X, int /*Y*/) {
+    std::vector<int> widths;
+    for (int i = 0; i < StatusBar1->panelCount(); ++i)
+        widths.push_back(StatusBar1->panelWidth(i));
+    const int panel = kvx::GetStatusPanelAt(widths, X);
+    if (panel == FSBPanelUnderCursor)
+        return;
+    FSBPanelUnderCursor = panel;
+    QToolTip::hideText();
+    StatusBar1->setToolTip(
+        kvx::StatusPanelHint(panel, {FConnected, FDevName, FDevSN, FSerialPort, FDevState}));
 }
 
 void TMainForm::StatusBar1Resize() {
