@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/ApplicationEvents.h"
+#include "link/SysfsDeviceSource.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -40,6 +41,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildStatusBar();
     BuildPorts();
     ApplicationEvents1 = new kvx::ApplicationEvents(this);
+    FDeviceSource = std::make_shared<kvx::SysfsDeviceSource>();
     FAllowClossing = true;
     FSBPanelUnderCursor = -1;
 }

@@ -2,14 +2,17 @@
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QRect>
 #include <QSerialPort>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "app/LogLineAssembler.h"
@@ -17,6 +20,7 @@
 #include "link/AnswerCollector.h"
 #include "link/DevState.h"
 #include "link/Event.h"
+#include "link/Identity.h"
 #include "link/PortItem.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
@@ -36,8 +40,12 @@ class QTextEdit;
 class QPainter;
 class QCheckBox;
 class QPushButton;
+class QLineEdit;
+class QLabel;
+class QGroupBox;
 
 namespace kvx {
+class DeviceSource;
 class PanelStatusBar;
 class ApplicationEvents;
 }  // namespace kvx
@@ -74,6 +82,34 @@ public:
     // Redraws the orientation picture for the chosen orientation (inverted under the dark style).
     void cbOrientationChange();
 
+    // ---- Connection -----------------------------------------------------------------------
+    void ActionConnectExecute();
+    void ActionDisconnectExecute();
+    // Lists the units, lets the user choose among several, and connects.
+    void Connect();
+    // Opens the ports of a unit and starts its identification.
+    void Connect(const kvx::TPortItem& Port);
+    void ShowConnectionState(bool Connected);
+    // A USB device came or went.
+    enum class TDeviceChange { Arrival, Removal };
+    void WMDeviceChange(TDeviceChange change);
+    // Where the unit's ports are found; replaced by tests and the developer program before
+    // FormCreate.
+    void SetDeviceSource(std::shared_ptr<kvx::DeviceSource> source);
+    // Opens a port of the unit by its port name; false (with the reason logged, unless muted)
+    // when it cannot be opened.
+    bool OpenUnitPort(QSerialPort& port, const QString& portName);
+
+    // ---- Identification ---------------------------------------------------------------------
+    // Starts the identification worker; false when it could not be started.
+    bool DeviceIdentify();
+    void btnCommonRefreshClick();
+    bool ParseHWInfo(const QString& Line);
+    bool ParseDevState(const QString& Line);
+    bool ParseSerialNumber(const QString& Line);
+    bool ParseVersion(const QString& Line);
+    bool ParseMCUID(const QString& Line);
+
     // ---- Steps of start-up and closing that other subsystems own --------------------------
     void Disconnect();
     void LockUI(bool lock);
@@ -85,6 +121,11 @@ public:
     void LoadDefaultConfig();
     void ConfigToControls();
     void StopStateRequest();
+    void DoStateRequest();
+    void FirstStateRequest();
+    void ClearStatePage();
+    void ShowLogMode();
+    void ApplyGnssSearchModeRule();
     void UnregisterDevNotify();
     void CloseComPort2();
     void CloseComPort1();
@@ -111,7 +152,8 @@ public:
                                         const QString& SystemMessage);
     // Applies the fixed serial settings and opens a port; false when it cannot be opened.
     static bool OpenSerialPort(QSerialPort& port, const QString& name);
-    // Opens the command port (ComPort1) under the given name; false when it cannot be opened.
+    // Opens the command port (ComPort1) by the unit's port name (or a device path); false when it
+    // cannot be opened.
     bool OpenComPort1(const QString& name);
 
     // ---- Log page and service log pane --------------------------------------------------
@@ -189,12 +231,38 @@ public:
     QStringList FSkippedParamList;
     int FComPort1Handle = -1;  // the open command port's descriptor, under FRecvLock
 
-    // ---- Identity of the connected unit ------------------------------------------------------
+    // ---- Connection state -------------------------------------------------------------------
+    std::atomic<bool> FConnecting{false};      // ports open, identification still running
+    kvx::TPortItem FSerialPort;                // the unit last connected
+    std::atomic<quint16> FLostSerialPort1{0};  // lost command port; 0 = no loss remembered
+    std::atomic<quint16> FLostSerialPort2{0};
+    std::atomic<int> FReconnectTries{0};
+    bool FDevNotify = false;  // device notifications registered
+    QDateTime FConnectDateTime;
+    std::shared_ptr<kvx::DeviceSource> FDeviceSource;
+
+    // ---- Identity of the connected unit (written by identification before its hand-over) ---
     std::atomic<kvx::TDevState> FDevState{kvx::TSTATE_UNKNOWN};
     QString FDevName;
+    quint16 FHWVersion = 0;
+    quint16 FHWID = 0;
+    quint8 FRDP = 255;  // 255 = not reported
     quint64 FDevSN = 0;
-    kvx::TPortItem FSerialPort;  // the unit last connected
+    quint32 FBLVersion = 0;
+    quint32 FFWVersion = 0;
+    bool FBLUnSecure = false;
+    bool FFWUnSecure = false;
+    bool FBLCorrupted = false;
+    bool FFWCorrupted = false;
+    quint32 FFWCurrenVersion = 0;
+    std::array<quint8, 12> FUID{};
     bool FThereAreErrorCodes = false;
+    QString FDevIMEI;
+    QString FDevICCID;
+    QString FDevIMSI;
+    quint8 FLogMode = 0;
+    QString FSerialNumber;  // as last shown; kept across connections
+    std::atomic<bool> FStateTabActive{false};
 
     // ---- Firmware image ------------------------------------------------------------------
     QByteArray FFWData;  // header and payload; loaded when longer than the header
@@ -285,6 +353,29 @@ public:
     kvx::TFileDialog OpenDialog1{kvx::TFileDialog::Open};
     kvx::TFileDialog SaveDialog1{kvx::TFileDialog::Save};
 
+    // Identity group of the common page and modem information group of the settings page.
+    QGroupBox* gboxTerminal = nullptr;
+    QLineEdit* edtHWID = nullptr;
+    QLineEdit* edtHWName = nullptr;
+    QLineEdit* edtHWVersion = nullptr;
+    QLineEdit* edtBLVersion = nullptr;
+    QLineEdit* edtFWVersion = nullptr;
+    QLineEdit* edtSerialNo = nullptr;
+    QLabel* imgRP = nullptr;
+    QLabel* imgBL = nullptr;
+    QLabel* imgFW = nullptr;
+    QGroupBox* gboxModemInfo = nullptr;
+    QLineEdit* edtIMEI = nullptr;
+    QLineEdit* edtICCID = nullptr;
+    QLineEdit* edtIMSI = nullptr;
+    QPushButton* btnIMEICopy = nullptr;
+    QPushButton* btnICCIDCopy = nullptr;
+    QPushButton* btnIMSICopy = nullptr;
+    // Created with the pages of later subsystems.
+    QGroupBox* gboxErrCodesWarn = nullptr;
+    QLabel* lblLogMode = nullptr;
+    QLabel* lblStatFwVer = nullptr;
+
     // Device controls of the pages, created with their pages; the lock enables them by rule.
     QCheckBox* cbUpdateMethodOTA = nullptr;
     QPushButton* btnTermSend = nullptr;
@@ -314,6 +405,18 @@ private:
     void BuildStatusBar();
     void BuildPorts();
     void BuildLogPage();
+    void BuildCommonPage();
+    void BuildIdentityGroup(QWidget* parent);
+    void BuildModemInfoGroup(QWidget* parent);
+    void ReconnectTry();
+    // The unit's command port is gone: remember it for the reconnection, say so, disconnect.
+    void CommandPortLost();
+    // The log port is gone: the connection stays, without the log stream.
+    void LogPortLost();
+    // A port reported that its device went away.
+    void PortGone(QSerialPort* port);
+    void ShowIdentity();
+    void IdentifyWorker();
     void BuildServiceLogPane();
     void AddLogLines(const QStringList& lines);
     void AddTermLines(const QStringList& lines);

@@ -1,5 +1,6 @@
 // The frame of the main window: actions, main menu, tool bar, pages, progress panel, status bar.
 #include <QAction>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenuBar>
@@ -112,6 +113,8 @@ void TMainForm::BuildActions() {
     // The disconnected state shows Connect only; the two are never visible together.
     ActionDisconnect->setVisible(false);
 
+    connect(ActionConnect, &QAction::triggered, this, &TMainForm::ActionConnectExecute);
+    connect(ActionDisconnect, &QAction::triggered, this, &TMainForm::ActionDisconnectExecute);
     connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
     connect(ActionAbout, &QAction::triggered, this, &TMainForm::ActionAboutExecute);
     connect(ActionSettings, &QAction::triggered, this, &TMainForm::ActionSettingsExecute);
@@ -257,11 +260,26 @@ void TMainForm::BuildPages() {
 
     BuildLogPage();
     BuildServiceLogPane();
-    (new QVBoxLayout(tsCommon))->addWidget(reUpdateLog);
+    BuildCommonPage();
+    // The settings page: the unit's modem information above its vehicle settings.
+    auto* modemLayout = new QVBoxLayout(tsModem);
+    BuildModemInfoGroup(tsModem);
+    modemLayout->addWidget(gboxModemInfo);
+    modemLayout->addStretch(1);
 
     setCentralWidget(central);
     resize(kDesignClientSize);
     setMinimumSize(kDesignClientSize);
+}
+
+void TMainForm::BuildCommonPage() {
+    auto* layout = new QVBoxLayout(tsCommon);
+    auto* groups = new QHBoxLayout;
+    BuildIdentityGroup(tsCommon);
+    groups->addWidget(gboxTerminal);
+    groups->addStretch(1);
+    layout->addLayout(groups);
+    layout->addWidget(reUpdateLog, 1);
 }
 
 void TMainForm::BuildProgressPanel() {

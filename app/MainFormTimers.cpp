@@ -2,6 +2,7 @@
 #include <QTimerEvent>
 
 #include "app/MainForm.h"
+#include "app/StatusPanels.h"
 
 void TMainForm::SetWindowTimer(int id, int periodMs) {
     if (!IsUiThread()) {
@@ -53,8 +54,19 @@ void TMainForm::WMTimer(int id) {
             KillWindowTimer(kTimerUnlock);
             LockUI(false);
             break;
+        case kTimerReconnect:
+            ReconnectTry();
+            break;
+        case kTimerFirstState:
+            KillWindowTimer(kTimerFirstState);
+            FirstStateRequest();
+            break;
+        case kTimerClock:
+            if (FConnected)
+                StatusBar1->setPanelText(5, kvx::FormatConnectionClock(FConnectDateTime.secsTo(
+                                                QDateTime::currentDateTime())));
+            break;
         default:
-            KillWindowTimer(id);
             break;
     }
 }

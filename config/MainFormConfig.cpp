@@ -8,3 +8,5 @@ void TMainForm::LoadDefaultConfig() {}
 void TMainForm::ConfigToControls() {}
 
 void TMainForm::cbOrientationChange() {}
+
+void TMainForm::ApplyGnssSearchModeRule() {}

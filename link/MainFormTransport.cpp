@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/MainForm.h"
+#include "link/HangUp.h"
 #include "link/PortError.h"
 #include "link/WriteAll.h"
 #include "ui/TextViewLines.h"
@@ -11,6 +12,17 @@
 using kvx::TRecvState;
 
 namespace {
+
+// A port error that means the device behind the port went away. A hung-up terminal may read
+// as an ordinary read error (the read returns 0 and leaves an unrelated errno), so the
+// descriptor itself is asked.
+bool PortFailed(const QSerialPort& port, QSerialPort::SerialPortError error) {
+    if (!port.isOpen())
+        return false;
+    if (error == QSerialPort::ResourceError)
+        return true;
+    return error == QSerialPort::ReadError && kvx::HasHungUp(static_cast<int>(port.handle()));
+}
 
 constexpr int kDefaultTimeoutMs = 3000;
 // A command that the port cannot take within this time is a write error.
@@ -40,8 +52,8 @@ void TMainForm::BuildPorts() {
     connect(
         ComPort1, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) {
-            if (error == QSerialPort::ResourceError)
-                CloseComPort1();
+            if (PortFailed(*ComPort1, error))
+                PortGone(ComPort1);
         },
         Qt::QueuedConnection);
 
@@ -50,6 +62,13 @@ void TMainForm::BuildPorts() {
     // What waits unread stays with the driver, not in an ever-growing buffer of ours.
     ComPort2->setReadBufferSize(64 * 1024);
     connect(ComPort2, &QSerialPort::readyRead, this, &TMainForm::ComPort2RxChar);
+    connect(
+        ComPort2, &QSerialPort::errorOccurred, this,
+        [this](QSerialPort::SerialPortError error) {
+            if (PortFailed(*ComPort2, error))
+                PortGone(ComPort2);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TMainForm::OpenSerialPort(QSerialPort& port, const QString& name) {
@@ -105,7 +124,7 @@ TRecvState TMainForm::SendCmd(const QString& Command, int Timeout) {
 }
 
 bool TMainForm::OpenComPort1(const QString& name) {
-    if (!OpenSerialPort(*ComPort1, name))
+    if (!OpenUnitPort(*ComPort1, name))
         return false;
     std::lock_guard recv(FRecvLock);
     FComPort1Handle = static_cast<int>(ComPort1->handle());

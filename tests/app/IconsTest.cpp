@@ -146,14 +146,13 @@ TEST_P(IconsTest, StaysVisibleOnLightAndDarkWindows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, IconsTest,
-                         ::testing::Values("port_open", "port_close", "Open", "Save",
-                                           "settings_read", "settings_write", "exit", "About",
-                                           "restart", "sd_card", "firmware_file", "upgrade_system",
-                                           "gear", "stats", "bugs", "search_cross", "connected",
-                                           "disconnected", "Clear", "Copy"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             return std::string(param.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    All, IconsTest,
+    ::testing::Values("port_open", "port_close", "Open", "Save", "settings_read", "settings_write",
+                      "exit", "About", "restart", "sd_card", "firmware_file", "upgrade_system",
+                      "gear", "stats", "bugs", "search_cross", "connected", "disconnected", "Clear",
+                      "Copy", "warning", "shield_green", "shield_red", "locked", "unlocked",
+                      "refresh"),
+    [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST_F(InterfaceLockTest, LockDisablesAndArmsTheSafetyUnlock) {
 
 TEST_F(InterfaceLockTest, UnlockRequestsThatChangeNothing) {
     TMainForm& w = *form;
-    w.UnLockUI();  // not locked
+    w.StopUnLockUITimer();  // the disconnection at start-up asked for an unlock
+    w.UnLockUI();           // not locked
     EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
 
     w.LockUI(true);

@@ -73,7 +73,9 @@ TEST_F(StatusBarWindowTest, HintChangesOnlyWhenThePointerCrossesIntoAnotherPanel
     w.StatusBar1->setToolTip(QStringLiteral("kept"));
     w.StatusBar1MouseMove(20, 5);  // same panel: nothing happens
     EXPECT_EQ(w.StatusBar1->toolTip(), QStringLiteral("kept"));
-    w.StatusBar1MouseMove(40, 5);  // panel 1, not connected: no hint
+    // Panel 1 is empty and has no width while disconnected; give it some to point at.
+    w.StatusBar1->setPanelWidth(1, 40);
+    w.StatusBar1MouseMove(w.StatusBar1->panelWidth(0) + 10, 5);  // panel 1, not connected: no hint
     EXPECT_EQ(w.FSBPanelUnderCursor, 1);
     EXPECT_TRUE(w.StatusBar1->toolTip().isEmpty());
 }

@@ -47,4 +47,22 @@ std::optional<std::string_view> ArgValue(std::string_view args, std::string_view
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 }  // namespace kvxemu

@@ -1,6 +1,7 @@
 // Splitting a command line the way the unit does, for the emulator and its handlers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -18,5 +19,9 @@ CommandParts SplitCommand(std::string_view line);
 // "'" of the arguments (quotes removed), so it may hold blanks and quotes. Empty optional when
 // the key is absent.
 std::optional<std::string_view> ArgValue(std::string_view args, std::string_view key);
+
+// A decimal number of digits only (no sign, no blank), as the unit's argument parser takes it;
+// empty optional for anything else, or for a value above 2^64 - 1.
+std::optional<std::uint64_t> ParseDecimal(std::string_view text);
 
 }  // namespace kvxemu

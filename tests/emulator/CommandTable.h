@@ -22,6 +22,32 @@ private:
 };
 
 // Every emulator starts with these; each group of unit commands adds its installer here.
+// Answers below are data lines without the "^" the emulator adds; <x> is a field of the
+// UnitModel. A command the running program does not have answers FAIL "Unknown command", as an
+// unknown word does.
 void InstallBuiltinCommands(CommandTable& table);
+
+// Identification, in both modes (IdentityCommands.cpp):
+//   "?"        "<name>; HWVER: <hwVersion>; HWID: <hwId>" and, when rdp is set, "; RDP: <rdp>"
+//   "state"    "MODE: FIRM" or "MODE: BOOT"
+//   "sn"       "SN: <serialNumber>" (decimal)
+//   "version"  "BL: Version: <blVersion>; Image: <state>" (unless !versionShowsBootLoader), then
+//              "FW: Version: <fwVersion>; Image: <state>"; <state> is "verified", "(unsecure)"
+//              or "(corrupted)", kept out of the Version field since the tool reads that field
+//              and looks for the marks anywhere in the line
+//   "mcuid"    "UID: <mcuId>"
+// Arguments are ignored.
+void InstallIdentityCommands(CommandTable& table);
+
+// Serial flash, in both modes (FlashCommands.cpp):
+//   "sfrd a=<address> l=<length>" (decimal): "DATA: <2*length upper-case hex digits>" for a
+//   length of 1 to 256 inside the capacity; otherwise (or a missing or non-decimal argument)
+//   FAIL "Invalid argument".
+void InstallFlashCommands(CommandTable& table);
+
+// Parameter store, application firmware only (ParamCommands.cpp):
+//   "pget c=<name>": "Name: <name>; Value: <value>" for a name in `params` (exact case);
+//   FAIL "Unknown name" for any other name, FAIL "Invalid argument" without "c=".
+void InstallParamCommands(CommandTable& table);
 
 }  // namespace kvxemu

@@ -31,6 +31,8 @@ constexpr std::uint64_t kFloodBatch = 32;
 // Batches written per wake-up at most, so that a fast reader of the log port cannot keep the
 // thread away from the command port.
 constexpr int kFloodBatchesPerTurn = 16;
+// When the system has no pseudo-terminal to give for a restart's return, try again this much later.
+constexpr auto kReturnRetry = std::chrono::milliseconds(100);
 
 std::string DefaultFloodLine(std::uint64_t index) {
     return "FLOOD " + std::to_string(index) + " the quick brown fox jumps over the lazy dog";
@@ -91,8 +93,8 @@ struct Emulator::Impl {
                     const bool logWrites = logOut.WantsWritable() || flooding;
                     fds[count++] = {ports->log.Master(),
                                     static_cast<short>(POLLIN | (logWrites ? POLLOUT : 0)), 0};
-                    timeoutMs = TimeoutMs(Clock::now());
                 }
+                timeoutMs = TimeoutMs(Clock::now());
             }
             const int ready = ::poll(fds.data(), count, timeoutMs);
             if (ready < 0 && errno != EINTR) {
@@ -100,12 +102,15 @@ struct Emulator::Impl {
             }
 
             bool vanishedNow = false;
+            bool returnedNow = false;
             Hooks hooksNow;
             {
                 std::lock_guard lock(mu);
                 if (stop) {
                     return;
                 }
+                ++turns;
+                returnedNow = ReturnIfDue(Clock::now());
                 if (fds[0].revents & POLLIN) {
                     std::uint64_t value = 0;
                     [[maybe_unused]] const ssize_t n = ::read(wake.Get(), &value, sizeof value);
@@ -119,11 +124,15 @@ struct Emulator::Impl {
                     }
                 }
                 vanishedNow = Pump();
-                if (vanishedNow) {
+                if (vanishedNow || returnedNow) {
                     hooksNow = hooks;
                 }
             }
             changed.notify_all();
+            // Never both in one turn: ports that have just returned have nothing queued yet.
+            if (returnedNow && hooksNow.reappeared) {
+                hooksNow.reappeared();
+            }
             if (vanishedNow && hooksNow.vanished) {
                 hooksNow.vanished();
             }
@@ -132,8 +141,10 @@ struct Emulator::Impl {
 
     int TimeoutMs(Clock::time_point now) const {
         std::optional<Clock::time_point> next = commandOut.Deadline();
-        if (const auto logNext = logOut.Deadline(); logNext && (!next || *logNext < *next)) {
-            next = logNext;
+        for (const auto& other : {logOut.Deadline(), returnAt}) {
+            if (other && (!next || *other < *next)) {
+                next = other;
+            }
         }
         if (!next) {
             return -1;
@@ -221,7 +232,36 @@ struct Emulator::Impl {
         return false;
     }
 
+    // Brings a restarted unit back once its time has come; true when it came back now.
+    bool ReturnIfDue(Clock::time_point now) {
+        if (!returnAt || now < *returnAt) {
+            return false;
+        }
+        if (ports) {
+            returnAt.reset();
+            return false;
+        }
+        try {
+            Ports fresh{Pty::Open(), Pty::Open()};
+            EnterReturnedMode();
+            ports.emplace(std::move(fresh));
+            return true;
+        } catch (const std::system_error&) {
+            returnAt = now + kReturnRetry;
+            return false;
+        }
+    }
+
     // --- Any thread, with `mu` held ---
+
+    // Ends a pending restart: the unit comes back in the mode the restart asked for.
+    void EnterReturnedMode() {
+        if (returnAt && returnMode) {
+            unit.mode = *returnMode;
+        }
+        returnAt.reset();
+        returnMode.reset();
+    }
 
     void CloseAll() {
         ports.reset();
@@ -243,6 +283,9 @@ struct Emulator::Impl {
     Hooks hooks;
 
     std::optional<Ports> ports;
+    // A restart's return: when, and into which program.
+    std::optional<Clock::time_point> returnAt;
+    std::optional<UnitMode> returnMode;
     OutputQueue commandOut;
     OutputQueue logOut;
 
@@ -258,6 +301,8 @@ struct Emulator::Impl {
     bool stop = false;
     Fd wake;
     std::thread thread;
+    // Turns of the thread's loop: one more each time a poll has returned.
+    std::uint64_t turns = 0;
 };
 
 Emulator::Emulator() : Emulator(Options{}) {}
@@ -283,6 +328,7 @@ bool Emulator::Present() const {
 
 void Emulator::Vanish() {
     Hooks hooks;
+    std::uint64_t turn = 0;
     {
         std::lock_guard lock(impl_->mu);
         if (!impl_->ports) {
@@ -292,9 +338,17 @@ void Emulator::Vanish() {
         // touches the ports under the lock, after checking that they still exist.
         impl_->CloseAll();
         hooks = impl_->hooks;
+        turn = impl_->turns;
     }
     impl_->Wake();
     impl_->changed.notify_all();
+    // A poll in progress holds the closed masters open, so the tool's side hangs up only once
+    // that poll returns; wait for it, so that the ports are really gone when this returns.
+    if (std::this_thread::get_id() != impl_->thread.get_id()) {
+        std::unique_lock lock(impl_->mu);
+        impl_->changed.wait_for(lock, std::chrono::seconds(2),
+                                [&] { return impl_->turns != turn || impl_->stop; });
+    }
     if (hooks.vanished) {
         hooks.vanished();
     }
@@ -311,6 +365,7 @@ void Emulator::Reappear() {
         if (impl_->ports) {
             return;
         }
+        impl_->EnterReturnedMode();
         impl_->ports.emplace(std::move(fresh));
         hooks = impl_->hooks;
     }
@@ -318,6 +373,16 @@ void Emulator::Reappear() {
     if (hooks.reappeared) {
         hooks.reappeared();
     }
+}
+
+void Emulator::Restart(std::chrono::milliseconds away, std::optional<UnitMode> into) {
+    Vanish();
+    {
+        std::lock_guard lock(impl_->mu);
+        impl_->returnAt = Clock::now() + away;
+        impl_->returnMode = into;
+    }
+    impl_->Wake();
 }
 
 void Emulator::SetHooks(Hooks hooks) {

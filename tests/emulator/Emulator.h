@@ -17,8 +17,11 @@
 //     *
 //     * FAIL
 // The command word (text before the first blank) picks the handler (see Register and Reply.h);
-// an unknown word answers FAIL "Unknown command". Built in: "nop" (OK, no data).
-// Answers go out in order, each as one write unless a fault (Fault.h) says otherwise.
+// an unknown word answers FAIL "Unknown command". Built in, answered from the UnitModel as a
+// real unit in either program would: "nop", identification ("?", "state", "sn", "version",
+// "mcuid"), serial-flash reads ("sfrd") and parameter reads ("pget"); CommandTable.h gives their
+// exact answers. Answers go out in order, each as one write unless a fault (Fault.h) says
+// otherwise.
 //
 // Log port: WriteLog() sends one line (with CR LF); StartFlood() sends generated lines as fast
 // as the tool reads them. What the tool writes to the log port is read and dropped.
@@ -26,7 +29,10 @@
 // A typical device test:
 //
 //     kvxemu::Emulator emu;
-//     emu.WithUnit([](kvxemu::UnitModel& u) { u.params["IMEI"] = "356938035643809"; });
+//     emu.WithUnit([](kvxemu::UnitModel& u) {
+//         u.params["IMEI"] = "490154203237518";
+//         u.flash.StoreTroubleCode(0, {.code = 80});
+//     });
 //     emu.AddFault(kvxemu::Fault::Delay(std::chrono::milliseconds(200)).ForWord("state"));
 //     ... point the tool at emu.CommandPortPath() / emu.LogPortPath() and run it ...
 //     ASSERT_TRUE(emu.WaitForCommands(3, std::chrono::seconds(5)));
@@ -86,14 +92,26 @@ public:
     void Vanish();
     // After a vanish: opens two new ports (new paths, as a re-plugged device may get; the
     // system may also hand out the old numbers) with the same unit model, handlers and faults.
-    // No effect while present.
+    // No effect while present. During a Restart it brings the unit back early, in the mode
+    // the restart asked for.
     void Reappear();
 
+    // What a unit does when it restarts: Vanish() now (hook "vanished" on this thread), then,
+    // after `away`, Reappear() on the emulator's thread (hook "reappeared" there), with
+    // UnitModel::mode set to `into` first when given (restarting into the boot loader or into
+    // the application firmware). Returns at once. A unit already away just comes back after
+    // `away`; a second Restart before the return replaces the first one's time and mode.
+    // Destroying the emulator before the return drops it.
+    void Restart(std::chrono::milliseconds away, std::optional<UnitMode> into = std::nullopt);
+
+    // Each hook runs without the emulator locked and may call it; one that runs on the
+    // emulator's thread holds up the ports while it runs, and the destructor waits for it.
     struct Hooks {
-        // After the ports closed; on the thread that called Vanish(), or on the emulator's
-        // thread for Fault::VanishMidAnswer.
+        // After the ports closed; on the thread that called Vanish() or Restart(), or on the
+        // emulator's thread for Fault::VanishMidAnswer.
         std::function<void()> vanished;
-        // After the new ports are open, on the thread that called Reappear().
+        // After the new ports are open; on the thread that called Reappear(), or on the
+        // emulator's thread for the return of a Restart().
         std::function<void()> reappeared;
     };
     void SetHooks(Hooks hooks);

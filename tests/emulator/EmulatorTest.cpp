@@ -23,111 +23,15 @@
 #include "emulator/CommandLine.h"
 #include "emulator/Emulator.h"
 #include "emulator/Fd.h"
+#include "emulator/TestPort.h"
 
 namespace kvxemu {
 namespace {
 
+using namespace kvxemu::testing;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::string OkAnswer(const std::string& command, const std::vector<std::string>& data = {}) {
-    std::string text = command + "\n";
-    for (const auto& line : data) {
-        text += "^" + line + "\n";
-    }
-    return text + "*\n* OK\n";
-}
-
-std::string FailAnswer(const std::string& command, const std::vector<std::string>& reasons) {
-    std::string text = command + "\n";
-    for (const auto& line : reasons) {
-        text += line + "\n";
-    }
-    return text + "*\n* FAIL\n";
-}
-
-// The tool's end of one port: the slave opened raw and non-blocking, as a serial port.
-class Port {
-public:
-    explicit Port(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
-        if (!fd_) {
-            throw std::runtime_error("cannot open " + path);
-        }
-        termios tio{};
-        ::tcgetattr(fd_.Get(), &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(fd_.Get(), TCSANOW, &tio);
-    }
-
-    void Send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_.Get(), bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-            } else if (n < 0 && errno == EAGAIN) {
-                Poll(POLLOUT, 1000ms);
-            } else {
-                throw std::runtime_error("write failed");
-            }
-        }
-    }
-
-    // Whatever one read() gives once data is there; empty on time-out, hang-up or error.
-    std::string ReadChunk(milliseconds timeout) {
-        if (!(Poll(POLLIN, timeout) & POLLIN)) {
-            return {};
-        }
-        std::string buffer(64 * 1024, '\0');
-        const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
-        buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        return buffer;
-    }
-
-    // Reads until the text read ends with `suffix` (or time-out).
-    std::string ReadUntil(std::string_view suffix, milliseconds timeout = 5000ms) {
-        std::string text;
-        const auto deadline = Clock::now() + timeout;
-        while (!text.ends_with(suffix) && Clock::now() < deadline) {
-            text += ReadChunk(Remaining(deadline));
-        }
-        return text;
-    }
-
-    // Reads until `size` bytes have come (or time-out).
-    std::string ReadBytes(std::size_t size, milliseconds timeout = 5000ms) {
-        std::string text;
-        const auto deadline = Clock::now() + timeout;
-        while (text.size() < size && Clock::now() < deadline) {
-            text += ReadChunk(Remaining(deadline));
-        }
-        return text;
-    }
-
-    // Everything that arrives until nothing has come for `quiet`.
-    std::string ReadUntilQuiet(milliseconds quiet = 100ms) {
-        std::string text;
-        for (std::string chunk = ReadChunk(quiet); !chunk.empty(); chunk = ReadChunk(quiet)) {
-            text += chunk;
-        }
-        return text;
-    }
-
-    short Poll(short events, milliseconds timeout) {
-        pollfd p{fd_.Get(), events, 0};
-        return ::poll(&p, 1, static_cast<int>(timeout.count())) > 0 ? p.revents : short{0};
-    }
-
-    int Get() const { return fd_.Get(); }
-
-private:
-    static milliseconds Remaining(Clock::time_point deadline) {
-        return std::max(0ms, std::chrono::ceil<milliseconds>(deadline - Clock::now()));
-    }
-
-    Fd fd_;
-};
 
 class EmulatorTest : public ::testing::Test {
 protected:
@@ -289,7 +193,7 @@ TEST_F(EmulatorTest, FaultsHitOnlyTheCommandsTheyAreAimedAt) {
     emu.AddFault(Fault::Fail({"E"}).ForWord("state"));
     EXPECT_EQ(Exchange("nop"), OkAnswer("nop"));
     EXPECT_EQ(ExchangeFail("state"), FailAnswer("state", {"E"}));
-    EXPECT_EQ(ExchangeFail("state"), FailAnswer("state", {"Unknown command"}));
+    EXPECT_EQ(Exchange("state"), OkAnswer("state", {"MODE: FIRM"}));
 
     emu.AddFault(Fault::Fail({"E"}).Matching("c=IC+ID$").Always());
     EXPECT_EQ(Exchange("pget c=IMEI"), OkAnswer("pget c=IMEI", {"Value: 356938035643809"}));
@@ -308,7 +212,7 @@ TEST_F(EmulatorTest, FaultsHitOnlyTheCommandsTheyAreAimedAt) {
     EXPECT_EQ(Exchange("pget c=ICCID"), OkAnswer("pget c=ICCID", {"Value: 8970199"}));
     EXPECT_EQ(Exchange("nop c=IMEI"), OkAnswer("nop c=IMEI"));
     // A fault that decides the answer keeps the command from the unit.
-    EXPECT_EQ(emu.Unit().params.count("log"), 0U);
+    EXPECT_EQ(emu.Unit().params.at("log"), "0");
 }
 
 TEST_F(EmulatorTest, FaultsOnOneCommandCombine) {

@@ -1,5 +1,6 @@
 // The emulated unit's state as its command handlers see it. Tests set it up before (or while)
-// the tool talks to the unit, through Emulator::WithUnit; handlers read and change it.
+// the tool talks to the unit, through Emulator::Options::unit or Emulator::WithUnit; handlers
+// read and change it. The defaults describe a healthy unit running its application firmware.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,20 @@
 #include <optional>
 #include <string>
 
+#include "emulator/SerialFlash.h"
+
 namespace kvxemu {
 
 enum class UnitMode {
     Firm,  // application firmware runs
     Boot,  // boot loader runs
+};
+
+// What the boot loader found when it checked a firmware image.
+enum class ImageState {
+    Verified,   // "verified"
+    Unsecure,   // "(unsecure)": not signed, or signed with a development key
+    Corrupted,  // "(corrupted)"
 };
 
 // Who the unit is. Texts are kept as the unit prints them ("1.2", "1.2.345"), so a test can also
@@ -23,15 +33,26 @@ struct UnitIdentity {
     std::optional<unsigned> rdp;  // read-protection level; not reported when empty
     std::uint64_t serialNumber = 123456;
     std::string blVersion = "1.0.5";
+    ImageState blImage = ImageState::Verified;
     std::string fwVersion = "1.2.345";
+    ImageState fwImage = ImageState::Verified;
+    // False: "version" answers only the firmware line, as older boot loaders do.
+    bool versionShowsBootLoader = true;
     std::string mcuId = "0123456789ABCDEF01234567";  // 24 hexadecimal digits
 };
 
 struct UnitModel {
     UnitMode mode = UnitMode::Firm;
     UnitIdentity identity;
-    // Parameter store: name as sent after "c=" (case kept) -> value text as the unit shows it.
-    std::map<std::string, std::string> params;
+    // Parameter store of the application firmware: name as sent after "c=" (exact case) ->
+    // value text as the unit shows it. The boot loader has none.
+    std::map<std::string, std::string> params = {
+        {"IMEI", "356938035643809"},
+        {"ICCID", "8970199170123456789"},
+        {"IMSI", "250991234567890"},
+        {"log", "0"},
+    };
+    SerialFlash flash;
 };
 
 }  // namespace kvxemu

@@ -9,48 +9,11 @@
 #include <cmath>
 #include <functional>
 
+#include "support/ModalWatcher.h"
+#include "support/StyleRestore.h"
 #include "ui/Styles.h"
 
 namespace kvxtest {
-
-// Notes the style the test program started with as the tool's start style, and puts it back when
-// the test ends, so that a dark style one test switched on never reaches the next.
-class StyleRestore {
-public:
-    StyleRestore() { kvx::StartStyleName = ProgramStartStyle(); }
-    ~StyleRestore() { kvx::ApplyStyle(ProgramStartStyle()); }
-    StyleRestore(const StyleRestore&) = delete;
-    StyleRestore& operator=(const StyleRestore&) = delete;
-
-    static const QString& ProgramStartStyle() {
-        static const QString name = kvx::ActiveStyleName();
-        return name;
-    }
-};
-
-// Waits, while a modal dialog of type T runs its own event loop, for that dialog to be shown and
-// then hands it to action, which must close it. seen() tells whether it ever came.
-template <typename T>
-class ModalWatcher {
-public:
-    explicit ModalWatcher(std::function<void(T&)> action) : action_(std::move(action)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible())
-                return;
-            timer_.stop();
-            seen_ = true;
-            action_(*dialog);
-        });
-        timer_.start(10);
-    }
-    bool seen() const { return seen_; }
-
-private:
-    std::function<void(T&)> action_;
-    QTimer timer_;
-    bool seen_ = false;
-};
 
 // Relative luminance and contrast ratio as the accessibility guidelines define them: 4.5 is
 // the least for body text, 3 for large or disabled text.

@@ -1,0 +1,244 @@
+// Identification of the connected unit: who it is, which program it runs, the state of its
+// images, and its modem identity.
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QThread>
+#include <array>
+#include <span>
+
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "config/ParamValues.h"
+#include "link/AnswerFields.h"
+#include "ui/Language.h"
+
+using kvx::GetLangText;
+
+namespace {
+
+// The trouble-code area of the serial flash; its first record tells whether any is stored.
+constexpr quint32 kTroubleCodeArea = 0x83000;
+constexpr int kTroubleCodeRecordSize = 16;
+
+void ShowIcon(QLabel* label, const char* icon, const QString& hint) {
+    label->setPixmap(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon)))
+                         .pixmap(label->height(), label->height()));
+    label->setToolTip(hint);
+    label->show();
+}
+
+void ShowImageState(QLabel* label, quint32 version, bool unsecure, bool corrupted) {
+    if (version == 0)
+        return;
+    if (corrupted)
+        ShowIcon(label, "warning",
+                 GetLangText(QStringLiteral("Corrupted"), QStringLiteral("Повреждён!")));
+    else if (unsecure)
+        ShowIcon(label, "shield_red",
+                 GetLangText(QStringLiteral("InSecure"), QStringLiteral("Не защищён!")));
+    else
+        ShowIcon(label, "shield_green",
+                 GetLangText(QStringLiteral("Verified"), QStringLiteral("Проверен!")));
+}
+
+}  // namespace
+
+bool TMainForm::ParseHWInfo(const QString& Line) {
+    return kvx::ParseHWInfo(Line, FDevName, FHWVersion, FHWID, FRDP);
+}
+
+bool TMainForm::ParseDevState(const QString& Line) {
+    kvx::TDevState state = kvx::TSTATE_UNKNOWN;
+    const bool ok = kvx::ParseDevState(Line, state);
+    FDevState = state;
+    return ok;
+}
+
+bool TMainForm::ParseSerialNumber(const QString& Line) {
+    quint64 serialNumber = FDevSN;
+    const bool ok = kvx::ParseSerialNumber(Line, serialNumber);
+    FDevSN = serialNumber;
+    return ok;
+}
+
+bool TMainForm::ParseVersion(const QString& Line) {
+    kvx::TImageVersion bl{FBLVersion, FBLUnSecure, FBLCorrupted};
+    kvx::TImageVersion fw{FFWVersion, FFWUnSecure, FFWCorrupted};
+    const bool ok = kvx::ParseVersion(Line, bl, fw);
+    FBLVersion = bl.version;
+    FBLUnSecure = bl.unsecure;
+    FBLCorrupted = bl.corrupted;
+    FFWVersion = fw.version;
+    FFWUnSecure = fw.unsecure;
+    FFWCorrupted = fw.corrupted;
+    return ok;
+}
+
+bool TMainForm::ParseMCUID(const QString& Line) {
+    return kvx::ParseMCUID(Line, FUID);
+}
+
+bool TMainForm::DeviceIdentify() {
+    try {
+        StartWorker([this] { IdentifyWorker(); });
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TMainForm::btnCommonRefreshClick() {
+    if (!FConnected || FUILocked)
+        return;
+    LockUI(true);
+    if (!DeviceIdentify())
+        UnLockUI();
+}
+
+void TMainForm::IdentifyWorker() {
+    bool identified = false;
+    try {
+        StopUnLockUITimer();
+        QThread::msleep(200);
+        FTermLogSuspend = true;
+        FHWID = 0;
+        FDevSN = 0;
+        FBLVersion = FFWVersion = 0;
+        FBLUnSecure = FFWUnSecure = FBLCorrupted = FFWCorrupted = false;
+        FFWCurrenVersion = 0;
+        FDevIMEI.clear();
+        FDevICCID.clear();
+        FDevIMSI.clear();
+        FLogMode = 0;
+        FUID.fill(0);
+
+        // Identification runs even while another sequence (periodic polling) holds the lock;
+        // the two then take turns command by command.
+        const bool locked = FCommLock.try_lock();
+        const auto answered = [this](const QString& command, int timeout) {
+            return SendCmd(command, timeout) == kvx::RECV_OK && FRespQueue.Count() > 0;
+        };
+        try {
+            identified =
+                answered(QStringLiteral("?"), 2000) && ParseHWInfo(FRespQueue.Dequeue()) &&
+                answered(QStringLiteral("state"), 2000) && ParseDevState(FRespQueue.Dequeue()) &&
+                answered(QStringLiteral("sn"), 2000) && ParseSerialNumber(FRespQueue.Dequeue()) &&
+                answered(QStringLiteral("version"), 3000) && ParseVersion(FRespQueue.Dequeue()) &&
+                (FRespQueue.Count() == 0 || ParseVersion(FRespQueue.Dequeue()));
+            if (identified) {
+                FFWCurrenVersion = FFWVersion;
+                if (answered(QStringLiteral("mcuid"), 1500))
+                    ParseMCUID(FRespQueue.Dequeue());
+
+                FThereAreErrorCodes = false;
+                if (answered(QStringLiteral("sfrd a=%1 l=%2")
+                                 .arg(kTroubleCodeArea)
+                                 .arg(kTroubleCodeRecordSize),
+                             3000)) {
+                    std::array<quint8, kTroubleCodeRecordSize> record{};
+                    if (kvx::ParseHexData(FRespQueue.Dequeue(), std::span<quint8>(record)))
+                        FThereAreErrorCodes = std::any_of(record.begin(), record.end(),
+                                                          [](quint8 b) { return b != 0xFF; });
+                }
+
+                if (FDevState == kvx::TSTATE_FIRM) {
+                    for (auto [name, field] :
+                         {std::pair{"IMEI", &FDevIMEI}, std::pair{"ICCID", &FDevICCID},
+                          std::pair{"IMSI", &FDevIMSI}}) {
+                        if (!answered(QStringLiteral("pget c=%1").arg(QLatin1String(name)), 2000))
+                            continue;
+                        QString value;
+                        *field =
+                            kvx::GetTagValue(FRespQueue.Dequeue(), QStringLiteral("Value"), value)
+                                ? value
+                                : QStringLiteral("???");
+                    }
+                    if (answered(QStringLiteral("pget c=log"), 2000)) {
+                        quint8 mode = 0;
+                        FLogMode = kvx::GetValueU8(FRespQueue.Dequeue(), mode) ? mode : 0;
+                    }
+                }
+                if (FStateTabActive)
+                    DoStateRequest();
+            }
+        } catch (...) {
+            identified = false;
+        }
+        if (locked)
+            FCommLock.unlock();
+
+        Synchronize([this, identified] {
+            if (identified) {
+                ShowIdentity();
+            } else {
+                LogError(GetLangText(QStringLiteral("CannotIdentifyDevice"),
+                                     QStringLiteral("Не удалось идентифицировать устройство!")));
+                // Disconnecting locks the interface, which empties the error panel; the
+                // reason the unit was dropped stays in view.
+                const QString error = StatusBar1->panelText(4);
+                Disconnect();
+                StatusBar1->setPanelText(4, error);
+            }
+        });
+    } catch (...) {
+        // The window is closing, or a step failed in a way that leaves nothing to show.
+    }
+
+    FTermLogSuspend = false;
+    try {
+        if (FReconnecting) {
+            FReconnecting = false;
+            if (FConnected) {
+                FLostSerialPort1 = 0;
+                FLostSerialPort2 = 0;
+                FReconnectTries = 0;
+                FConnectEvent.Set();
+                Log(GetLangText(QStringLiteral("ConnectionRestored"),
+                                QStringLiteral("Связь восстановлена...")));
+            } else {
+                Log(GetLangText(QStringLiteral("CannotRestoreConnection"),
+                                QStringLiteral("Не удалось восстановить связь...")));
+            }
+        }
+    } catch (...) {
+    }
+    FConnecting = false;
+    UnLockUI();
+}
+
+void TMainForm::ShowIdentity() {
+    edtHWName->setText(FDevName);
+    edtIMEI->setText(FDevIMEI);
+    edtICCID->setText(FDevICCID);
+    edtIMSI->setText(FDevIMSI);
+    if (gboxErrCodesWarn != nullptr)
+        gboxErrCodesWarn->setVisible(FThereAreErrorCodes);
+    ApplyGnssSearchModeRule();
+    edtHWID->setText(FHWID != 0 ? QString::number(FHWID) : QString());
+    edtHWVersion->setText(kvx::FormatVersion16(FHWVersion));
+    edtBLVersion->setText(kvx::FormatVersion32(FBLVersion));
+    edtFWVersion->setText(kvx::FormatVersion32(FFWVersion));
+    if (lblStatFwVer != nullptr)
+        lblStatFwVer->setText(FFWVersion != 0
+                                  ? QStringLiteral("FW: v") + kvx::FormatVersion32(FFWVersion)
+                                  : QString());
+    edtSerialNo->setText(kvx::FormatSerialNumber(FDevSN));
+    ShowImageState(imgBL, FBLVersion, FBLUnSecure, FBLCorrupted);
+    ShowImageState(imgFW, FFWVersion, FFWUnSecure, FFWCorrupted);
+    if (FRDP != 255)
+        ShowIcon(imgRP, FRDP == 0 ? "unlocked" : "locked", QStringLiteral("RDP: %1").arg(FRDP));
+    StatusBar1->setPanelText(3, FDevState == kvx::TSTATE_FIRM   ? QStringLiteral("FIRM")
+                                : FDevState == kvx::TSTATE_BOOT ? QStringLiteral("BOOT")
+                                                                : StatusBar1->panelText(3));
+    // Another unit than the one identified before: the editor starts from the defaults.
+    if (!FSerialNumber.isEmpty() && FSerialNumber != edtSerialNo->text() &&
+        FSettings.DefaultOnConnect) {
+        LoadDefaultConfig();
+        ConfigToControls();
+    }
+    FSerialNumber = edtSerialNo->text();
+    ShowLogMode();
+    FSBPanelUnderCursor = -1;
+}

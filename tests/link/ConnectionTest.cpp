@@ -1,0 +1,477 @@
+// Connecting to emulated units through the window: discovery, the choice among several units,
+// identification, loss and automatic reconnection, over real pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "link/SelectDeviceDialog.h"
+#include "support/AppFolders.h"
+#include "support/ModalWatcher.h"
+#include "support/Screenshot.h"
+#include "support/StyleRestore.h"
+#include "support/UnitRig.h"
+#include "support/Worker.h"
+
+using namespace std::chrono_literals;
+using kvxemu::Fault;
+using kvxemu::Reply;
+using kvxtest::PumpUntil;
+using kvxtest::WaitIdentified;
+using kvxtest::WaitSettled;
+
+namespace {
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    QString LogText() const { return form->mmoLog->toPlainText(); }
+    bool LogShows(const QString& text, std::chrono::milliseconds timeout = 5s) const {
+        return PumpUntil([&] { return LogText().contains(text); }, timeout);
+    }
+    QString Panel(int index) const { return form->StatusBar1->panelText(index); }
+
+    void ConnectOne() {
+        form->ActionConnectExecute();
+        ASSERT_TRUE(WaitIdentified(*form));
+    }
+
+    kvxtest::AppFolders folders;
+    kvxtest::UnitRig rig;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(ConnectionTest, OneUnitConnectsWithoutChoiceAndIsIdentified) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    emu.WithUnit([](kvxemu::UnitModel& unit) {
+        unit.identity.rdp = 0;
+        unit.identity.blVersion = "1.0.5";
+        unit.identity.fwVersion = "1.2.345";
+        unit.identity.fwImage = kvxemu::ImageState::Unsecure;
+    });
+    form = rig.MakeForm();
+    ConnectOne();
+
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Подключение к: ttyACM0")));
+    EXPECT_EQ(
+        emu.ReceivedCommands(),
+        (std::vector<std::string>{"?", "state", "sn", "version", "mcuid", "sfrd a=536576 l=16",
+                                  "pget c=IMEI", "pget c=ICCID", "pget c=IMSI", "pget c=log"}));
+    EXPECT_EQ(form->edtHWName->text(), "KVX7");
+    EXPECT_EQ(form->edtHWVersion->text(), "1.02");
+    EXPECT_EQ(form->edtHWID->text(), "7");
+    EXPECT_EQ(form->edtSerialNo->text(), "0000123456");
+    EXPECT_EQ(form->edtBLVersion->text(), "1.00.00005");
+    EXPECT_EQ(form->edtFWVersion->text(), "1.02.00345");
+    EXPECT_EQ(form->edtIMEI->text(), "356938035643809");
+    EXPECT_EQ(form->edtICCID->text(), "8970199170123456789");
+    EXPECT_EQ(form->edtIMSI->text(), "250991234567890");
+    EXPECT_EQ(form->FUID[0], 0x01);
+    EXPECT_EQ(form->FUID[11], 0x67);
+    EXPECT_FALSE(form->FThereAreErrorCodes);
+    EXPECT_EQ(form->FDevState, kvx::TSTATE_FIRM);
+    EXPECT_EQ(form->FFWCurrenVersion, (1u << 24) + (2u << 16) + 345u);
+
+    EXPECT_EQ(Panel(0), "1");
+    EXPECT_EQ(Panel(1), "ttyACM0");
+    EXPECT_EQ(Panel(2), "ttyACM1");
+    EXPECT_EQ(Panel(3), "FIRM");
+    EXPECT_FALSE(form->imgRP->isHidden());
+    EXPECT_EQ(form->imgRP->toolTip(), "RDP: 0");
+    EXPECT_EQ(form->imgBL->toolTip(), "Проверен!");
+    EXPECT_EQ(form->imgFW->toolTip(), "Не защищён!");
+    EXPECT_TRUE(form->ActionDisconnect->isVisible());
+    EXPECT_FALSE(form->ActionConnect->isVisible());
+    EXPECT_EQ(form->FSerialNumber, "0000123456");
+
+    // The log port is open: the unit's log stream reaches the view.
+    emu.WriteLog("boot complete");
+    EXPECT_TRUE(LogShows(QStringLiteral("boot complete")));
+
+    form->ActionDisconnectExecute();
+    EXPECT_TRUE(WaitSettled(*form));
+    EXPECT_FALSE(form->ComPort1->isOpen());
+    EXPECT_FALSE(form->ComPort2->isOpen());
+    EXPECT_EQ(Panel(0), "0");
+    EXPECT_EQ(Panel(3), "");
+    EXPECT_EQ(form->edtHWName->text(), "");
+    EXPECT_TRUE(form->imgRP->isHidden());
+    EXPECT_TRUE(form->ActionConnect->isVisible());
+    // The serial number outlives the connection: the next unit is compared with it.
+    EXPECT_EQ(form->FSerialNumber, "0000123456");
+}
+
+TEST_F(ConnectionTest, NoUnitShowsAnErrorAndStaysDisconnected) {
+    form = rig.MakeForm();
+    kvxtest::ModalWatcher<QMessageBox> watcher1([](QMessageBox& box) { box.accept(); });
+    form->ActionConnectExecute();
+    EXPECT_TRUE(watcher1.seen());
+    EXPECT_TRUE(LogShows(QStringLiteral("Устройство не обнаружено!")));
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->FUILocked);
+}
+
+TEST_F(ConnectionTest, SeveralUnitsAreOfferedInPortOrderAndCancelLeavesTheWindowAlone) {
+    // Plugged in an order other than their port numbers.
+    rig.Plug(4);
+    rig.Plug(0);
+    kvxemu::Emulator& middle = rig.Plug(2);
+    form = rig.MakeForm();
+
+    QStringList lines;
+    kvxtest::ModalWatcher<TSelectDeviceDlg> watcher2([&](TSelectDeviceDlg& dialog) {
+        for (int row = 0; row < dialog.ListBox1->count(); ++row)
+            lines << dialog.ListBox1->item(row)->text();
+        dialog.CancelButton->click();
+    });
+    form->ActionConnectExecute();
+    EXPECT_TRUE(watcher2.seen());
+    EXPECT_EQ(lines, (QStringList{"ttyACM0:   KVX7 (ttyACM0)", "ttyACM2:   KVX7 (ttyACM2)",
+                                  "ttyACM4:   KVX7 (ttyACM4)"}));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Найдено устройств: 3")));
+    EXPECT_TRUE(WaitSettled(*form));
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->ComPort1->isOpen());
+
+    kvxtest::ModalWatcher<TSelectDeviceDlg> watcher3([](TSelectDeviceDlg& dialog) {
+        dialog.ListBox1->setCurrentRow(1);
+        EXPECT_EQ(dialog.Label1->text(), "1");
+        dialog.OKButton->click();
+    });
+    form->ActionConnectExecute();
+    ASSERT_TRUE(WaitIdentified(*form));
+    EXPECT_EQ(Panel(1), "ttyACM2");
+    EXPECT_EQ(middle.ReceivedCommands().front(), "?");
+}
+
+TEST_F(ConnectionTest, LogPortHeldByAnotherProgramLeavesTheCommandPortWorking) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    QSerialPort other;
+    other.setPortName(QString::fromStdString(emu.LogPortPath()));
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    form = rig.MakeForm();
+    ConnectOne();
+    EXPECT_TRUE(form->ComPort1->isOpen());
+    EXPECT_FALSE(form->ComPort2->isOpen());
+    EXPECT_EQ(Panel(2), "");
+    // A log port that will not open is expected; it is not an error of the connection.
+    EXPECT_EQ(Panel(4), "");
+    emu.WriteLog("not for the tool");
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(LogText().contains(QStringLiteral("not for the tool")));
+}
+
+// A unit whose identity cannot be read is not kept connected.
+struct FailedStep {
+    const char* name;
+    std::function<void(kvxemu::Emulator&)> setUp;
+};
+
+void PrintTo(const FailedStep& step, std::ostream* out) {
+    *out << step.name;
+}
+
+class IdentificationFailure : public ConnectionTest,
+                              public ::testing::WithParamInterface<FailedStep> {};
+
+TEST_P(IdentificationFailure, LogsTheErrorAndDisconnects) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    GetParam().setUp(emu);
+    form = rig.MakeForm();
+    form->ActionConnectExecute();
+    ASSERT_TRUE(WaitSettled(*form));
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->ComPort1->isOpen());
+    EXPECT_FALSE(form->ComPort2->isOpen());
+    EXPECT_EQ(Panel(0), "0");
+    EXPECT_TRUE(LogShows(QStringLiteral("Не удалось идентифицировать устройство!")));
+    EXPECT_EQ(Panel(4), QStringLiteral("Не удалось идентифицировать устройство!"));
+}
+
+const FailedStep kFailedSteps[] = {
+    {"HardwareFails", [](auto& emu) { emu.AddFault(Fault::Fail({"Error"}).ForWord("?")); }},
+    {"HardwareWithoutSemicolon",
+     [](auto& emu) {
+         emu.AddFault(Fault::Respond(Reply::Ok({"KVX7 HWVER: 1.2 HWID: 7"})).ForWord("?"));
+     }},
+    {"HardwareVersionBad",
+     [](auto& emu) { emu.WithUnit([](auto& unit) { unit.identity.hwVersion = "1.256"; }); }},
+    {"HardwareWithoutLine",
+     [](auto& emu) { emu.AddFault(Fault::Respond(Reply::Ok()).ForWord("?")); }},
+    {"StateUnknownMode",
+     [](auto& emu) { emu.AddFault(Fault::Respond(Reply::Ok({"MODE: TEST"})).ForWord("state")); }},
+    {"StateSilent", [](auto& emu) { emu.AddFault(Fault::NoAnswer().ForWord("state")); }},
+    {"SerialNumberFails", [](auto& emu) { emu.AddFault(Fault::Fail({"Error"}).ForWord("sn")); }},
+    {"SerialNumberNotANumber",
+     [](auto& emu) { emu.AddFault(Fault::Respond(Reply::Ok({"SN: 12a"})).ForWord("sn")); }},
+    {"VersionFails", [](auto& emu) { emu.AddFault(Fault::Fail({"Error"}).ForWord("version")); }},
+    {"VersionSecondLineBad",
+     [](auto& emu) {
+         emu.AddFault(Fault::Respond(Reply::Ok({"BL: Version: 1.0.5", "XX: Version: 1.2.3"}))
+                          .ForWord("version"));
+     }},
+    {"TenMegabytesOfRandomBytes",
+     [](auto& emu) {
+         std::mt19937 random(7);
+         std::string flood(10 * 1024 * 1024, '\0');
+         for (char& byte : flood)
+             byte = static_cast<char>(random());
+         emu.AddFault(Fault::RawAnswer(std::move(flood)).ForWord("?"));
+     }},
+    {"AnswerDrownedInNoise",
+     [](auto& emu) {
+         emu.AddFault(Fault::RawAnswer(std::string(70000, '\x07') + "\n*\n").ForWord("?"));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, IdentificationFailure, ::testing::ValuesIn(kFailedSteps),
+                         [](const auto& step) { return std::string(step.param.name); });
+
+TEST_F(ConnectionTest, UnitVanishingMidIdentificationLeavesTheWindowUsable) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    emu.AddFault(Fault::VanishMidAnswer().ForWord("sn"));
+    form = rig.MakeForm();
+    form->ActionConnectExecute();
+    ASSERT_TRUE(LogShows(QStringLiteral("Не удалось идентифицировать устройство!")));
+    ASSERT_TRUE(WaitSettled(*form));
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->ComPort1->isOpen());
+    // Its return is noticed like any other: the window reconnects by itself.
+    emu.Reappear();
+    EXPECT_TRUE(
+        PumpUntil([&] { return form->FConnected && form->edtHWName->text() == "KVX7"; }, 10s));
+    EXPECT_TRUE(WaitIdentified(*form));
+}
+
+TEST_F(ConnectionTest, OptionalReadsNeverFailIdentification) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    emu.AddFault(Fault::Fail({"Error"}).ForWord("mcuid"));
+    emu.AddFault(Fault::NoAnswer().ForWord("sfrd"));
+    emu.AddFault(Fault::Respond(Reply::Ok({"Name: IMEI"})).ForParams({"IMEI"}));
+    emu.AddFault(Fault::UnknownName({"ICCID"}));
+    emu.AddFault(Fault::Respond(Reply::Ok({"Name: log; Value: 300"})).ForParams({"log"}));
+    form = rig.MakeForm();
+    ConnectOne();
+    EXPECT_EQ(form->FUID, (std::array<quint8, 12>{}));
+    EXPECT_FALSE(form->FThereAreErrorCodes);
+    EXPECT_EQ(form->edtIMEI->text(), "???");
+    EXPECT_EQ(form->edtICCID->text(), "");
+    EXPECT_EQ(form->edtIMSI->text(), "250991234567890");
+    EXPECT_EQ(form->FLogMode, 0);
+    EXPECT_EQ(Panel(3), "FIRM");
+}
+
+TEST_F(ConnectionTest, StoredTroubleCodeIsNoticed) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    emu.WithUnit([](kvxemu::UnitModel& unit) { unit.flash.StoreTroubleCode(0, {.code = 80}); });
+    form = rig.MakeForm();
+    ConnectOne();
+    EXPECT_TRUE(form->FThereAreErrorCodes);
+}
+
+TEST_F(ConnectionTest, BootLoaderIsIdentifiedWithoutModemIdentity) {
+    kvxemu::UnitModel unit;
+    unit.mode = kvxemu::UnitMode::Boot;
+    unit.identity.versionShowsBootLoader = false;
+    unit.identity.fwVersion = "1.2.0";
+    kvxemu::Emulator& emu = rig.Plug(0, {}, unit);
+    form = rig.MakeForm();
+    ConnectOne();
+    EXPECT_EQ(Panel(3), "BOOT");
+    EXPECT_EQ(form->edtIMEI->text(), "");
+    EXPECT_EQ(form->edtBLVersion->text(), "");
+    EXPECT_TRUE(form->imgBL->isHidden());
+    EXPECT_EQ(form->edtFWVersion->text(), "1.02");
+    for (const std::string& command : emu.ReceivedCommands())
+        EXPECT_FALSE(command.starts_with("pget")) << command;
+}
+
+TEST_F(ConnectionTest, RefreshIdentifiesAgainOnTheOpenPorts) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    emu.ClearReceived();
+    emu.WithUnit([](kvxemu::UnitModel& unit) { unit.identity.serialNumber = 123; });
+    form->btnCommonRefresh->click();
+    ASSERT_TRUE(WaitIdentified(*form));
+    EXPECT_EQ(emu.ReceivedCommands().front(), "?");
+    EXPECT_EQ(form->edtSerialNo->text(), "0000000123");
+    EXPECT_EQ(Panel(1), "ttyACM0");
+}
+
+TEST_F(ConnectionTest, RestartedUnitIsReconnectedAndIdentified) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    form->FConnectEvent.Reset();
+    const std::string oldPath = emu.CommandPortPath();
+
+    emu.Restart(300ms);
+    EXPECT_TRUE(LogShows(QStringLiteral("Связь потеряна...")));
+    EXPECT_TRUE(PumpUntil([&] { return !form->ComPort1->isOpen(); }, 5s));
+    EXPECT_EQ(form->FLostSerialPort1, 1);
+    EXPECT_EQ(form->FLostSerialPort2, 2);
+
+    EXPECT_TRUE(LogShows(QStringLiteral("Связь восстановлена..."), 10s));
+    ASSERT_TRUE(WaitIdentified(*form));
+    EXPECT_TRUE(form->FConnectEvent.IsSet());
+    EXPECT_EQ(form->FLostSerialPort1, 0);
+    EXPECT_EQ(form->FReconnectTries, 0);
+    EXPECT_EQ(Panel(1), "ttyACM0");
+    EXPECT_TRUE(form->ComPort2->isOpen());
+    EXPECT_EQ(form->edtHWName->text(), "KVX7");
+}
+
+TEST_F(ConnectionTest, LossSeenByThePortAloneStillReconnects) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    // The system's removal notice never comes (or comes after the port's hang-up was noticed).
+    emu.SetHooks({});
+    emu.Vanish();
+    EXPECT_TRUE(LogShows(QStringLiteral("Связь потеряна...")));
+    EXPECT_TRUE(WaitSettled(*form));
+    EXPECT_EQ(form->FLostSerialPort1, 1);
+    EXPECT_FALSE(form->FConnected);
+
+    emu.Reappear();
+    rig.source->SetDevicePath(QStringLiteral("ttyACM0"),
+                              QString::fromStdString(emu.CommandPortPath()));
+    rig.source->SetDevicePath(QStringLiteral("ttyACM1"), QString::fromStdString(emu.LogPortPath()));
+    rig.source->Arrive({});
+    EXPECT_TRUE(LogShows(QStringLiteral("Связь восстановлена..."), 10s));
+    EXPECT_TRUE(WaitIdentified(*form));
+}
+
+TEST_F(ConnectionTest, RestartIntoAFailingUnitReportsTheFailedReconnection) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    emu.AddFault(Fault::Fail({"Error"}).ForWord("?").Always());
+    emu.Restart(100ms);
+    EXPECT_TRUE(LogShows(QStringLiteral("Не удалось восстановить связь..."), 10s));
+    EXPECT_TRUE(WaitSettled(*form));
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->FConnectEvent.IsSet());
+}
+
+TEST_F(ConnectionTest, ArrivalsArmTheTriesAndASecondArrivalRestartsTheirCount) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    // The unit goes and stays away.
+    emu.Vanish();
+    ASSERT_TRUE(LogShows(QStringLiteral("Связь потеряна...")));
+    ASSERT_TRUE(WaitSettled(*form));
+    EXPECT_EQ(form->WindowTimerPeriod(TMainForm::kTimerReconnect), 0);
+
+    form->WMDeviceChange(TMainForm::TDeviceChange::Arrival);
+    EXPECT_EQ(form->WindowTimerPeriod(TMainForm::kTimerReconnect), 800);
+    EXPECT_EQ(form->FReconnectTries, 5);
+    form->WMTimer(TMainForm::kTimerReconnect);
+    form->WMTimer(TMainForm::kTimerReconnect);
+    EXPECT_EQ(form->FReconnectTries, 3);
+    form->WMDeviceChange(TMainForm::TDeviceChange::Arrival);
+    EXPECT_EQ(form->FReconnectTries, 5);
+    for (int i = 0; i < 6; ++i)
+        form->WMTimer(TMainForm::kTimerReconnect);
+    // Six counted tries, then the timer stops; the window stays disconnected.
+    EXPECT_EQ(form->FReconnectTries, 0);
+    EXPECT_EQ(form->WindowTimerPeriod(TMainForm::kTimerReconnect), 0);
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_NE(form->FLostSerialPort1, 0);
+
+    // Connecting by hand forgets the loss.
+    emu.Reappear();
+    ConnectOne();
+    EXPECT_EQ(form->FLostSerialPort1, 0);
+}
+
+TEST_F(ConnectionTest, RemovingAnotherDeviceKeepsThePortsOpen) {
+    rig.Plug(0);
+    rig.Plug(2);
+    form = rig.MakeForm();
+    kvxtest::ModalWatcher<TSelectDeviceDlg> watcher4(
+        [](TSelectDeviceDlg& dialog) { dialog.OKButton->click(); });
+    ConnectOne();
+    rig.source->Remove({QStringLiteral("ttyACM2"), QStringLiteral("ttyACM3")});
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(form->ComPort1->isOpen());
+    EXPECT_TRUE(form->ComPort2->isOpen());
+    EXPECT_EQ(Panel(2), "ttyACM1");
+
+    // Only the log port goes: the connection stays, without its log stream.
+    rig.source->Remove({QStringLiteral("ttyACM1")});
+    EXPECT_TRUE(PumpUntil([&] { return !form->ComPort2->isOpen(); }, 5s));
+    EXPECT_TRUE(form->ComPort1->isOpen());
+    EXPECT_EQ(Panel(2), "");
+}
+
+TEST_F(ConnectionTest, DisconnectWakesAWaitingCommandAtOnce) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    emu.AddFault(Fault::NoAnswer().ForWord("state"));
+    emu.ClearReceived();
+    auto waiting = std::async(std::launch::async,
+                              [&] { return form->SendCmd(QStringLiteral("state"), 30000); });
+    ASSERT_TRUE(emu.WaitForCommands(1, 5s));
+    form->ActionDisconnectExecute();
+    // A time-out would take 30 s; closing the port ends the wait.
+    ASSERT_TRUE(PumpUntil([&] { return waiting.wait_for(0s) == std::future_status::ready; }, 10s));
+    EXPECT_EQ(waiting.get(), kvx::RECV_NOP);
+}
+
+TEST_F(ConnectionTest, ConnectIsIgnoredWhileLockedOrConnected) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    form->LockUI(true);
+    form->ActionConnectExecute();
+    EXPECT_FALSE(form->ComPort1->isOpen());
+    form->UnLockUI();
+    ASSERT_TRUE(WaitSettled(*form));
+    ConnectOne();
+    emu.ClearReceived();
+    form->ActionConnectExecute();
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(emu.ReceivedCommands().empty());
+}
+
+TEST_F(ConnectionTest, IdentifiedUnitScreenshots) {
+    kvxtest::StyleRestore restore;
+    kvxemu::Emulator& emu = rig.Plug(0);
+    emu.WithUnit([](kvxemu::UnitModel& unit) {
+        unit.identity.rdp = 1;
+        unit.identity.blImage = kvxemu::ImageState::Corrupted;
+    });
+    form = rig.MakeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ConnectOne();
+    form->PageControl1->setCurrentWidget(form->tsCommon);
+    for (QLabel* icon : {form->imgRP, form->imgBL, form->imgFW})
+        EXPECT_FALSE(icon->pixmap().isNull()) << icon->objectName().toStdString();
+    EXPECT_FALSE(kvxtest::SaveScreenshot(*form, QStringLiteral("common-identified")).isEmpty());
+    ASSERT_TRUE(kvx::ApplyStyle(QStringLiteral("Carbon")));
+    EXPECT_FALSE(
+        kvxtest::SaveScreenshot(*form, QStringLiteral("common-identified-dark")).isEmpty());
+}
+
+}  // namespace
