@@ -470,6 +470,8 @@ TEST_F(ConnectionTest, IdentifiedUnitScreenshots) {
         EXPECT_FALSE(icon->pixmap().isNull()) << icon->objectName().toStdString();
     EXPECT_FALSE(kvxtest::SaveScreenshot(*form, QStringLiteral("common-identified")).isEmpty());
     ASSERT_TRUE(kvx::ApplyStyle(QStringLiteral("Carbon")));
+    // The new palette reaches the widgets through posted events.
+    QTest::qWait(100);
     EXPECT_FALSE(
         kvxtest::SaveScreenshot(*form, QStringLiteral("common-identified-dark")).isEmpty());
 }
