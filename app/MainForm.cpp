@@ -47,6 +47,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    // Workers still running end before the window's locks, queue and widgets go: hand-overs
+    // they ask for from now on fail, and closing the ports ends any wait for an answer.
+    FClosing = true;
+    UnregisterDevNotify();
+    CloseComPort2();
+    CloseComPort1();
+    WaitForWorkers();
     FormDestroy();
 }
 

@@ -141,6 +141,9 @@ public:
     // Sends one command and waits up to Timeout ms (3000 when 0 or less) for its answer, whose
     // lines then stand in FRespQueue. Worker threads only.
     kvx::TRecvState SendCmd(const QString& Command, int Timeout);
+    // The same, and the answer's lines are taken from FRespQueue into Lines before another
+    // command can begin (another sequence may interleave its commands with this one's).
+    kvx::TRecvState SendCmd(const QString& Command, int Timeout, QStringList& Lines);
     void ComPort1RxChar();
     void ComPort2RxChar();
     // Shows the unit's log lines received but not shown yet.
@@ -232,7 +235,10 @@ public:
     int FComPort1Handle = -1;  // the open command port's descriptor, under FRecvLock
 
     // ---- Connection state -------------------------------------------------------------------
-    std::atomic<bool> FConnecting{false};      // ports open, identification still running
+    std::atomic<bool> FConnecting{false};  // ports open, identification still running
+    // An identification worker runs, up to its very end (a new connection may clear
+    // FConnecting before that).
+    std::atomic<bool> FIdentifying{false};
     kvx::TPortItem FSerialPort;                // the unit last connected
     std::atomic<quint16> FLostSerialPort1{0};  // lost command port; 0 = no loss remembered
     std::atomic<quint16> FLostSerialPort2{0};
@@ -243,11 +249,11 @@ public:
 
     // ---- Identity of the connected unit (written by identification before its hand-over) ---
     std::atomic<kvx::TDevState> FDevState{kvx::TSTATE_UNKNOWN};
-    QString FDevName;
+    QString FDevName;  // UI thread only: identification hands it over
     quint16 FHWVersion = 0;
     quint16 FHWID = 0;
     quint8 FRDP = 255;  // 255 = not reported
-    quint64 FDevSN = 0;
+    std::atomic<quint64> FDevSN{0};
     quint32 FBLVersion = 0;
     quint32 FFWVersion = 0;
     bool FBLUnSecure = false;
@@ -256,7 +262,7 @@ public:
     bool FFWCorrupted = false;
     quint32 FFWCurrenVersion = 0;
     std::array<quint8, 12> FUID{};
-    bool FThereAreErrorCodes = false;
+    std::atomic<bool> FThereAreErrorCodes{false};
     QString FDevIMEI;
     QString FDevICCID;
     QString FDevIMSI;

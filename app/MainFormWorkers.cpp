@@ -14,17 +14,25 @@ void TMainForm::StartWorker(std::function<void()> body) {
         std::lock_guard lock(FWorkersLock);
         ++FRunningWorkers;
     }
-    std::thread([this, body = std::move(body)]() mutable {
-        try {
-            body();
-        } catch (...) {
-            // A worker reports its own failures; whatever escapes must not end the program.
-        }
-        body = nullptr;  // its captures go before the window may
+    const auto finished = [this] {
         std::lock_guard lock(FWorkersLock);
         --FRunningWorkers;
         FWorkersDone.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread([this, finished, body = std::move(body)]() mutable {
+            try {
+                body();
+            } catch (...) {
+                // A worker reports its own failures; whatever escapes must not end the program.
+            }
+            body = nullptr;  // its captures go before the window may
+            finished();
+        }).detach();
+    } catch (...) {
+        finished();
+        throw;
+    }
 }
 
 void TMainForm::WaitForWorkers() {

@@ -12,7 +12,7 @@ bool ParseHWInfo(const QString& line, QString& name, quint16& hwVersion, quint16
     const qsizetype semicolon = line.indexOf(u';');
     if (semicolon < 0)
         return false;
-    name = line.left(semicolon).trimmed();
+    name = Trim(line.left(semicolon));
     const QString rest = line.mid(semicolon);
     QString value;
     if (!GetTagValue(rest, QStringLiteral("HWVER"), value) || !TryStrToVersion16(value, hwVersion))
@@ -50,7 +50,7 @@ bool ParseVersion(const QString& line, TImageVersion& bl, TImageVersion& fw) {
     else
         return false;
     QString value;
-    if (!GetTagValue(line.mid(3).trimmed(), QStringLiteral("Version"), value) ||
+    if (!GetTagValue(Trim(line.mid(3)), QStringLiteral("Version"), value) ||
         !TryStrToVersion32(value, image->version))
         return false;
     image->unsecure = line.contains(QLatin1String("(unsecure)"));

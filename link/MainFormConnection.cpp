@@ -55,7 +55,9 @@ void TMainForm::SetDeviceSource(std::shared_ptr<kvx::DeviceSource> source) {
 }
 
 void TMainForm::ActionConnectExecute() {
-    if (FConnected || FUILocked)
+    // An identification that is still finishing (its unit went away) would otherwise run
+    // beside the new one.
+    if (FConnected || FUILocked || FIdentifying)
         return;
     FLostSerialPort1 = 0;
     FLostSerialPort2 = 0;
@@ -315,7 +317,7 @@ void TMainForm::ReconnectTry() {
     KillWindowTimer(kTimerReconnect);
     if (FLostSerialPort1 == 0 || ComPort1->isOpen())
         return;
-    if (FConnecting) {
+    if (FConnecting || FIdentifying) {
         // An identification still runs: look again later without using up a try.
         SetWindowTimer(kTimerReconnect, kReconnectPeriodMs);
         return;

@@ -46,7 +46,14 @@ void ShowImageState(QLabel* label, quint32 version, bool unsecure, bool corrupte
 }  // namespace
 
 bool TMainForm::ParseHWInfo(const QString& Line) {
-    return kvx::ParseHWInfo(Line, FDevName, FHWVersion, FHWID, FRDP);
+    QString name;
+    const bool ok = kvx::ParseHWInfo(Line, name, FHWVersion, FHWID, FRDP);
+    // The status bar's hint reads the name at any time on the UI thread.
+    if (IsUiThread())
+        FDevName = name;
+    else
+        Synchronize([&] { FDevName = name; });
+    return ok;
 }
 
 bool TMainForm::ParseDevState(const QString& Line) {
@@ -81,16 +88,18 @@ bool TMainForm::ParseMCUID(const QString& Line) {
 }
 
 bool TMainForm::DeviceIdentify() {
+    FIdentifying = true;
     try {
         StartWorker([this] { IdentifyWorker(); });
         return true;
     } catch (...) {
+        FIdentifying = false;
         return false;
     }
 }
 
 void TMainForm::btnCommonRefreshClick() {
-    if (!FConnected || FUILocked)
+    if (!FConnected || FUILocked || FIdentifying)
         return;
     LockUI(true);
     if (!DeviceIdentify())
@@ -99,6 +108,8 @@ void TMainForm::btnCommonRefreshClick() {
 
 void TMainForm::IdentifyWorker() {
     bool identified = false;
+    // Read before the failure steps disconnect: the unlock that follows clears the flag.
+    bool reconnecting = false;
     try {
         StopUnLockUITimer();
         QThread::msleep(200);
@@ -117,20 +128,20 @@ void TMainForm::IdentifyWorker() {
         // Identification runs even while another sequence (periodic polling) holds the lock;
         // the two then take turns command by command.
         const bool locked = FCommLock.try_lock();
-        const auto answered = [this](const QString& command, int timeout) {
-            return SendCmd(command, timeout) == kvx::RECV_OK && FRespQueue.Count() > 0;
+        QStringList lines;
+        const auto answered = [this, &lines](const QString& command, int timeout) {
+            return SendCmd(command, timeout, lines) == kvx::RECV_OK && !lines.isEmpty();
         };
         try {
-            identified =
-                answered(QStringLiteral("?"), 2000) && ParseHWInfo(FRespQueue.Dequeue()) &&
-                answered(QStringLiteral("state"), 2000) && ParseDevState(FRespQueue.Dequeue()) &&
-                answered(QStringLiteral("sn"), 2000) && ParseSerialNumber(FRespQueue.Dequeue()) &&
-                answered(QStringLiteral("version"), 3000) && ParseVersion(FRespQueue.Dequeue()) &&
-                (FRespQueue.Count() == 0 || ParseVersion(FRespQueue.Dequeue()));
+            identified = answered(QStringLiteral("?"), 2000) && ParseHWInfo(lines[0]) &&
+                         answered(QStringLiteral("state"), 2000) && ParseDevState(lines[0]) &&
+                         answered(QStringLiteral("sn"), 2000) && ParseSerialNumber(lines[0]) &&
+                         answered(QStringLiteral("version"), 3000) && ParseVersion(lines[0]) &&
+                         (lines.size() < 2 || ParseVersion(lines[1]));
             if (identified) {
                 FFWCurrenVersion = FFWVersion;
                 if (answered(QStringLiteral("mcuid"), 1500))
-                    ParseMCUID(FRespQueue.Dequeue());
+                    ParseMCUID(lines[0]);
 
                 FThereAreErrorCodes = false;
                 if (answered(QStringLiteral("sfrd a=%1 l=%2")
@@ -138,7 +149,7 @@ void TMainForm::IdentifyWorker() {
                                  .arg(kTroubleCodeRecordSize),
                              3000)) {
                     std::array<quint8, kTroubleCodeRecordSize> record{};
-                    if (kvx::ParseHexData(FRespQueue.Dequeue(), std::span<quint8>(record)))
+                    if (kvx::ParseHexData(lines[0], std::span<quint8>(record)))
                         FThereAreErrorCodes = std::any_of(record.begin(), record.end(),
                                                           [](quint8 b) { return b != 0xFF; });
                 }
@@ -150,14 +161,13 @@ void TMainForm::IdentifyWorker() {
                         if (!answered(QStringLiteral("pget c=%1").arg(QLatin1String(name)), 2000))
                             continue;
                         QString value;
-                        *field =
-                            kvx::GetTagValue(FRespQueue.Dequeue(), QStringLiteral("Value"), value)
-                                ? value
-                                : QStringLiteral("???");
+                        *field = kvx::GetTagValue(lines[0], QStringLiteral("Value"), value)
+                                     ? value
+                                     : QStringLiteral("???");
                     }
                     if (answered(QStringLiteral("pget c=log"), 2000)) {
                         quint8 mode = 0;
-                        FLogMode = kvx::GetValueU8(FRespQueue.Dequeue(), mode) ? mode : 0;
+                        FLogMode = kvx::GetValueU8(lines[0], mode) ? mode : 0;
                     }
                 }
                 if (FStateTabActive)
@@ -169,7 +179,8 @@ void TMainForm::IdentifyWorker() {
         if (locked)
             FCommLock.unlock();
 
-        Synchronize([this, identified] {
+        Synchronize([this, identified, &reconnecting] {
+            reconnecting = FReconnecting;
             if (identified) {
                 ShowIdentity();
             } else {
@@ -188,7 +199,7 @@ void TMainForm::IdentifyWorker() {
 
     FTermLogSuspend = false;
     try {
-        if (FReconnecting) {
+        if (reconnecting || FReconnecting) {
             FReconnecting = false;
             if (FConnected) {
                 FLostSerialPort1 = 0;
@@ -206,6 +217,7 @@ void TMainForm::IdentifyWorker() {
     }
     FConnecting = false;
     UnLockUI();
+    FIdentifying = false;
 }
 
 void TMainForm::ShowIdentity() {

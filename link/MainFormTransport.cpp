@@ -88,6 +88,16 @@ bool TMainForm::OpenSerialPort(QSerialPort& port, const QString& name) {
     return true;
 }
 
+TRecvState TMainForm::SendCmd(const QString& Command, int Timeout, QStringList& Lines) {
+    std::lock_guard send(FSendLock);
+    Lines.clear();
+    const TRecvState state = SendCmd(Command, Timeout);
+    std::lock_guard recv(FRecvLock);
+    while (FRespQueue.Count() > 0)
+        Lines << FRespQueue.Dequeue();
+    return state;
+}
+
 TRecvState TMainForm::SendCmd(const QString& Command, int Timeout) {
     std::lock_guard send(FSendLock);
     if (Command.isEmpty())

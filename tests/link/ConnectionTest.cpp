@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -314,6 +315,45 @@ TEST_F(ConnectionTest, RefreshIdentifiesAgainOnTheOpenPorts) {
     EXPECT_EQ(emu.ReceivedCommands().front(), "?");
     EXPECT_EQ(form->edtSerialNo->text(), "0000000123");
     EXPECT_EQ(Panel(1), "ttyACM0");
+}
+
+TEST_F(ConnectionTest, IdentificationTakesTurnsWithASequenceHoldingTheLock) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    // Another sequence (periodic polling, say) holds the command lock and keeps sending.
+    std::atomic<bool> stop = false;
+    std::atomic<int> answered = 0;
+    auto other = std::async(std::launch::async, [&] {
+        std::lock_guard comm(form->FCommLock);
+        while (!stop) {
+            QStringList lines;
+            if (form->SendCmd(QStringLiteral("sn"), 2000, lines) == kvx::RECV_OK &&
+                lines.size() == 1)
+                ++answered;
+        }
+    });
+    emu.WithUnit([](kvxemu::UnitModel& unit) { unit.identity.serialNumber = 77; });
+    form->btnCommonRefresh->click();
+    const bool identified = WaitIdentified(*form);
+    stop = true;
+    other.get();
+    ASSERT_TRUE(identified);
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(form->edtSerialNo->text(), "0000000077");
+    EXPECT_EQ(form->edtIMEI->text(), "356938035643809");
+    EXPECT_EQ(form->edtHWName->text(), "KVX7");
+}
+
+TEST_F(ConnectionTest, ClosingTheWindowWhileIdentificationRunsWaitsForIt) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    emu.AddFault(Fault::Delay(300ms).ForWord("state"));
+    form = rig.MakeForm();
+    form->ActionConnectExecute();
+    ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCommands().size() >= 2; }, 5s));
+    // The worker waits for an answer that the closing window no longer takes.
+    form.reset();
+    SUCCEED();
 }
 
 TEST_F(ConnectionTest, RestartedUnitIsReconnectedAndIdentified) {

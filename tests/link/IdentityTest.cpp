@@ -17,6 +17,8 @@ TEST(Identity, HardwareInfo) {
         {"KVX7; HWVER: 1.2; HWID: 7; RDP: 1", true, "KVX7", 0x0102, 7, 1},
         {" KVX7 ;hwver:1.2;hwid:7", true, "KVX7", 0x0102, 7, 255},  // no RDP: not reported
         {"KVX7; HWVER: 1.2; HWID: 7; RDP: x", true, "KVX7", 0x0102, 7, 255},
+        // Control bytes around the name go with the blanks.
+        {"\tKVX7\x01 ; HWVER: 1.2; HWID: 7", true, "KVX7", 0x0102, 7, 255},
         {"KVX7; HWID: 7", false, "KVX7", 0, 0, 255},  // the name is kept anyway
         {"KVX7; HWVER: 1.2; HWID: 70000", false, "KVX7", 0x0102, 0, 255},
         {"KVX7 HWVER: 1.2", false, "", 0, 0, 255},
