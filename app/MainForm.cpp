@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -33,6 +34,10 @@ void ReportStartupError(QWidget* window, const QString& text) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
+    // The pages are laid out for 9-point text, whatever size the desktop prefers.
+    QFont designFont = font();
+    designFont.setPointSize(9);
+    setFont(designFont);
     BuildActions();
     BuildMenus();
     BuildToolBar();
@@ -50,6 +55,7 @@ TMainForm::~TMainForm() {
     // Workers still running end before the window's locks, queue and widgets go: hand-overs
     // they ask for from now on fail, and closing the ports ends any wait for an answer.
     FClosing = true;
+    StopStateRequest();
     UnregisterDevNotify();
     CloseComPort2();
     CloseComPort1();

@@ -421,6 +421,8 @@ private:
     void LogPortLost();
     // A port reported that its device went away.
     void PortGone(QSerialPort* port);
+    // Logs why a port failed, unless port errors are muted.
+    void LogPortFailure(const QSerialPort& port);
     void ShowIdentity();
     void IdentifyWorker();
     void BuildServiceLogPane();

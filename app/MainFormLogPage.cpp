@@ -245,6 +245,10 @@ void TMainForm::chkLogPauseClick() {
 }
 
 void TMainForm::btnClearLogClick() {
+    // Lines received but not drawn yet belong to what is cleared.
+    FLogFlushTimer.stop();
+    FPendingLogLines.clear();
+    FLogFlooding = false;
     mmoLog->clear();
 }
 
@@ -258,8 +262,7 @@ void TMainForm::btnSaveLogClick() {
     SaveDialog1.FileName = kvx::LogFileName(QDateTime::currentDateTime(), QStringLiteral("txt"));
     if (!SaveDialog1.Execute(this))
         return;
-    const QString error =
-        kvx::SaveTextLines(SaveDialog1.FileName, mmoLog->toPlainText().split(QLatin1Char('\n')));
+    const QString error = kvx::SaveTextLines(SaveDialog1.FileName, kvx::ViewTextLines(*mmoLog));
     if (!error.isEmpty())
         MsgError(QStringLiteral("%1: %2").arg(SaveDialog1.FileName, error));
 }

@@ -52,26 +52,31 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
     if (op.needsFirmware && FDevState != kvx::TSTATE_FIRM)
         return false;
     LockUI(true);
-    StartWorker([this, op = std::move(op)] {
-        StopUnLockUITimer();
-        if (op.keepLocked)
-            FUIKeepLocked = true;
-        try {
-            std::lock_guard comm(FCommLock);
-            if (!op.echoTerminal)
-                FTermLogSuspend = true;
+    try {
+        StartWorker([this, op = std::move(op)] {
+            StopUnLockUITimer();
+            if (op.keepLocked)
+                FUIKeepLocked = true;
             try {
-                op.run();
-            } catch (...) {
+                std::lock_guard comm(FCommLock);
+                if (!op.echoTerminal)
+                    FTermLogSuspend = true;
+                try {
+                    op.run();
+                } catch (...) {
+                    FTermLogSuspend = false;
+                    throw;
+                }
                 FTermLogSuspend = false;
-                throw;
+            } catch (...) {
+                // The operation says what went wrong itself; the interface unlocks regardless.
             }
-            FTermLogSuspend = false;
-        } catch (...) {
-            // The operation says what went wrong itself; the interface unlocks regardless.
-        }
-        FUIKeepLocked = false;
-        UnLockUI();
-    });
+            FUIKeepLocked = false;
+            UnLockUI();
+        });
+    } catch (...) {
+        // No thread to run it: the safety unlock of the interface takes over.
+        return false;
+    }
     return true;
 }

@@ -1,4 +1,7 @@
 // The command transport of the main window: one command and its answer at a time.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <cstring>
@@ -34,10 +37,8 @@ constexpr int kTermMaxLines = 2000;
 QByteArray CommandLineBytes(const QString& command) {
     QByteArray bytes;
     bytes.reserve(command.size() + 1);
-    for (const QChar c : command) {
-        const char byte = static_cast<char>(c.unicode() & 0xFF);
-        bytes.append(byte == '\r' ? '\n' : byte);
-    }
+    for (const QChar c : command)
+        bytes.append(c == u'\r' ? '\n' : static_cast<char>(c.unicode() & 0xFF));
     bytes.append('\n');
     return bytes;
 }
@@ -52,8 +53,10 @@ void TMainForm::BuildPorts() {
     connect(
         ComPort1, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) {
-            if (PortFailed(*ComPort1, error))
+            if (PortFailed(*ComPort1, error)) {
+                LogPortFailure(*ComPort1);
                 PortGone(ComPort1);
+            }
         },
         Qt::QueuedConnection);
 
@@ -65,8 +68,10 @@ void TMainForm::BuildPorts() {
     connect(
         ComPort2, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) {
-            if (PortFailed(*ComPort2, error))
+            if (PortFailed(*ComPort2, error)) {
+                LogPortFailure(*ComPort2);
                 PortGone(ComPort2);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -104,18 +109,22 @@ TRecvState TMainForm::SendCmd(const QString& Command, int Timeout) {
         return kvx::RECV_NOP;
     try {
         const QByteArray line = CommandLineBytes(Command);
-        int writeError = 0;
+        int port = -1;
         {
-            // The worker writes to the port's descriptor itself, under FRecvLock, which the UI
-            // thread also holds while it closes the port: the descriptor cannot close or be
-            // reused in between, and the answer cannot be taken before the exchange began.
+            // The exchange begins under FRecvLock, so no answer is taken before it began. The
+            // worker writes to a duplicate of the port's descriptor, outside the lock: the UI
+            // thread never waits for a slow write, and a port closed meanwhile cannot hand
+            // its descriptor number to another file under the writer.
             std::lock_guard recv(FRecvLock);
             if (FComPort1Handle < 0)
                 return kvx::RECV_NOP;
             FLinkRx.BeginExchange();
             FRecvEvent.Reset();
-            writeError = kvx::WriteAll(FComPort1Handle, line, kWriteTimeoutMs);
+            port = ::fcntl(FComPort1Handle, F_DUPFD_CLOEXEC, 0);
         }
+        const int writeError = port < 0 ? errno : kvx::WriteAll(port, line, kWriteTimeoutMs);
+        if (port >= 0)
+            ::close(port);
         if (writeError != 0) {
             ComPort1Exception(
                 ComPort1, writeError == EIO ? QSerialPort::ResourceError : QSerialPort::WriteError,
@@ -176,6 +185,16 @@ void TMainForm::CloseComPort1() {
         FLinkRx.Reset();
     }
     FRecvEvent.Set();
+}
+
+void TMainForm::LogPortFailure(const QSerialPort& port) {
+    if (FSkipLogExceptions)
+        return;
+    // The unit's port by the name the user saw when connecting.
+    QString name = &port == ComPort1 ? FSerialPort.Port1.Name : FSerialPort.Port2.Name;
+    if (name.isEmpty())
+        name = port.portName();
+    LogError(QStringLiteral("%1 (%2)").arg(name, port.errorString()));
 }
 
 void TMainForm::ComPort1Exception(QSerialPort* Sender, QSerialPort::SerialPortError Kind,

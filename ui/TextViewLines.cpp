@@ -3,8 +3,13 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace kvx {
+
+QStringList ViewTextLines(const QPlainTextEdit& view) {
+    return view.document()->toRawText().split(QChar::ParagraphSeparator);
+}
 
 void DropOldestLines(QPlainTextEdit& view, int maxLines) {
     QTextDocument* document = view.document();

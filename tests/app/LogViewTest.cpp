@@ -19,6 +19,7 @@
 #include "emulator/Emulator.h"
 #include "support/AppFolders.h"
 #include "support/Worker.h"
+#include "ui/TextViewLines.h"
 
 using namespace std::chrono_literals;
 using kvxtest::PumpUntil;
@@ -26,7 +27,7 @@ using kvxtest::PumpUntil;
 namespace {
 
 QStringList ViewLines(const QPlainTextEdit& view) {
-    return view.toPlainText().split(QLatin1Char('\n'));
+    return kvx::ViewTextLines(view);
 }
 
 // The text of the line at the top of the view.
@@ -146,9 +147,18 @@ TEST_F(LogViewTest, BadInputOnTheLogPortChangesOnlyTheView) {
     EXPECT_FALSE(form->FUILocked);
 }
 
+TEST_F(LogViewTest, ClearAlsoDropsLinesNotDrawnYet) {
+    OpenLogPort();
+    emu.WriteLog("before clear");
+    ASSERT_TRUE(PumpUntil([&] { return !form->FPendingLogLines.isEmpty(); }));
+    form->btnClearLog->click();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(form->mmoLog->toPlainText().contains(QStringLiteral("before clear")));
+}
+
 TEST_F(LogViewTest, SavingTheLog) {
     form->Log(QStringLiteral("первая"));
-    form->Log(QStringLiteral("second"));
+    form->Log(QStringLiteral("second") + QChar(0xA0) + QStringLiteral("line"));
 
     QString proposed;
     const QString target = folders.programDir.file(QStringLiteral("saved.txt"));
@@ -162,7 +172,9 @@ TEST_F(LogViewTest, SavingTheLog) {
         QRegularExpression(QStringLiteral("^Log_\\d{8}_\\d{6}\\.txt$")).match(proposed).hasMatch());
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(saved.readAll()), QStringLiteral("первая\nsecond\n"));
+    // A no-break space from the unit is saved as one, not as a blank.
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()),
+              QStringLiteral("первая\nsecond") + QChar(0xA0) + QStringLiteral("line\n"));
 
     // A folder that cannot be written: an error box, and the view keeps its lines.
     QString boxText;
@@ -178,7 +190,9 @@ TEST_F(LogViewTest, SavingTheLog) {
     };
     form->btnSaveLog->click();
     EXPECT_TRUE(boxText.contains(QStringLiteral("missing/folder"))) << boxText.toStdString();
-    EXPECT_EQ(ViewLines(*form->mmoLog), (QStringList{"первая", "second"}));
+    EXPECT_EQ(
+        ViewLines(*form->mmoLog),
+        (QStringList{"первая", QStringLiteral("second") + QChar(0xA0) + QStringLiteral("line")}));
 }
 
 }  // namespace

@@ -387,6 +387,8 @@ TEST_F(ConnectionTest, LossSeenByThePortAloneStillReconnects) {
     emu.SetHooks({});
     emu.Vanish();
     EXPECT_TRUE(LogShows(QStringLiteral("Связь потеряна...")));
+    // The port's failure is logged with the reason.
+    EXPECT_TRUE(LogText().contains(QStringLiteral("ttyACM0 (")));
     EXPECT_TRUE(WaitSettled(*form));
     EXPECT_EQ(form->FLostSerialPort1, 1);
     EXPECT_FALSE(form->FConnected);

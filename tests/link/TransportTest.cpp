@@ -68,6 +68,10 @@ TEST_F(TransportTest, CarriageReturnsGoOutAsLineFeeds) {
     emu.ClearReceived();
     Send(QString(QChar(0xC0)) + QChar(0x0410), 100);
     EXPECT_EQ(emu.ReceivedBytes(), std::string("\xC0\x10\n"));
+    // Only a real CR becomes LF, not a character whose low byte happens to be 13.
+    emu.ClearReceived();
+    Send(QString(QChar(0x010D)), 100);
+    EXPECT_EQ(emu.ReceivedBytes(), std::string("\x0D\n"));
 }
 
 TEST_F(TransportTest, LateAnswerAfterTheTimeoutChangesNothing) {
@@ -115,7 +119,8 @@ TEST_F(TransportTest, WriteErrorGivesRecvErrorAndIsLogged) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
         std::lock_guard recv(form->FRecvLock);
-        if (form->FLinkRx.FRecvState == kvx::RECV_WAITING) break;
+        if (form->FLinkRx.FRecvState == kvx::RECV_WAITING)
+            break;
     }
     ASSERT_TRUE(PumpUntil([&] { return worker.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(worker.get(), kvx::RECV_ERROR);
