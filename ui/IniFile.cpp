@@ -77,18 +77,23 @@ IniFile IniFile::FromText(QStringView text) {
         if (start < text.size() && text[end] == u'\r' && text[start] == u'\n')
             ++start;
 
-        if (line.isEmpty() || line.front() == u';')
+        if (line.isEmpty())
             continue;
         if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
             current = &ini.SectionForWriting(line.sliced(1, line.size() - 2).trimmed());
             continue;
         }
-        const qsizetype equals = line.indexOf(u'=');
-        if (current == nullptr || equals < 0)
+        const qsizetype equals = line.front() == u';' ? -1 : line.indexOf(u'=');
+        const QStringView key = equals < 0 ? QStringView() : line.first(equals).trimmed();
+        const bool added = current != nullptr && !key.isEmpty() &&
+                           AddEntry(*current, key, line.sliced(equals + 1).trimmed().toString());
+        if (added)
             continue;
-        const QStringView key = line.first(equals).trimmed();
-        if (!key.isEmpty())
-            AddEntry(*current, key, line.sliced(equals + 1).trimmed().toString());
+        // Not a value (or a repeated key): kept for writing back.
+        if (current == nullptr)
+            ini.preamble_.push_back(line.toString());
+        else
+            current->entries.push_back(Entry{QString(), line.toString()});
     }
     return ini;
 }
@@ -173,8 +178,10 @@ QStringList IniFile::Keys(QStringView section) const {
     QStringList keys;
     if (const Section* found = FindSection(section)) {
         keys.reserve(qsizetype(found->entries.size()));
-        for (const Entry& entry : found->entries)
-            keys.append(entry.key);
+        for (const Entry& entry : found->entries) {
+            if (!entry.key.isEmpty())
+                keys.append(entry.key);
+        }
     }
     return keys;
 }
@@ -205,6 +212,10 @@ void IniFile::EraseSection(QStringView section) {
 
 QString IniFile::ToText() const {
     QString text;
+    for (const QString& line : preamble_) {
+        text += line;
+        text += u'\n';
+    }
     for (const Section& section : sections_) {
         if (!text.isEmpty())
             text += u'\n';
@@ -212,8 +223,10 @@ QString IniFile::ToText() const {
         text += section.name;
         text += QStringLiteral("]\n");
         for (const Entry& entry : section.entries) {
-            text += entry.key;
-            text += u'=';
+            if (!entry.key.isEmpty()) {
+                text += entry.key;
+                text += u'=';
+            }
             text += entry.value;
             text += u'\n';
         }

@@ -10,12 +10,14 @@
 
 namespace kvx {
 
-// An INI document held wholly in memory, with the rules of a Windows in-memory INI file:
-// "[section]" lines, "key=value" lines (line, key and value trimmed),
-// ';' comments; blank lines, lines without '=' and keys before the first section are ignored.
-// Section and key names compare without regard to case. A repeated section merges into the
-// first one, and of a repeated key the first occurrence counts. Sections and keys keep their
-// order, so a written file lists them as they were read or added.
+// An INI document held wholly in memory, with the reading rules of a Windows INI file:
+// "[section]" lines, "key=value" lines (line, key and value trimmed), ';' comments; blank
+// lines, lines without '=' and keys before the first section are not values. Section and key
+// names compare without regard to case. A repeated section merges into the first one, and of a
+// repeated key the first occurrence counts. Sections and keys keep their order, so a written
+// file lists them as they were read or added. Comments, lines that are not values and repeated
+// keys are written back where they stood (blank lines are not), so that rewriting a file
+// somebody edited by hand keeps what they wrote.
 class IniFile {
 public:
     static IniFile FromText(QStringView text);
@@ -52,8 +54,8 @@ public:
 
 private:
     struct Entry {
-        QString key;
-        QString value;
+        QString key;    // empty for a line kept as it was read
+        QString value;  // the line itself when key is empty
     };
     struct Section {
         QString name;
@@ -67,6 +69,7 @@ private:
     // Adds the key unless the section has it already; false when it was there.
     static bool AddEntry(Section& section, QStringView key, const QString& value);
 
+    std::vector<QString> preamble_;  // lines kept from before the first section
     std::vector<Section> sections_;
     QHash<QString, qsizetype> sectionIndex_;  // case-folded name -> position in sections_
 };

@@ -196,6 +196,20 @@ TEST(IniFileWrite, KeepsOrderAndReplacesInPlace) {
                                            "[C]\nTop=-5\nDark=1\nLight=0\n"));
 }
 
+TEST(IniFileWrite, HandWrittenLinesSurviveARewrite) {
+    IniFile ini = IniFile::FromText(
+        u"; written by the fitter\norphan=1\n\n"
+        u"[SETTINGS]\n; keep the dark style\nDarkTheme=1\n"
+        u"just a note\ndarktheme=0\n");
+    EXPECT_EQ(ini.Keys(u"settings"), QStringList({"DarkTheme"}));
+    EXPECT_EQ(ini.ReadString(u"SETTINGS", u"DarkTheme", {}), QStringLiteral("1"));
+    ini.WriteString(u"SETTINGS", u"DarkTheme", QStringLiteral("0"));
+    ini.WriteString(u"SETTINGS", u"Language", QStringLiteral("English"));
+    EXPECT_EQ(ini.ToText(), QStringLiteral("; written by the fitter\norphan=1\n\n"
+                                           "[SETTINGS]\n; keep the dark style\nDarkTheme=0\n"
+                                           "just a note\ndarktheme=0\nLanguage=English\n"));
+}
+
 TEST(IniFileWrite, EraseSectionKeepsTheOthersReachable) {
     IniFile ini = IniFile::FromText(u"[A]\na=1\n[Commands]\nC01=x\nC02=y\n[B]\nb=2\n");
     ini.EraseSection(u"COMMANDS");
