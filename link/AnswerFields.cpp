@@ -4,6 +4,8 @@
 #include <climits>
 #include <limits>
 
+#include "ui/HexDigit.h"
+
 namespace kvx {
 
 namespace {
@@ -15,17 +17,6 @@ bool IsBlankOrControl(QChar c) {
 
 bool IsDecimalDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-int HexDigitValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
 }
 
 char16_t UpperAscii(char16_t u) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ui/AtomicFile.h"
+#include "ui/HexDigit.h"
 #include "ui/TextCodec.h"
 
 namespace kvx {
@@ -12,17 +13,6 @@ namespace {
 
 QString Folded(QStringView name) {
     return name.toString().toCaseFolded();
-}
-
-int DigitValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
 }
 
 // Integers the way Delphi's StrToIntDef takes them: an optional sign, then decimal
@@ -49,7 +39,7 @@ std::optional<int> ParseInteger(QStringView text) {
                                     : qint64{std::numeric_limits<int>::max()} + (negative ? 1 : 0);
     qint64 value = 0;
     for (const QChar c : text) {
-        const int digit = DigitValue(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0 || digit >= base)
             return std::nullopt;
         value = value * base + digit;

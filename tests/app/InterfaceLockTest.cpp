@@ -9,7 +9,7 @@
 #include "app/EnableRule.h"
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
-#include "support/AppFolders.h"
+#include "support/WindowTest.h"
 #include "support/Worker.h"
 
 using kvx::TEnableInputs;
@@ -65,15 +65,7 @@ TEST(EnableRule, Table) {
     }
 }
 
-class InterfaceLockTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        form = std::make_unique<TMainForm>();
-        form->FormCreate();
-    }
-    kvxtest::AppFolders folders;
-    std::unique_ptr<TMainForm> form;
-};
+class InterfaceLockTest : public kvxtest::WindowTest {};
 
 TEST_F(InterfaceLockTest, LockDisablesAndArmsTheSafetyUnlock) {
     TMainForm& w = *form;

@@ -17,7 +17,7 @@
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
 #include "emulator/Emulator.h"
-#include "support/AppFolders.h"
+#include "support/WindowTest.h"
 #include "support/Worker.h"
 #include "ui/TextViewLines.h"
 
@@ -35,12 +35,8 @@ QString TopLine(const QPlainTextEdit& view) {
     return view.cursorForPosition(QPoint(2, 2)).block().text();
 }
 
-class LogViewTest : public ::testing::Test {
+class LogViewTest : public kvxtest::WindowTest {
 protected:
-    void SetUp() override {
-        form = std::make_unique<TMainForm>();
-        form->FormCreate();
-    }
     // Opens the log port on the emulated unit.
     void OpenLogPort() {
         ASSERT_TRUE(
@@ -55,9 +51,7 @@ protected:
         form->FlushLogLines();
     }
 
-    kvxtest::AppFolders folders;
     kvxemu::Emulator emu;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(LogViewTest, KeepsTheNewest2000Lines) {

@@ -11,8 +11,8 @@
 #include "app/MainForm.h"
 #include "app/StatusHints.h"
 #include "app/StatusPanels.h"
-#include "support/AppFolders.h"
 #include "support/Screenshot.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -55,15 +55,7 @@ TEST(StatusBar, Hints) {
               QStringLiteral("Устройство находится в неизвестном режиме..."));
 }
 
-class StatusBarWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        form = std::make_unique<TMainForm>();
-        form->FormCreate();
-    }
-    kvxtest::AppFolders folders;
-    std::unique_ptr<TMainForm> form;
-};
+class StatusBarWindowTest : public kvxtest::WindowTest {};
 
 TEST_F(StatusBarWindowTest, HintChangesOnlyWhenThePointerCrossesIntoAnotherPanel) {
     TMainForm& w = *form;

@@ -175,7 +175,7 @@ TEST_F(ConnectionTest, LogPortHeldByAnotherProgramLeavesTheCommandPortWorking) {
     // A log port that will not open is expected; it is not an error of the connection.
     EXPECT_EQ(Panel(4), "");
     emu.WriteLog("not for the tool");
-    PumpUntil([] { return false; }, 200ms);
+    QTest::qWait(200);
     EXPECT_FALSE(LogText().contains(QStringLiteral("not for the tool")));
 }
 
@@ -352,8 +352,10 @@ TEST_F(ConnectionTest, ClosingTheWindowWhileIdentificationRunsWaitsForIt) {
     form->ActionConnectExecute();
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCommands().size() >= 2; }, 5s));
     // The worker waits for an answer that the closing window no longer takes.
+    ASSERT_TRUE(form->FIdentifying);
     form.reset();
-    SUCCEED();
+    // The emulated unit saw the window's end: its worker sent nothing after the wait.
+    EXPECT_LE(emu.ReceivedCommands().size(), 2u);
 }
 
 TEST_F(ConnectionTest, RestartedUnitIsReconnectedAndIdentified) {
@@ -454,7 +456,7 @@ TEST_F(ConnectionTest, RemovingAnotherDeviceKeepsThePortsOpen) {
         [](TSelectDeviceDlg& dialog) { dialog.OKButton->click(); });
     ConnectOne();
     rig.source->Remove({QStringLiteral("ttyACM2"), QStringLiteral("ttyACM3")});
-    PumpUntil([] { return false; }, 200ms);
+    QTest::qWait(200);
     EXPECT_TRUE(form->ComPort1->isOpen());
     EXPECT_TRUE(form->ComPort2->isOpen());
     EXPECT_EQ(Panel(2), "ttyACM1");
@@ -492,7 +494,7 @@ TEST_F(ConnectionTest, ConnectIsIgnoredWhileLockedOrConnected) {
     ConnectOne();
     emu.ClearReceived();
     form->ActionConnectExecute();
-    PumpUntil([] { return false; }, 200ms);
+    QTest::qWait(200);
     EXPECT_TRUE(emu.ReceivedCommands().empty());
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/MainForm.h"
 #include "emulator/Emulator.h"
-#include "support/AppFolders.h"
+#include "support/WindowTest.h"
 #include "support/Worker.h"
 
 using namespace std::chrono_literals;
@@ -28,11 +28,10 @@ QStringList Drain(kvx::TRespQueue& queue) {
     return lines;
 }
 
-class TransportTest : public ::testing::Test {
+class TransportTest : public kvxtest::WindowTest {
 protected:
     void SetUp() override {
-        form = std::make_unique<TMainForm>();
-        form->FormCreate();
+        WindowTest::SetUp();
         emu.Register("state", [](std::string_view, kvxemu::UnitModel&) {
             return Reply::Ok({"MODE: FIRM"});
         });
@@ -43,9 +42,7 @@ protected:
         return RunWorker([&] { return form->SendCmd(command, timeout); });
     }
 
-    kvxtest::AppFolders folders;
     kvxemu::Emulator emu;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(TransportTest, OkAnswerQueuesItsDataLines) {

@@ -35,12 +35,9 @@ kvxemu::Emulator& UnitRig::Plug(int firstNode, const QString& busPath, kvxemu::U
     Unit& plugged = *entry;
     units_.push_back(std::move(entry));
 
-    auto records = kvx::FixedDeviceSource::UnitRecords(
-        plugged.firstNode, plugged.busPath, QStringLiteral("KVX%1").arg(plugged.firstNode));
-    source->SetDevicePath(plugged.CommandName(),
-                          QString::fromStdString(plugged.emu->CommandPortPath()));
-    source->SetDevicePath(plugged.LogName(), QString::fromStdString(plugged.emu->LogPortPath()));
+    SetPaths(plugged);
     auto all = source->Records();
+    const auto records = Records(plugged);
     all.insert(all.end(), records.begin(), records.end());
     source->SetRecords(all);
 
@@ -49,17 +46,25 @@ kvxemu::Emulator& UnitRig::Plug(int firstNode, const QString& busPath, kvxemu::U
             [this, &plugged] {
                 source->Remove({plugged.CommandName(), plugged.LogName()});
             },
-        .reappeared = [this, &plugged] { Publish(plugged); },
+        .reappeared =
+            [this, &plugged] {
+                // A unit that comes back may get other pseudo-terminals; the system gives it
+                // its old names.
+                SetPaths(plugged);
+                source->Arrive(Records(plugged));
+            },
     });
     return *plugged.emu;
 }
 
-void UnitRig::Publish(Unit& unit) {
-    // A unit that comes back may get other pseudo-terminals; the system gives it its old names.
+std::vector<kvx::TDeviceRecord> UnitRig::Records(const Unit& unit) {
+    return kvx::FixedDeviceSource::UnitRecords(unit.firstNode, unit.busPath,
+                                               QStringLiteral("KVX%1").arg(unit.firstNode));
+}
+
+void UnitRig::SetPaths(const Unit& unit) {
     source->SetDevicePath(unit.CommandName(), QString::fromStdString(unit.emu->CommandPortPath()));
     source->SetDevicePath(unit.LogName(), QString::fromStdString(unit.emu->LogPortPath()));
-    source->Arrive(kvx::FixedDeviceSource::UnitRecords(
-        unit.firstNode, unit.busPath, QStringLiteral("KVX%1").arg(unit.firstNode)));
 }
 
 std::unique_ptr<TMainForm> UnitRig::MakeForm() const {

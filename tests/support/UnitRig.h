@@ -35,7 +35,9 @@ public:
 
 private:
     struct Unit;
-    void Publish(Unit& unit);
+    static std::vector<kvx::TDeviceRecord> Records(const Unit& unit);
+    // Where the unit's two port names lead now.
+    void SetPaths(const Unit& unit);
     std::vector<std::unique_ptr<Unit>> units_;
 };
 
