@@ -7,17 +7,9 @@
 #include <deque>
 #include <functional>
 
-namespace kvx {
+#include "link/RecvState.h"
 
-// Outcome of one command exchange.
-enum TRecvState : std::uint8_t {
-    RECV_NOP = 0,      // nothing sent, or the command port closed during the wait
-    RECV_WAITING = 1,  // a command was written and its answer is awaited
-    RECV_OK = 2,       // the answer ended with the OK terminator
-    RECV_FAIL = 3,     // the answer ended with the FAIL terminator
-    RECV_TIMEOUT = 4,  // no terminator arrived in time
-    RECV_ERROR = 5,    // writing the command or waiting raised an error
-};
+namespace kvx {
 
 // The answer lines of the last exchange, oldest first.
 class TRespQueue {
