@@ -32,7 +32,8 @@ void ReportStartupError(QWidget* window, const QString& text) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), FLink([this](int error) { ComPort1WriteFailed(error); }) {
     setObjectName(QStringLiteral("MainForm"));
     // The pages are laid out for 9-point text, whatever size the desktop prefers.
     QFont designFont = font();

@@ -17,7 +17,8 @@
 
 #include "app/LogLineAssembler.h"
 #include "app/TextBinding.h"
-#include "link/AnswerCollector.h"
+#include "link/CommandChannel.h"
+#include "link/CommandLink.h"
 #include "link/DevState.h"
 #include "link/Event.h"
 #include "link/Identity.h"
@@ -53,7 +54,7 @@ class ApplicationEvents;
 // The tool's one main window. It owns the shared state of every subsystem; its methods are
 // defined in the folder of the subsystem that owns them (link/MainFormConnection.cpp, ...).
 // Controls carry their objectName so that tests and screenshots can find them.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public kvx::CommandChannel {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -138,12 +139,10 @@ public:
     void LogError(const QString& S);
 
     // ---- Command transport (worker threads send, the UI thread receives) -------------------
-    // Sends one command and waits up to Timeout ms (3000 when 0 or less) for its answer, whose
-    // lines then stand in FRespQueue. Worker threads only.
-    kvx::TRecvState SendCmd(const QString& Command, int Timeout);
-    // The same, and the answer's lines are taken from FRespQueue into Lines before another
-    // command can begin (another sequence may interleave its commands with this one's).
-    kvx::TRecvState SendCmd(const QString& Command, int Timeout, QStringList& Lines);
+    // Sends one command over the command port and waits up to Timeout ms (3000 when 0 or less)
+    // for its answer, whose lines it returns in Lines (see kvx::CommandChannel). Worker threads
+    // only.
+    kvx::TRecvState SendCmd(const QString& Command, int Timeout, QStringList& Lines) override;
     void ComPort1RxChar();
     void ComPort2RxChar();
     // Shows the unit's log lines received but not shown yet.
@@ -153,6 +152,8 @@ public:
     [[noreturn]] void ComPort1Exception(QSerialPort* Sender, QSerialPort::SerialPortError Kind,
                                         const QString& PortMessage, qint64 SystemCode,
                                         const QString& SystemMessage);
+    // A command could not be written to the command port: logs and raises the port error.
+    [[noreturn]] void ComPort1WriteFailed(int error);
     // Applies the fixed serial settings and opens a port; false when it cannot be opened.
     static bool OpenSerialPort(QSerialPort& port, const QString& name);
     // Opens the command port (ComPort1) by the unit's port name (or a device path); false when it
@@ -220,19 +221,15 @@ public:
     // True only when the answer is Yes; closing the box without a button is No.
     bool MsgConfirmation(const QString& Text);
 
-    // ---- Link objects: locks in the order FCommLock, FSendLock, FRecvLock when nested ------
+    // ---- Link objects: locks in the order FCommLock, FLink.FSendLock, FLink.FRecvLock --------
     std::recursive_mutex FCommLock;  // one command sequence at a time
-    std::recursive_mutex FSendLock;  // one SendCmd at a time
-    std::recursive_mutex FRecvLock;  // guards the receive state below
-    kvx::TEvent FRecvEvent;          // an awaited answer is complete, or the port closed
-    kvx::TEvent FConnectEvent;       // an automatic reconnection has been identified
-    kvx::TEvent FStateReqEvent;      // wakes the state polling loop
-    kvx::TAnswerCollector FLinkRx;   // FReceived1, FRecvState, FTermRxBuf, FTermRxIdx
-    kvx::TRespQueue& FRespQueue = FLinkRx.FRespQueue;
+    // The command port's transport: FSendLock, FRecvLock, FRecvEvent and the receive state.
+    kvx::TCommandLink FLink;
+    kvx::TEvent FConnectEvent;   // an automatic reconnection has been identified
+    kvx::TEvent FStateReqEvent;  // wakes the state polling loop
     std::atomic<bool> FTermLogSuspend{false};
     std::atomic<bool> FSkipLogExceptions{false};
     QStringList FSkippedParamList;
-    int FComPort1Handle = -1;  // the open command port's descriptor, under FRecvLock
 
     // ---- Connection state -------------------------------------------------------------------
     std::atomic<bool> FConnecting{false};  // ports open, identification still running
@@ -289,7 +286,8 @@ public:
     QStringList FPendingLogLines;
     QBasicTimer FLogFlushTimer;
     bool FLogReadQueued = false;
-    bool FLogFlooding = false;  // the pending lines filled the view before the last flush
+    bool FComPort1ReadQueued = false;  // the rest of a large batch is taken in the next step
+    bool FLogFlooding = false;         // the pending lines filled the view before the last flush
     int FSBPanelUnderCursor = -1;
     kvx::TSettings FSettings;        // the settings in force
     kvx::TSettings FSavedSettings;   // as loaded at start

@@ -1,5 +1,6 @@
 #include "link/AnswerCollector.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "link/AnswerFields.h"
@@ -7,9 +8,6 @@
 namespace kvx {
 
 namespace {
-
-const QString kOkTerminator = QStringLiteral("\n*\n* OK\n");
-const QString kFailTerminator = QStringLiteral("\n*\n* FAIL\n");
 
 // A FAIL answer's reason lines are those of three characters or more; shorter ones are noise.
 constexpr qsizetype kMinReasonLength = 3;
@@ -30,14 +28,15 @@ const QString& TRespQueue::Peek() const {
     return lines_.front();
 }
 
-
 bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
                                const TermLineSink& termLine) {
     if (bytes.isEmpty())
         return false;
     // A text that grew this long without a terminator is not an answer any more.
-    if (FReceived1.size() > kMaxReceived)
+    if (FReceived1.size() > kMaxReceived) {
         FReceived1.clear();
+        scanFrom_ = 0;
+    }
 
     FReceived1.reserve(FReceived1.size() + bytes.size());
     for (const char byte : bytes) {
@@ -58,27 +57,91 @@ bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
         }
     }
 
-    // OK is looked for first, across the whole text; only then FAIL.
-    bool ok = true;
-    qsizetype p = FReceived1.indexOf(kOkTerminator);
-    qsizetype terminatorLength = kOkTerminator.size();
-    if (p < 0) {
-        ok = false;
-        p = FReceived1.indexOf(kFailTerminator);
-        terminatorLength = kFailTerminator.size();
+    for (;;) {
+        const Terminator t = FindTerminator();
+        if (t.pos < 0)
+            return false;
+        if (FRecvState != RECV_WAITING) {
+            // Nobody awaits it: a late answer, or one the unit sent by itself.
+            if (lateAnswers_ > 0)
+                --lateAnswers_;
+            CutThrough(t);
+            continue;
+        }
+        qsizetype answerStart = 0;
+        if (lateAnswers_ > 0) {
+            // The answer begins at the echo of the command; before it may lie the rest of a
+            // late answer whose beginning came before this command was sent.
+            answerStart = FindEcho(QStringView(FReceived1).first(t.pos));
+            if (answerStart < 0) {
+                // The answer of a command that timed out: not this command's.
+                --lateAnswers_;
+                CutThrough(t);
+                continue;
+            }
+        }
+        QueueAnswer(QStringView(FReceived1).sliced(answerStart, t.pos + 1 - answerStart), t.ok);
+        FRecvState = t.ok ? RECV_OK : RECV_FAIL;
+        // The count of late answers stays: this may be the late answer of an earlier command
+        // with the same text, and then this command's own answer still comes, after the
+        // exchange, and is dropped and counted then.
+        // What follows the answer waits for more bytes or for the next command.
+        CutThrough(t);
+        return true;
     }
-    if (p < 0)
-        return false;
+}
 
-    bool answered = false;
-    if (FRecvState == RECV_WAITING) {
-        QueueAnswer(QStringView(FReceived1).first(p + 1), ok);
-        FRecvState = ok ? RECV_OK : RECV_FAIL;
-        answered = true;
+TAnswerCollector::Terminator TAnswerCollector::FindTerminator() {
+    // Both terminators begin with this; a text with no complete terminator can hold the start
+    // of one only in its last (longest terminator - 1) characters.
+    static constexpr QStringView kStart = u"\n*\n* ";
+    static constexpr QStringView kOkEnd = u"OK\n";
+    static constexpr QStringView kFailEnd = u"FAIL\n";
+    static constexpr qsizetype kLongest = 10;  // "\n*\n* FAIL\n"
+
+    const QStringView text(FReceived1);
+    Terminator ok;
+    Terminator fail;
+    qsizetype from = std::min(scanFrom_, text.size());
+    for (;;) {
+        const qsizetype at = text.indexOf(kStart, from);
+        if (at < 0)
+            break;
+        const QStringView rest = text.sliced(at + kStart.size());
+        if (rest.startsWith(kOkEnd)) {
+            ok = {at, kStart.size() + kOkEnd.size(), true};
+            break;
+        }
+        if (fail.pos < 0 && rest.startsWith(kFailEnd))
+            fail = {at, kStart.size() + kFailEnd.size(), false};
+        from = at + 1;
     }
-    // The answer, or an answer nobody awaited, is cut away; what follows waits for more bytes.
-    FReceived1.remove(0, p + terminatorLength);
-    return answered;
+    scanFrom_ = std::max<qsizetype>(0, text.size() - (kLongest - 1));
+    // An OK terminator anywhere in the text wins over a FAIL one. While late answers may
+    // still come, answers are taken in the order they arrived, so that a late FAIL answer
+    // cannot hide the OK answer behind it.
+    if (fail.pos >= 0 && (ok.pos < 0 || (lateAnswers_ > 0 && fail.pos < ok.pos)))
+        return fail;
+    return ok;
+}
+
+qsizetype TAnswerCollector::FindEcho(QStringView text) const {
+    qsizetype found = -1;
+    qsizetype lineStart = 0;
+    while (lineStart <= text.size()) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (Trim(text.sliced(lineStart, lineEnd - lineStart)) == expectedEcho_)
+            found = lineStart;
+        lineStart = lineEnd + 1;
+    }
+    return found;
+}
+
+void TAnswerCollector::CutThrough(const Terminator& t) {
+    FReceived1.remove(0, t.pos + t.length);
+    scanFrom_ = 0;
 }
 
 void TAnswerCollector::QueueAnswer(QStringView text, bool ok) {
@@ -112,15 +175,42 @@ void TAnswerCollector::EndTermLine(bool termLogSuspend, const TermLineSink& term
     FTermRxIdx = 0;
 }
 
-void TAnswerCollector::BeginExchange() {
+void TAnswerCollector::BeginExchange(QStringView command) {
     FRespQueue.Clear();
     FReceived1.clear();
+    scanFrom_ = 0;
     FRecvState = RECV_WAITING;
+    // Every CR or LF of a command ends a line on the wire; the unit skips empty lines and
+    // answers the first other one.
+    expectedEcho_.clear();
+    for (const QStringView line : command.tokenize(u'\n', Qt::SkipEmptyParts)) {
+        for (const QStringView part : line.tokenize(u'\r', Qt::SkipEmptyParts)) {
+            expectedEcho_ = Trim(part).toString();
+            if (!expectedEcho_.isEmpty())
+                return;
+        }
+    }
+}
+
+void TAnswerCollector::TimedOut() {
+    FRecvState = RECV_TIMEOUT;
+    // Bounded, so that a unit silent for ever cannot overflow it.
+    lateAnswers_ = std::min(lateAnswers_ + 1, 1 << 20);
+}
+
+QStringList TAnswerCollector::TakeAnswer() {
+    QStringList lines;
+    lines.reserve(FRespQueue.Count());
+    while (FRespQueue.Count() > 0)
+        lines << FRespQueue.Dequeue();
+    return lines;
 }
 
 void TAnswerCollector::Reset() {
     FRecvState = RECV_NOP;
     FReceived1.clear();
+    scanFrom_ = 0;
+    lateAnswers_ = 0;
     FTermRxIdx = 0;
     FRespQueue.Clear();
 }

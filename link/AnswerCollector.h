@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -28,7 +29,11 @@ private:
 // The receive side of the command transport: collects what the unit sends on the command port
 // until an answer ends with a line "*" and a line "* OK" or "* FAIL", queues the answer's lines
 // while one is awaited, and hands every received line to the terminal echo. Not thread-safe: the
-// window holds FRecvLock around every call.
+// command link holds its receive lock around every call.
+//
+// An answer that comes after its command timed out is never taken for a later command's answer:
+// the unit echoes each command as the first line of its answer, so while a timed-out answer may
+// still be on its way, an answer whose echo is not the command just sent is dropped.
 class TAnswerCollector {
 public:
     static constexpr int kTermLineCapacity = 4096;
@@ -37,13 +42,18 @@ public:
     using TermLineSink = std::function<void(const QString& line)>;
 
     // One batch of received bytes. Each CR or LF ends a terminal line, handed to termLine unless
-    // termLogSuspend. Returns true when an awaited answer has just completed.
+    // termLogSuspend. Returns true when an awaited answer has just completed. The cost is linear
+    // in the bytes received, however the answer is split into batches.
     bool Receive(QByteArrayView bytes, bool termLogSuspend, const TermLineSink& termLine);
 
-    // A command is about to be written: forget everything and await its answer.
-    void BeginExchange();
-    // The command port closed: no exchange, nothing received.
+    // `command` is about to be written: forget everything and await its answer.
+    void BeginExchange(QStringView command);
+    // The awaited answer did not come in time; it may still come, and is then dropped.
+    void TimedOut();
+    // The command port closed: no exchange, nothing received, nothing late to expect.
     void Reset();
+    // The lines of the answer taken, oldest first; the queue is empty afterwards.
+    QStringList TakeAnswer();
 
     TRecvState FRecvState = RECV_NOP;
     QString FReceived1;
@@ -52,8 +62,27 @@ public:
     quint32 FTermRxIdx = 0;
 
 private:
+    struct Terminator {
+        qsizetype pos = -1;  // its first LF in FReceived1; -1 when none
+        qsizetype length = 0;
+        bool ok = false;
+    };
+    // The terminator that ends the next answer in FReceived1, scanning only what was not
+    // scanned before.
+    Terminator FindTerminator();
     void EndTermLine(bool termLogSuspend, const TermLineSink& termLine);
     void QueueAnswer(QStringView text, bool ok);
+    // Where the last line of text that is the awaited command's echo begins; -1 when none.
+    qsizetype FindEcho(QStringView text) const;
+    // Cuts the received text up to the end of the terminator.
+    void CutThrough(const Terminator& t);
+
+    // Where the next terminator search starts: text before it holds no terminator start.
+    qsizetype scanFrom_ = 0;
+    // The first line of the command awaited, as the unit echoes it.
+    QString expectedEcho_;
+    // Commands that timed out and whose answers may still arrive.
+    int lateAnswers_ = 0;
 };
 
 }  // namespace kvx

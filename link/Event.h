@@ -33,6 +33,15 @@ public:
         return true;
     }
 
+    // True when the event was set before the deadline; the event is then clear again.
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        if (!cv_.wait_until(lock, deadline, [this] { return signalled_; }))
+            return false;
+        signalled_ = false;
+        return true;
+    }
+
     bool IsSet() const {
         std::lock_guard lock(mutex_);
         return signalled_;

@@ -1,15 +1,12 @@
 // The command transport of the main window: one command and its answer at a time.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <cerrno>
 #include <cstring>
 
 #include "app/MainForm.h"
 #include "link/HangUp.h"
 #include "link/PortError.h"
-#include "link/WriteAll.h"
 #include "ui/TextViewLines.h"
 
 using kvx::TRecvState;
@@ -27,27 +24,17 @@ bool PortFailed(const QSerialPort& port, QSerialPort::SerialPortError error) {
     return error == QSerialPort::ReadError && kvx::HasHungUp(static_cast<int>(port.handle()));
 }
 
-constexpr int kDefaultTimeoutMs = 3000;
-// A command that the port cannot take within this time is a write error.
-constexpr int kWriteTimeoutMs = 100;
+// Received bytes are taken in steps of the driver's input buffer, so that a flood is handled in
+// bounded steps between which the window keeps working.
+constexpr qint64 kInputBufferSize = 8192;
 constexpr int kTermMaxLines = 2000;
-
-// The line as it goes on the wire: one byte per character (its low eight bits), every CR turned
-// into LF, and one LF at the end.
-QByteArray CommandLineBytes(const QString& command) {
-    QByteArray bytes;
-    bytes.reserve(command.size() + 1);
-    for (const QChar c : command)
-        bytes.append(c == u'\r' ? '\n' : static_cast<char>(c.unicode() & 0xFF));
-    bytes.append('\n');
-    return bytes;
-}
 
 }  // namespace
 
 void TMainForm::BuildPorts() {
     ComPort1 = new QSerialPort(this);
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    ComPort1->setReadBufferSize(kInputBufferSize);
     connect(ComPort1, &QSerialPort::readyRead, this, &TMainForm::ComPort1RxChar);
     // A port whose device went away can do nothing more; closing it wakes a waiting command.
     connect(
@@ -94,76 +81,40 @@ bool TMainForm::OpenSerialPort(QSerialPort& port, const QString& name) {
 }
 
 TRecvState TMainForm::SendCmd(const QString& Command, int Timeout, QStringList& Lines) {
-    std::lock_guard send(FSendLock);
-    Lines.clear();
-    const TRecvState state = SendCmd(Command, Timeout);
-    std::lock_guard recv(FRecvLock);
-    while (FRespQueue.Count() > 0)
-        Lines << FRespQueue.Dequeue();
-    return state;
+    return FLink.SendCmd(Command, Timeout, Lines);
 }
 
-TRecvState TMainForm::SendCmd(const QString& Command, int Timeout) {
-    std::lock_guard send(FSendLock);
-    if (Command.isEmpty())
-        return kvx::RECV_NOP;
-    try {
-        const QByteArray line = CommandLineBytes(Command);
-        int port = -1;
-        {
-            // The exchange begins under FRecvLock, so no answer is taken before it began. The
-            // worker writes to a duplicate of the port's descriptor, outside the lock: the UI
-            // thread never waits for a slow write, and a port closed meanwhile cannot hand
-            // its descriptor number to another file under the writer.
-            std::lock_guard recv(FRecvLock);
-            if (FComPort1Handle < 0)
-                return kvx::RECV_NOP;
-            FLinkRx.BeginExchange();
-            FRecvEvent.Reset();
-            port = ::fcntl(FComPort1Handle, F_DUPFD_CLOEXEC, 0);
-        }
-        const int writeError = port < 0 ? errno : kvx::WriteAll(port, line, kWriteTimeoutMs);
-        if (port >= 0)
-            ::close(port);
-        if (writeError != 0) {
-            ComPort1Exception(
-                ComPort1, writeError == EIO ? QSerialPort::ResourceError : QSerialPort::WriteError,
-                QStringLiteral("Write error"), writeError,
-                QString::fromLocal8Bit(std::strerror(writeError)));
-        }
-
-        const bool signalled = FRecvEvent.WaitFor(Timeout > 0 ? Timeout : kDefaultTimeoutMs);
-        std::lock_guard recv(FRecvLock);
-        if (!signalled)
-            FLinkRx.FRecvState = kvx::RECV_TIMEOUT;
-        return FLinkRx.FRecvState;
-    } catch (...) {
-        return kvx::RECV_ERROR;
-    }
+void TMainForm::ComPort1WriteFailed(int error) {
+    ComPort1Exception(ComPort1, error == EIO ? QSerialPort::ResourceError : QSerialPort::WriteError,
+                      QStringLiteral("Write error"), error,
+                      QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool TMainForm::OpenComPort1(const QString& name) {
     if (!OpenUnitPort(*ComPort1, name))
         return false;
-    std::lock_guard recv(FRecvLock);
-    FComPort1Handle = static_cast<int>(ComPort1->handle());
+    FLink.Attach(static_cast<int>(ComPort1->handle()));
     return true;
 }
 
 void TMainForm::ComPort1RxChar() {
-    const QByteArray bytes = ComPort1->readAll();
+    const QByteArray bytes = ComPort1->read(kInputBufferSize);
     if (bytes.isEmpty())
         return;
-    bool answered = false;
     QStringList termLines;
-    {
-        std::lock_guard recv(FRecvLock);
-        answered = FLinkRx.Receive(bytes, FTermLogSuspend,
-                                   [&termLines](const QString& line) { termLines << line; });
-    }
-    if (answered)
-        FRecvEvent.Set();
+    FLink.Receive(bytes, FTermLogSuspend, [&termLines](const QString& line) { termLines << line; });
     AddTermLines(termLines);
+    // What is left is taken in the next step, after the window has handled its other events.
+    if (ComPort1->bytesAvailable() > 0 && !FComPort1ReadQueued) {
+        FComPort1ReadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FComPort1ReadQueued = false;
+                ComPort1RxChar();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TMainForm::AddTermLines(const QStringList& lines) {
@@ -177,14 +128,10 @@ void TMainForm::AddTermLines(const QStringList& lines) {
 }
 
 void TMainForm::CloseComPort1() {
-    {
-        std::lock_guard recv(FRecvLock);
-        FComPort1Handle = -1;
-        if (ComPort1->isOpen())
-            ComPort1->close();
-        FLinkRx.Reset();
-    }
-    FRecvEvent.Set();
+    // Detached first: a waiting command wakes with RECV_NOP and no new one writes to the port.
+    FLink.Detach();
+    if (ComPort1->isOpen())
+        ComPort1->close();
 }
 
 void TMainForm::LogPortFailure(const QSerialPort& port) {

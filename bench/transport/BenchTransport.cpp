@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
             tool.reserve(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) {
                 const auto start = Clock::now();
-                if (form.SendCmd(QStringLiteral("nop"), 2000) != kvx::RECV_OK)
+                if (QStringList lines; form.SendCmd(QStringLiteral("nop"), 2000, lines) != kvx::RECV_OK)
                     ++failures;
                 tool.push_back(
                     std::chrono::duration<double, std::micro>(Clock::now() - start).count());

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (offset < size) {
         // Every batch starts a new exchange or not, depending on its first byte.
         if ((data[offset] & 0x40) != 0)
-            collector.BeginExchange();
+            collector.BeginExchange(u"state");
         const std::size_t batch = std::min(size - offset, (data[offset] & sizeMask) + 1);
         const kvx::TRecvState before = collector.FRecvState;
         const bool answered =

@@ -85,7 +85,7 @@ TEST_P(AnswerRules, AwaitedAnswers) {
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.what);
         TAnswerCollector collector;
-        collector.BeginExchange();
+        collector.BeginExchange(u"state");
         const Fed fed = Feed(collector, c.bytes, byteByByte);
         EXPECT_EQ(collector.FRecvState, c.state);
         EXPECT_EQ(fed.answered, c.state == kvx::RECV_OK || c.state == kvx::RECV_FAIL);
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(OneBatchAndByteByByte, AnswerRules, ::testing::Bool());
 
 TEST(AnswerCollector, OkTerminatorWinsWhenBothStandInOneBatch) {
     TAnswerCollector c;
-    c.BeginExchange();
+    c.BeginExchange(u"state");
     EXPECT_TRUE(Feed(c, "x\nbad\n*\n* FAIL\n^v\n*\n* OK\n", false).answered);
     EXPECT_EQ(c.FRecvState, kvx::RECV_OK);
     EXPECT_EQ(Drain(c.FRespQueue), QStringList{"v"});
@@ -106,7 +106,7 @@ TEST(AnswerCollector, OkTerminatorWinsWhenBothStandInOneBatch) {
 
 TEST(AnswerCollector, OneTerminatorPerBatch) {
     TAnswerCollector c;
-    c.BeginExchange();
+    c.BeginExchange(u"state");
     EXPECT_TRUE(Feed(c, "a\n^1\n*\n* OK\nb\n^2\n*\n* OK\n", false).answered);
     EXPECT_EQ(Drain(c.FRespQueue), QStringList{"1"});
     EXPECT_EQ(c.FReceived1, QStringLiteral("b\n^2\n*\n* OK\n"));
@@ -127,7 +127,7 @@ TEST(AnswerCollector, CrLfLineEndsNeverFormATerminator) {
     // CR and LF each become an LF, so "*" CR LF "* OK" is no terminator: the unit ends its
     // lines with LF alone.
     TAnswerCollector c;
-    c.BeginExchange();
+    c.BeginExchange(u"state");
     EXPECT_FALSE(Feed(c, "x\r\n^A\r\n*\r\n* OK\r\n", false).answered);
     EXPECT_EQ(c.FRecvState, kvx::RECV_WAITING);
 }
@@ -144,7 +144,7 @@ TEST(AnswerCollector, BackspaceOnEmptyTextChangesNothing) {
 
 TEST(AnswerCollector, TextOverSixtyFourKiBWithoutTerminatorIsDropped) {
     TAnswerCollector c;
-    c.BeginExchange();
+    c.BeginExchange(u"state");
     Feed(c, QByteArray(70000, 'x'), false);
     EXPECT_EQ(c.FReceived1.size(), 70000);
     // The next batch starts over, so an answer in it is still found.
@@ -171,7 +171,7 @@ TEST(AnswerCollector, TerminalEcho) {
 
 TEST(AnswerCollector, ResetForgetsEverything) {
     TAnswerCollector c;
-    c.BeginExchange();
+    c.BeginExchange(u"state");
     Feed(c, "x\n^A\n*\n* OK\npartial", false);
     c.Reset();
     EXPECT_EQ(c.FRecvState, kvx::RECV_NOP);

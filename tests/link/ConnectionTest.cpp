@@ -474,8 +474,10 @@ TEST_F(ConnectionTest, DisconnectWakesAWaitingCommandAtOnce) {
     ConnectOne();
     emu.AddFault(Fault::NoAnswer().ForWord("state"));
     emu.ClearReceived();
-    auto waiting = std::async(std::launch::async,
-                              [&] { return form->SendCmd(QStringLiteral("state"), 30000); });
+    auto waiting = std::async(std::launch::async, [&] {
+        QStringList lines;
+        return form->SendCmd(QStringLiteral("state"), 30000, lines);
+    });
     ASSERT_TRUE(emu.WaitForCommands(1, 5s));
     form->ActionDisconnectExecute();
     // A time-out would take 30 s; closing the port ends the wait.

@@ -21,13 +21,6 @@ using kvxtest::RunWorker;
 
 namespace {
 
-QStringList Drain(kvx::TRespQueue& queue) {
-    QStringList lines;
-    while (queue.Count() > 0)
-        lines << queue.Dequeue();
-    return lines;
-}
-
 class TransportTest : public kvxtest::WindowTest {
 protected:
     void SetUp() override {
@@ -38,23 +31,25 @@ protected:
         ASSERT_TRUE(form->OpenComPort1(QString::fromStdString(emu.CommandPortPath())));
     }
 
+    // Sends on a worker, as device operations do; the answer's lines land in `answer`.
     kvx::TRecvState Send(const QString& command, int timeout = 2000) {
-        return RunWorker([&] { return form->SendCmd(command, timeout); });
+        return RunWorker([&] { return form->SendCmd(command, timeout, answer); });
     }
 
+    QStringList answer;
     kvxemu::Emulator emu;
 };
 
 TEST_F(TransportTest, OkAnswerQueuesItsDataLines) {
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"MODE: FIRM"});
+    EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
     EXPECT_EQ(emu.ReceivedBytes(), "state\n");
 }
 
 TEST_F(TransportTest, FailAnswerQueuesItsReason) {
     emu.AddFault(Fault::UnknownName({"IMEI"}));
     EXPECT_EQ(Send(QStringLiteral("pget c=IMEI")), kvx::RECV_FAIL);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"Unknown name"});
+    EXPECT_EQ(answer, QStringList{"Unknown name"});
 }
 
 TEST_F(TransportTest, CarriageReturnsGoOutAsLineFeeds) {
@@ -75,20 +70,26 @@ TEST_F(TransportTest, LateAnswerAfterTheTimeoutChangesNothing) {
     emu.AddFault(Fault::Delay(300ms).ForWord("state"));
     EXPECT_EQ(Send(QStringLiteral("state"), 50), kvx::RECV_TIMEOUT);
     ASSERT_TRUE(emu.WaitUntilSent(5s));
-    PumpUntil([&] { return form->FLinkRx.FReceived1.isEmpty(); }, 2s);
-    EXPECT_EQ(form->FLinkRx.FRecvState, kvx::RECV_TIMEOUT);
-    EXPECT_EQ(form->FRespQueue.Count(), 0);
-    EXPECT_FALSE(form->FRecvEvent.IsSet());
+    const auto receivedNothing = [&] {
+        return form->FLink.Inspect([](const kvx::TAnswerCollector& rx) {
+            return rx.FReceived1.isEmpty() && rx.FRecvState == kvx::RECV_TIMEOUT &&
+                   rx.FRespQueue.Count() == 0;
+        });
+    };
+    PumpUntil(receivedNothing, 2s);
+    EXPECT_TRUE(receivedNothing());
+    EXPECT_FALSE(form->FLink.FRecvEvent.IsSet());
     // The late answer was cut away: the next exchange is clean.
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"MODE: FIRM"});
+    EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
 }
 
 TEST_F(TransportTest, ClosingThePortDuringTheWaitReturnsNopAtOnce) {
     emu.AddFault(Fault::NoAnswer());
     auto worker = std::async(std::launch::async, [&] {
         const auto start = std::chrono::steady_clock::now();
-        const kvx::TRecvState state = form->SendCmd(QStringLiteral("nop"), 60000);
+        QStringList lines;
+        const kvx::TRecvState state = form->SendCmd(QStringLiteral("nop"), 60000, lines);
         return std::make_pair(state, std::chrono::steady_clock::now() - start);
     });
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCommands().size() == 1; }));
@@ -110,14 +111,17 @@ TEST_F(TransportTest, WriteErrorGivesRecvErrorAndIsLogged) {
     emu.Vanish();
     // The worker writes before this thread takes notice of the hang-up (which would close the
     // port and make the command "not sent" instead).
-    auto worker =
-        std::async(std::launch::async, [&] { return form->SendCmd(QStringLiteral("nop"), 2000); });
-    // The exchange begins and the write happens under FRecvLock, which closing the port needs too.
+    auto worker = std::async(std::launch::async, [&] {
+        QStringList lines;
+        return form->SendCmd(QStringLiteral("nop"), 2000, lines);
+    });
+    // The exchange begins before the write; the hang-up is taken notice of only when this
+    // thread processes events again.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::lock_guard recv(form->FRecvLock);
-        if (form->FLinkRx.FRecvState == kvx::RECV_WAITING)
-            break;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !form->FLink.Inspect([](const kvx::TAnswerCollector& rx) {
+               return rx.FRecvState == kvx::RECV_WAITING;
+           })) {
     }
     ASSERT_TRUE(PumpUntil([&] { return worker.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(worker.get(), kvx::RECV_ERROR);
@@ -137,19 +141,19 @@ TEST_F(TransportTest, TheWindowKeepsWorkingWhileAWorkerWaits) {
 TEST_F(TransportTest, TerminatorSplitOverTwoReads) {
     emu.AddFault(Fault::SplitTerminator(100ms).ForWord("state"));
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"MODE: FIRM"});
+    EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
 }
 
 TEST_F(TransportTest, AnswerDeliveredByteByByte) {
     emu.AddFault(Fault::ByteByByte(1ms).ForWord("state"));
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"MODE: FIRM"});
+    EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
 }
 
 TEST_F(TransportTest, NoiseAndControlBytesAroundAnAnswer) {
     emu.AddFault(Fault::NoiseBefore(std::string("\x00\x1b[2J\x07garbage\n", 14)).ForWord("state"));
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"MODE: FIRM"});
+    EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
 }
 
 TEST_F(TransportTest, AnswerLongerThanSixtyFourKiBWithoutTerminator) {
@@ -157,7 +161,7 @@ TEST_F(TransportTest, AnswerLongerThanSixtyFourKiBWithoutTerminator) {
     EXPECT_EQ(Send(QStringLiteral("state"), 500), kvx::RECV_TIMEOUT);
     ASSERT_TRUE(emu.WaitUntilSent(10s));
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"MODE: FIRM"});
+    EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
 }
 
 TEST_F(TransportTest, TenMegabytesOfRandomBytesDoNotStopTheLink) {
@@ -169,7 +173,7 @@ TEST_F(TransportTest, TenMegabytesOfRandomBytesDoNotStopTheLink) {
     ASSERT_TRUE(PumpUntil([&] { return emu.WaitUntilSent(0ms); }, 120s));
     PumpUntil([&] { return form->ComPort1->bytesAvailable() == 0; }, 5s);
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
-    EXPECT_EQ(Drain(form->FRespQueue), QStringList{"MODE: FIRM"});
+    EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
     EXPECT_LE(form->mmoTerm->document()->blockCount(), 2000);
 }
 

@@ -1,0 +1,111 @@
+#include "link/CommandLink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "link/LinkLog.h"
+#include "link/WriteAll.h"
+
+Q_LOGGING_CATEGORY(lcLink, "kvx.link")
+
+namespace kvx {
+
+TCommandLink::TCommandLink(WriteErrorHandler onWriteError)
+    : onWriteError_(std::move(onWriteError)) {}
+
+void TCommandLink::Attach(int fd) {
+    std::lock_guard recv(FRecvLock);
+    FComPort1Handle = fd;
+    FLinkRx.Reset();
+}
+
+void TCommandLink::Detach() {
+    std::lock_guard recv(FRecvLock);
+    FComPort1Handle = -1;
+    FLinkRx.Reset();
+    // Set under the lock: a sender that begins its next exchange afterwards resets it first.
+    FRecvEvent.Set();
+}
+
+bool TCommandLink::Attached() const {
+    std::lock_guard recv(FRecvLock);
+    return FComPort1Handle >= 0;
+}
+
+void TCommandLink::Receive(QByteArrayView bytes, bool termLogSuspend,
+                           const TAnswerCollector::TermLineSink& termLine) {
+    std::lock_guard recv(FRecvLock);
+    // The event is set while the lock is held, so that it can never wake the exchange after
+    // the one it was set for: that one begins by resetting it under the same lock.
+    if (FLinkRx.Receive(bytes, termLogSuspend, termLine))
+        FRecvEvent.Set();
+}
+
+QByteArray TCommandLink::CommandLineBytes(const QString& command) {
+    QByteArray bytes;
+    bytes.reserve(command.size() + 1);
+    for (const QChar c : command)
+        bytes.append(c == u'\r' ? '\n' : static_cast<char>(c.unicode() & 0xFF));
+    bytes.append('\n');
+    return bytes;
+}
+
+TRecvState TCommandLink::SendCmd(const QString& command, int timeoutMs, QStringList& lines) {
+    std::lock_guard send(FSendLock);
+    lines.clear();
+    if (command.isEmpty())
+        return RECV_NOP;
+    try {
+        const QByteArray line = CommandLineBytes(command);
+        int port = -1;
+        {
+            // The exchange begins under the receive lock, so no answer is taken before it
+            // began. The write goes to a duplicate of the port's descriptor, outside the lock:
+            // the receiving thread never waits for a slow write, and a port closed meanwhile
+            // cannot hand its descriptor number to another file under the writer.
+            std::lock_guard recv(FRecvLock);
+            if (FComPort1Handle < 0)
+                return RECV_NOP;
+            FLinkRx.BeginExchange(command);
+            FRecvEvent.Reset();
+            port = ::fcntl(FComPort1Handle, F_DUPFD_CLOEXEC, 0);
+        }
+        const int writeError = port < 0 ? errno : WriteAll(port, line, kWriteTimeoutMs);
+        if (port >= 0)
+            ::close(port);
+        if (writeError != 0) {
+            if (onWriteError_)
+                onWriteError_(writeError);
+            return RECV_ERROR;
+        }
+
+        const auto deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+        for (;;) {
+            const bool signalled = FRecvEvent.WaitUntil(deadline);
+            std::lock_guard recv(FRecvLock);
+            if (FLinkRx.FRecvState != RECV_WAITING) {
+                // The answer's lines are taken before the lock is released: the next exchange,
+                // of this sequence or of one interleaved with it, starts from an empty queue.
+                if (FLinkRx.FRecvState == RECV_OK || FLinkRx.FRecvState == RECV_FAIL)
+                    lines = FLinkRx.TakeAnswer();
+                return FLinkRx.FRecvState;
+            }
+            if (!signalled) {
+                FLinkRx.TimedOut();
+                return RECV_TIMEOUT;
+            }
+            // Woken while the answer is still awaited: wait on until the deadline.
+        }
+    } catch (...) {
+        // The write-error handler raises the port's error after reporting it.
+        qCWarning(lcLink) << "command" << command.left(64) << "failed with an exception";
+        return RECV_ERROR;
+    }
+}
+
+}  // namespace kvx

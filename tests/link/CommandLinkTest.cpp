@@ -1,0 +1,138 @@
+// The command link over a real pseudo-terminal against the emulated unit, without a window:
+// late answers, answers that land on their time-out, and answers of every size.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "emulator/Emulator.h"
+#include "support/PortChannel.h"
+
+using namespace std::chrono_literals;
+using kvxemu::Fault;
+using kvxemu::Reply;
+
+namespace {
+
+class CommandLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emu.WithUnit([](kvxemu::UnitModel& unit) {
+            unit.params["A"] = "alpha";
+            unit.params["B"] = "bravo";
+            unit.params["C"] = "charlie";
+        });
+    }
+
+    kvx::TRecvState Get(const char* name, int timeout = 1000) {
+        return channel.SendCmd(QStringLiteral("pget c=%1").arg(QLatin1String(name)), timeout,
+                               lines);
+    }
+
+    kvxemu::Emulator emu;
+    kvxtest::PortChannel channel{emu.CommandPortPath()};
+    QStringList lines;
+};
+
+TEST_F(CommandLinkTest, AnswersOkAndFail) {
+    EXPECT_EQ(Get("A"), kvx::RECV_OK);
+    EXPECT_EQ(lines, QStringList{"Name: A; Value: alpha"});
+    EXPECT_EQ(Get("nothing"), kvx::RECV_FAIL);
+    EXPECT_EQ(lines, QStringList{"Unknown name"});
+    EXPECT_EQ(emu.ReceivedBytes(), "pget c=A\npget c=nothing\n");
+}
+
+// A command times out; its answer comes later, in one of the ways a unit can deliver it. The
+// next command must get its own answer, never the late one.
+struct LateCase {
+    const char* name;
+    std::vector<Fault> faults;  // on "pget c=A", which times out after 100 ms
+};
+
+class LateAnswer : public CommandLinkTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateAnswer, IsNeverTakenForTheNextCommand) {
+    for (Fault fault : GetParam().faults)
+        emu.AddFault(fault.ForParams({"A"}));
+    EXPECT_EQ(Get("A", 100), kvx::RECV_TIMEOUT);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(Get("B", 2000), kvx::RECV_OK);
+    EXPECT_EQ(lines, QStringList{"Name: B; Value: bravo"});
+    // And the link stays in step afterwards.
+    EXPECT_EQ(Get("C"), kvx::RECV_OK);
+    EXPECT_EQ(lines, QStringList{"Name: C; Value: charlie"});
+}
+
+const LateCase kLateCases[] = {
+    // The unit answers B only after it has answered A, so A's answer arrives while B waits.
+    {"AfterTheNextCommandBegan", {Fault::Delay(300ms)}},
+    // A's answer is cut before its terminator's end; the rest comes after B was sent, just
+    // before B's answer.
+    {"SplitAcrossTheNextCommand", {Fault::SplitTerminator(300ms, 3)}},
+    // A late FAIL answer right before B's OK answer.
+    {"LateFailBeforeAnOk", {Fault::Fail({"Busy doing something"}), Fault::Delay(300ms)}},
+    {"ByteByByte", {Fault::ByteByByte(5ms)}},
+    // The unit never answers A at all: B's answer is still B's.
+    {"NeverComes", {Fault::NoAnswer()}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateAnswer, ::testing::ValuesIn(kLateCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CommandLinkTest, TwoLateAnswersInARowAreBothDropped) {
+    emu.AddFault(Fault::Delay(300ms).ForParams({"A"}));
+    emu.AddFault(Fault::Delay(300ms).ForParams({"B"}));
+    EXPECT_EQ(Get("A", 50), kvx::RECV_TIMEOUT);
+    EXPECT_EQ(Get("B", 50), kvx::RECV_TIMEOUT);
+    EXPECT_EQ(Get("C", 3000), kvx::RECV_OK);
+    EXPECT_EQ(lines, QStringList{"Name: C; Value: charlie"});
+}
+
+// Answers timed to land on their time-out: whatever the race gives, the result is a final
+// state, and an answer taken is the command's own.
+TEST_F(CommandLinkTest, AnswersLandingOnTheTimeoutNeverLeaveTheExchangeWaiting) {
+    int ok = 0;
+    int timedOut = 0;
+    for (int i = 0; i < 200; ++i) {
+        const char* name = i % 2 == 0 ? "A" : "B";
+        emu.AddFault(Fault::Delay(std::chrono::milliseconds(10 + i % 3)).ForParams({name}));
+        const kvx::TRecvState state = Get(name, 10 + (i / 3) % 3);
+        ASSERT_TRUE(state == kvx::RECV_OK || state == kvx::RECV_TIMEOUT) << int(state);
+        if (state == kvx::RECV_OK) {
+            ++ok;
+            ASSERT_EQ(lines,
+                      QStringList{QStringLiteral("Name: %1; Value: %2")
+                                      .arg(QLatin1String(name), i % 2 == 0 ? "alpha" : "bravo")});
+        } else {
+            ++timedOut;
+        }
+    }
+    // Both outcomes occurred, so answers did land around the time-outs.
+    EXPECT_GT(ok, 0);
+    EXPECT_GT(timedOut, 0);
+    EXPECT_EQ(Get("C", 2000), kvx::RECV_OK);
+    EXPECT_EQ(lines, QStringList{"Name: C; Value: charlie"});
+}
+
+// Answers of many data lines, delivered in USB-sized packets.
+TEST_F(CommandLinkTest, LargeAnswersInSmallPacketsArriveWhole) {
+    for (const int size : {1024, 16 * 1024, 60 * 1024}) {
+        std::vector<std::string> data;
+        for (int n = 0; static_cast<int>(data.size()) * 16 < size; ++n)
+            data.push_back("LINE" + std::to_string(100000 + n) + "ABCDE");
+        emu.AddFault(Fault::Respond(Reply::Ok(data)).ForWord("big"));
+        emu.AddFault(Fault::ByteByByte(0ms).ForWord("big"));
+        ASSERT_EQ(channel.SendCmd(QStringLiteral("big"), 20000, lines), kvx::RECV_OK) << size;
+        ASSERT_EQ(lines.size(), static_cast<qsizetype>(data.size()));
+        EXPECT_EQ(lines.back().toStdString(), data.back());
+    }
+}
+
+TEST_F(CommandLinkTest, ClosedPortSendsNothing) {
+    channel.Close();
+    EXPECT_EQ(Get("A"), kvx::RECV_NOP);
+    EXPECT_EQ(emu.ReceivedBytes(), "");
+}
+
+}  // namespace
