@@ -8,6 +8,7 @@ void InstallBuiltinCommands(CommandTable& table) {
     InstallIdentityCommands(table);
     InstallFlashCommands(table);
     InstallParamCommands(table);
+    InstallRestartCommands(table);
 }
 
 }  // namespace kvxemu

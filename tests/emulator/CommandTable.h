@@ -40,10 +40,22 @@ void InstallBuiltinCommands(CommandTable& table);
 void InstallIdentityCommands(CommandTable& table);
 
 // Serial flash, in both modes (FlashCommands.cpp):
+//   "sfid"     "ID: <flashId>; CAP: <capacity>" (capacity decimal)
 //   "sfrd a=<address> l=<length>" (decimal): "DATA: <2*length upper-case hex digits>" for a
 //   length of 1 to 256 inside the capacity; otherwise (or a missing or non-decimal argument)
 //   FAIL "Invalid argument".
+//   "sfer a=<address> [c=<sectors>] p=5860": erases c (default 1) sectors of 4096 bytes from
+//   the sector starting at a; OK, or FAIL "Invalid argument" (not a sector start, past the end).
+//   "sfwr a=<address> p=5860 d=<hex>": programs 1 to 512 bytes at a (bits are only cleared, as
+//   flash programming does); OK, or FAIL "Invalid argument".
+//   Without p=5860, "sfer" and "sfwr" answer FAIL "Access denied" and change nothing.
 void InstallFlashCommands(CommandTable& table);
+
+// Restart, in both modes (RestartCommands.cpp):
+//   "rst"        OK, then the ports vanish once the answer is read and come back after
+//                UnitModel::restartAway running the application firmware
+//   "rst m=boot" the same, coming back in the boot loader
+void InstallRestartCommands(CommandTable& table);
 
 // Parameter store, application firmware only (ParamCommands.cpp):
 //   "pget c=<name>": "Name: <name>; Value: <value>" for a name in `params` (exact case);

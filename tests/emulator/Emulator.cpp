@@ -207,6 +207,11 @@ struct Emulator::Impl {
         }
         const Reply reply = merged.DecidesAnswer() ? Reply{} : commands.Dispatch(line, unit);
         QueueAnswer(commandOut, line, reply, merged, lineEnd);
+        if (reply.restartInto) {
+            // The ports go once the tool has read the answer; the unit comes back later.
+            commandOut.Vanish();
+            restartAfterVanish = reply.restartInto;
+        }
     }
 
     // Writes what is due on both ports; true when the ports vanished on the way.
@@ -216,7 +221,12 @@ struct Emulator::Impl {
         }
         const auto now = Clock::now();
         if (commandOut.Pump(ports->command, now).vanish) {
+            const std::optional<UnitMode> restart = restartAfterVanish;
             CloseAll();
+            if (restart) {
+                returnAt = now + unit.restartAway;
+                returnMode = restart;
+            }
             return true;
         }
         floodWritten += logOut.Pump(ports->log, now).linesDone;
@@ -264,6 +274,7 @@ struct Emulator::Impl {
     }
 
     void CloseAll() {
+        restartAfterVanish.reset();
         ports.reset();
         commandOut.Clear();
         logOut.Clear();
@@ -286,6 +297,8 @@ struct Emulator::Impl {
     // A restart's return: when, and into which program.
     std::optional<Clock::time_point> returnAt;
     std::optional<UnitMode> returnMode;
+    // The queued vanish is a restart into this program, not an unplugging.
+    std::optional<UnitMode> restartAfterVanish;
     OutputQueue commandOut;
     OutputQueue logOut;
 

@@ -225,6 +225,49 @@ TEST_F(EmulatorUnitCommands, ParameterReadsOnlyInTheApplicationFirmware) {
     Run(cases);
 }
 
+TEST_F(EmulatorUnitCommands, FlashIdentifyEraseAndProgram) {
+    const auto written = [](UnitModel& u) { u.flash.Write(0x83000, Bytes{0x12, 0x34}); };
+    const Case cases[] = {
+        {"identification and capacity", {}, "sfid", OkAnswer("sfid", {"ID: EF4017; CAP: 1048576"})},
+        {"in boot too", InBoot, "sfid", OkAnswer("sfid", {"ID: EF4017; CAP: 1048576"})},
+        {"erase one sector", written, "sfer a=536576 p=5860", OkAnswer("sfer a=536576 p=5860")},
+        {"erase several", {}, "sfer a=0 c=128 p=5860", OkAnswer("sfer a=0 c=128 p=5860")},
+        {"program", {}, "sfwr a=384 p=5860 d=0A0b", OkAnswer("sfwr a=384 p=5860 d=0A0b")},
+    };
+    Run(cases);
+
+    const char* const refused[] = {
+        "sfer a=536576",                 // no access code
+        "sfer a=536576 p=1234",          // a wrong one
+        "sfwr a=0 d=00",                 //
+        "sfer a=536577 p=5860",          // not a sector's start
+        "sfer a=1048576 p=5860",         // at the capacity
+        "sfer a=1044480 c=2 p=5860",     // runs past it
+        "sfer a=0 c=0 p=5860",           //
+        "sfwr a=0 p=5860 d=",            // nothing to write
+        "sfwr a=0 p=5860 d=ABC",         // half a byte
+        "sfwr a=0 p=5860 d=GG",          //
+        "sfwr a=1048575 p=5860 d=0000",  // past the end
+    };
+    for (const char* command : refused) {
+        SCOPED_TRACE(command);
+        const std::string answer = Ask(cmd, command);
+        EXPECT_TRUE(answer.ends_with("\n* FAIL\n")) << answer;
+    }
+    EXPECT_EQ(Ask(cmd, "sfwr a=0 p=5860 d=" + std::string(1026, '0')).ends_with("* FAIL\n"), true);
+}
+
+TEST_F(EmulatorUnitCommands, ProgrammingOnlyClearsBitsAndEraseSetsThemAgain) {
+    emu.WithUnit([](UnitModel& u) { u.flash.Write(0x1000, Bytes{0xF0}); });
+    Ask(cmd, "sfwr a=4096 p=5860 d=3C");
+    EXPECT_EQ(emu.Unit().flash.Read(0x1000, 1), Bytes{0x30});
+    Ask(cmd, "sfer a=4096 p=5860");
+    EXPECT_EQ(emu.Unit().flash.Read(0x1000, 1), Bytes{0xFF});
+    Ask(cmd, "sfwr a=4096 p=5860 d=3C");
+    EXPECT_EQ(emu.Unit().flash.Read(0x1000, 1), Bytes{0x3C});
+    EXPECT_EQ(emu.Unit().flash.ErasedSectors(), std::vector<std::uint32_t>{0x1000});
+}
+
 TEST(EmulatorSerialFlash, ReadsBackWritesAcrossSectorsAndErasedElsewhere) {
     constexpr std::uint32_t kSector = SerialFlash::kSectorSize;
     SerialFlash flash;
@@ -394,6 +437,25 @@ TEST_F(EmulatorRestart, VanishesAtOnceAndReturnsWithNewPortsAfterItsTime) {
     Port logAgain(emu.LogPortPath());
     emu.WriteLog("back");
     EXPECT_EQ(logAgain.ReadUntil("\r\n"), "back\r\n");
+}
+
+TEST_F(EmulatorRestart, RestartCommandAnswersThenVanishesAndReturns) {
+    const struct {
+        const char* command;
+        const char* mode;
+    } cases[] = {{"rst", "MODE: FIRM"}, {"rst m=boot", "MODE: BOOT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::size_t returns = Reappeared().size();
+        Port cmd(emu.CommandPortPath());
+        EXPECT_EQ(Ask(cmd, c.command), OkAnswer(c.command));
+        EXPECT_TRUE(cmd.Poll(POLLIN, 5000ms) & POLLHUP);
+        ASSERT_TRUE(WaitForReturns(returns + 1));
+        EXPECT_EQ(State(), OkAnswer("state", {c.mode}));
+    }
+    Port cmd(emu.CommandPortPath());
+    EXPECT_EQ(Ask(cmd, "rst m=app"), FailAnswer("rst m=app", {"Invalid argument"}));
+    EXPECT_TRUE(emu.Present());
 }
 
 TEST_F(EmulatorRestart, ReturnsInTheAskedProgram) {

@@ -1,5 +1,11 @@
-// "sfrd": reading the serial flash, in both programs (the boot loader stages firmware there).
+// The serial flash, in both programs (the boot loader stages firmware there): "sfid" (which
+// flash, and its size), "sfrd" (read), "sfer" (erase sectors) and "sfwr" (program bytes); the
+// last two only with the unit's access code.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "emulator/CommandLine.h"
 #include "emulator/CommandTable.h"
@@ -37,10 +43,89 @@ Reply Read(std::string_view args, UnitModel& unit) {
     return Reply::Ok({std::move(line)});
 }
 
+Reply Identify(std::string_view, UnitModel& unit) {
+    return Reply::Ok({"ID: " + unit.flashId + "; CAP: " + std::to_string(unit.flash.Capacity())});
+}
+
+// The code that allows erasing and writing; a command without it changes nothing.
+constexpr std::uint64_t kAccessCode = 5860;
+
+bool Allowed(std::string_view args) {
+    return DecimalArg(args, "p") == kAccessCode;
+}
+
+Reply Erase(std::string_view args, UnitModel& unit) {
+    if (!Allowed(args)) {
+        return Reply::Fail({"Access denied"});
+    }
+    const auto address = DecimalArg(args, "a");
+    const auto count = ArgValue(args, "c") ? DecimalArg(args, "c") : std::uint64_t{1};
+    if (!address || !count || *count == 0 || *address > UINT32_MAX || *count > UINT32_MAX) {
+        return InvalidArgument();
+    }
+    try {
+        unit.flash.EraseSectors(static_cast<std::uint32_t>(*address),
+                                static_cast<std::uint32_t>(*count));
+    } catch (const std::out_of_range&) {
+        return InvalidArgument();
+    }
+    return Reply::Ok();
+}
+
+std::optional<std::vector<std::uint8_t>> Hex(std::string_view text) {
+    if (text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    }
+    return bytes;
+}
+
+// The unit writes at most this many bytes per command.
+constexpr std::size_t kMaxWrite = 512;
+
+Reply Program(std::string_view args, UnitModel& unit) {
+    if (!Allowed(args)) {
+        return Reply::Fail({"Access denied"});
+    }
+    const auto address = DecimalArg(args, "a");
+    const auto data = ArgValue(args, "d");
+    const auto bytes = data ? Hex(*data) : std::nullopt;
+    if (!address || !bytes || bytes->empty() || bytes->size() > kMaxWrite ||
+        !unit.flash.Contains(*address, bytes->size())) {
+        return InvalidArgument();
+    }
+    unit.flash.Program(static_cast<std::uint32_t>(*address), *bytes);
+    return Reply::Ok();
+}
+
 }  // namespace
 
 void InstallFlashCommands(CommandTable& table) {
+    table.Add("sfid", Identify);
     table.Add("sfrd", Read);
+    table.Add("sfer", Erase);
+    table.Add("sfwr", Program);
 }
 
 }  // namespace kvxemu

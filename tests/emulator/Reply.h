@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,14 @@ struct Reply {
     bool ok = true;
     // OK: data lines without their "^" (the emulator adds it). FAIL: reason lines as sent.
     std::vector<std::string> lines;
+    // Once the answer has gone out, the unit restarts (its ports vanish) and comes back after
+    // UnitModel::restartAway in this program, as a real unit does after "rst".
+    std::optional<UnitMode> restartInto;
 
-    static Reply Ok(std::vector<std::string> data = {}) { return {true, std::move(data)}; }
-    static Reply Fail(std::vector<std::string> reasons = {}) { return {false, std::move(reasons)}; }
+    static Reply Ok(std::vector<std::string> data = {}) { return {true, std::move(data), {}}; }
+    static Reply Fail(std::vector<std::string> reasons = {}) {
+        return {false, std::move(reasons), {}};
+    }
 
     friend bool operator==(const Reply&, const Reply&) = default;
 };

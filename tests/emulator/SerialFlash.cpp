@@ -85,6 +85,24 @@ void SerialFlash::Write(std::uint32_t address, std::span<const std::uint8_t> byt
     }
 }
 
+void SerialFlash::Program(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> result = Read(address, bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        result[i] &= bytes[i];
+    }
+    Write(address, result);
+}
+
+void SerialFlash::EraseSectors(std::uint32_t address, std::uint32_t count) {
+    if (address % kSectorSize != 0 || !Contains(address, std::uint64_t{count} * kSectorSize)) {
+        throw std::out_of_range("serial flash erase outside the capacity or not at a sector");
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        sectors_.erase(address / kSectorSize + i);
+        erased_.push_back(address + i * kSectorSize);
+    }
+}
+
 void SerialFlash::StoreTroubleCode(std::size_t index, const TroubleCode& record) {
     if (index >= kTroubleCodeRecords) {
         throw std::out_of_range("trouble-code record index " + std::to_string(index));

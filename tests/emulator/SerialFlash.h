@@ -57,6 +57,16 @@ public:
     std::vector<std::uint8_t> Read(std::uint32_t address, std::size_t length) const;
     void Write(std::uint32_t address, std::span<const std::uint8_t> bytes);
 
+    // What the unit does on "sfwr": programming only clears bits, so bytes written over
+    // unerased ones come out as the AND of both. Throws std::out_of_range outside the flash.
+    void Program(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // Erases `count` whole sectors from the sector that begins at `address`; throws
+    // std::out_of_range when the address is not a sector's start or the sectors pass the end.
+    void EraseSectors(std::uint32_t address, std::uint32_t count);
+    // Sectors erased by EraseSectors since the flash was made, in order (a sector's start
+    // address each), so that tests can check what an erase touched.
+    const std::vector<std::uint32_t>& ErasedSectors() const { return erased_; }
+
     // Writes record `index` (0 for the first) of the trouble-code area.
     void StoreTroubleCode(std::size_t index, const TroubleCode& record);
 
@@ -65,6 +75,7 @@ private:
 
     std::uint32_t capacity_ = kDefaultCapacity;
     std::map<std::uint32_t, Sector> sectors_;  // by sector number; absent = erased
+    std::vector<std::uint32_t> erased_;
 };
 
 }  // namespace kvxemu

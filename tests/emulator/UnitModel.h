@@ -3,6 +3,7 @@
 // read and change it. The defaults describe a healthy unit running its application firmware.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -53,6 +54,10 @@ struct UnitModel {
         {"log", "0"},
     };
     SerialFlash flash;
+    // The serial flash's identification as "sfid" reports it (hexadecimal digits).
+    std::string flashId = "EF4017";
+    // How long the unit is away when it restarts ("rst", "rst m=boot").
+    std::chrono::milliseconds restartAway{300};
 };
 
 }  // namespace kvxemu
