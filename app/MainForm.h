@@ -239,6 +239,8 @@ public:
     kvx::TPortItem FSerialPort;                // the unit last connected
     std::atomic<quint16> FLostSerialPort1{0};  // lost command port; 0 = no loss remembered
     std::atomic<quint16> FLostSerialPort2{0};
+    QString FLostUnitSerial;     // the lost unit's USB serial number (UI thread)
+    QString FOtherUnitReported;  // another unit found on the lost port, already logged
     std::atomic<int> FReconnectTries{0};
     bool FDevNotify = false;  // device notifications registered
     QDateTime FConnectDateTime;
@@ -413,16 +415,24 @@ private:
     void BuildIdentityGroup(QWidget* parent);
     void BuildModemInfoGroup(QWidget* parent);
     void ReconnectTry();
+    // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
+    void ArmReconnection();
+    // Disconnects and keeps the error that led to it in the status bar.
+    void DisconnectKeepingError();
+    // The end of every identification, on the UI thread: the reconnection's outcome, the unlock.
+    void FinishIdentification();
     // The unit's command port is gone: remember it for the reconnection, say so, disconnect.
     void CommandPortLost();
     // The log port is gone: the connection stays, without the log stream.
     void LogPortLost();
     // A port reported that its device went away.
     void PortGone(QSerialPort* port);
-    // Logs why a port failed, unless port errors are muted.
-    void LogPortFailure(const QSerialPort& port);
+    // Logs that a port's device went away, unless port errors are muted.
+    void LogPortGone(const QSerialPort& port);
     void ShowIdentity();
     void IdentifyWorker();
+    // The identification's commands; false when a required answer is missing or bad.
+    bool IdentifySteps();
     void BuildServiceLogPane();
     void AddLogLines(const QStringList& lines);
     void AddTermLines(const QStringList& lines);

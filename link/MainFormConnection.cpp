@@ -1,7 +1,4 @@
 // Connection, disconnection and automatic reconnection of the main window.
-#include <grp.h>
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -15,6 +12,8 @@
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
 #include "link/DeviceSource.h"
+#include "link/LinkLog.h"
+#include "link/PortAccess.h"
 #include "link/PortDiscovery.h"
 #include "link/SelectDeviceDialog.h"
 #include "ui/Language.h"
@@ -29,19 +28,18 @@ constexpr int kClockPeriodMs = 1000;
 constexpr int kFirstStateDelayMs = 1200;
 constexpr int kOpenAttempts = 3;
 
-// Why a port did not open, for the log: the node, and for a permission error the group that may
-// open it.
-QString OpenFailure(const QSerialPort& port, const QString& node) {
-    QString reason = port.errorString();
-    if (port.error() == QSerialPort::PermissionError) {
-        struct stat info {};
-        if (::stat(node.toLocal8Bit().constData(), &info) == 0) {
-            if (const group* owner = ::getgrgid(info.st_gid))
-                reason += QStringLiteral("; the port belongs to the group \"%1\"")
-                              .arg(QString::fromLocal8Bit(owner->gr_name));
-        }
-    }
-    return reason;
+// What to do about a port the user may not open: join the group that may read and write it,
+// or give the seat's user the unit's ports with the udev rule; both take a new login.
+QString AccessRemedy(const QString& node) {
+    if (const std::optional<QString> group = kvx::GroupWithPortAccess(node))
+        return GetLangText(QStringLiteral("PortAccessJoinGroup"),
+                           QStringLiteral("Войдите в группу «%1» (sudo usermod -aG %1 $USER) или "
+                                          "установите правило packaging/60-kvx7.rules, затем "
+                                          "войдите в систему заново."))
+            .arg(*group);
+    return GetLangText(QStringLiteral("PortAccessInstallRule"),
+                       QStringLiteral("Установите правило packaging/60-kvx7.rules, затем войдите в "
+                                      "систему заново."));
 }
 
 }  // namespace
@@ -114,8 +112,13 @@ bool TMainForm::OpenUnitPort(QSerialPort& port, const QString& portName) {
     if (OpenSerialPort(port, node))
         return true;
     if (!FSkipLogExceptions) {
-        LogError(QStringLiteral("%1 (%2)").arg(QStringLiteral("Cannot open %1").arg(node),
-                                               OpenFailure(port, node)));
+        QString text = QStringLiteral("%1 %2 (%3)")
+                           .arg(GetLangText(QStringLiteral("CannotOpenPort"),
+                                            QStringLiteral("Не удалось открыть порт")),
+                                node, port.errorString());
+        if (port.error() == QSerialPort::PermissionError)
+            text += QStringLiteral(". ") + AccessRemedy(node);
+        LogError(text);
     }
     return false;
 }
@@ -141,6 +144,14 @@ void TMainForm::Connect(const kvx::TPortItem& Port) {
                 OpenUnitPort(*ComPort2, FSerialPort.Port2.Name);
             }
             FSkipLogExceptions = false;
+            if (!ComPort2->isOpen()) {
+                // Not an error of the connection, but the fitter should know why the unit's
+                // own log stays empty.
+                Log(QStringLiteral("%1: %2 (%3)")
+                        .arg(GetLangText(QStringLiteral("LogPortNotOpened"),
+                                         QStringLiteral("Журнал устройства не показывается")),
+                             FSerialPort.Port2.Name, ComPort2->errorString()));
+            }
         }
         if (FConnected)
             break;
@@ -270,28 +281,54 @@ void TMainForm::UnregisterDevNotify() {
 void TMainForm::WMDeviceChange(TDeviceChange change) {
     try {
         if (change == TDeviceChange::Removal && ComPort1->isOpen()) {
+            // A port counts as present only while it still belongs to the connected unit: on
+            // this system a port number goes to whichever device comes first.
             const int present =
-                kvx::CheckPortsPresent(*FDeviceSource, FSerialPort.Port1.No, FSerialPort.Port2.No);
+                kvx::CheckPortsPresent(*FDeviceSource, FSerialPort.Port1.No, FSerialPort.Port2.No,
+                                       kvx::UsbSerial(FSerialPort.Port1.InstanceID));
             if (ComPort2->isOpen() && (present & 2) == 0)
                 LogPortLost();
             if ((present & 1) == 0)
                 CommandPortLost();
         } else if (change == TDeviceChange::Arrival && !ComPort1->isOpen() &&
                    FLostSerialPort1 != 0) {
-            SetWindowTimer(kTimerReconnect, kReconnectPeriodMs);
-            FReconnectTries = kReconnectReArms;
+            ArmReconnection();
         }
     } catch (...) {
-        // A notification that cannot be handled changes nothing.
+        // A notice that cannot be handled changes nothing.
+        qCWarning(lcLink) << "a device-change notice failed";
     }
 }
 
+void TMainForm::ArmReconnection() {
+    SetWindowTimer(kTimerReconnect, kReconnectPeriodMs);
+    FReconnectTries = kReconnectReArms;
+}
+
 void TMainForm::CommandPortLost() {
+    // The unit is remembered by its USB serial number, not by its port numbers, which the
+    // system may give another device meanwhile. The loss is remembered until the unit is
+    // reconnected or the user connects by hand; the tries themselves run only for a few seconds
+    // after each arrival (six tries 800 ms apart).
     FLostSerialPort1 = FSerialPort.Port1.No;
     FLostSerialPort2 = FSerialPort.Port2.No;
+    FLostUnitSerial = kvx::UsbSerial(FSerialPort.Port1.InstanceID);
+    FOtherUnitReported.clear();
     Log(GetLangText(QStringLiteral("ConnectionLost"), QStringLiteral("Связь потеряна...")));
     FReconnectTries = 0;
+    DisconnectKeepingError();
+    // Its removal and return may both have been noticed before the port hung up: no arrival
+    // is then left to start the tries.
+    if (kvx::FindLostUnit(*FDeviceSource, FLostUnitSerial, FLostSerialPort1).unit)
+        ArmReconnection();
+}
+
+void TMainForm::DisconnectKeepingError() {
+    // Disconnecting locks the interface, which empties the error panel; the reason the unit was
+    // dropped stays in view.
+    const QString error = StatusBar1->panelText(4);
     Disconnect();
+    StatusBar1->setPanelText(4, error);
 }
 
 void TMainForm::LogPortLost() {
@@ -322,11 +359,19 @@ void TMainForm::ReconnectTry() {
         SetWindowTimer(kTimerReconnect, kReconnectPeriodMs);
         return;
     }
-    const int present = kvx::CheckPortsPresent(*FDeviceSource, FLostSerialPort1, FLostSerialPort2);
-    if ((present & 1) != 0) {
+    const kvx::TLostUnitSearch search =
+        kvx::FindLostUnit(*FDeviceSource, FLostUnitSerial, FLostSerialPort1);
+    if (search.unit) {
         FReconnecting = true;
-        const kvx::TPortItem unit = FSerialPort;
-        Connect(unit);
+        Connect(*search.unit);
+    } else if (!search.other.isEmpty() && search.other != FOtherUnitReported) {
+        // Said once per unit: the tries go on, for the lost unit only.
+        FOtherUnitReported = search.other;
+        Log(QStringLiteral("%1 (%2): %3")
+                .arg(FSerialPort.Port1.Name, search.other,
+                     GetLangText(QStringLiteral("AnotherDeviceOnPort"),
+                                 QStringLiteral("другое устройство, связь с ним не "
+                                                "восстанавливается"))));
     }
     if (FReconnectTries > 0) {
         --FReconnectTries;

@@ -12,6 +12,7 @@
 #include "app/StatusPanels.h"
 #include "config/ParamValues.h"
 #include "link/AnswerFields.h"
+#include "link/LinkLog.h"
 #include "ui/Language.h"
 
 using kvx::GetLangText;
@@ -108,8 +109,6 @@ void TMainForm::btnCommonRefreshClick() {
 
 void TMainForm::IdentifyWorker() {
     bool identified = false;
-    // Read before the failure steps disconnect: the unlock that follows clears the flag.
-    bool reconnecting = false;
     try {
         StopUnLockUITimer();
         QThread::msleep(200);
@@ -128,96 +127,99 @@ void TMainForm::IdentifyWorker() {
         // Identification runs even while another sequence (periodic polling) holds the lock;
         // the two then take turns command by command.
         const bool locked = FCommLock.try_lock();
-        QStringList lines;
-        const auto answered = [this, &lines](const QString& command, int timeout) {
-            return SendCmd(command, timeout, lines) == kvx::RECV_OK && !lines.isEmpty();
-        };
         try {
-            identified = answered(QStringLiteral("?"), 2000) && ParseHWInfo(lines[0]) &&
-                         answered(QStringLiteral("state"), 2000) && ParseDevState(lines[0]) &&
-                         answered(QStringLiteral("sn"), 2000) && ParseSerialNumber(lines[0]) &&
-                         answered(QStringLiteral("version"), 3000) && ParseVersion(lines[0]) &&
-                         (lines.size() < 2 || ParseVersion(lines[1]));
-            if (identified) {
-                FFWCurrenVersion = FFWVersion;
-                if (answered(QStringLiteral("mcuid"), 1500))
-                    ParseMCUID(lines[0]);
-
-                FThereAreErrorCodes = false;
-                if (answered(QStringLiteral("sfrd a=%1 l=%2")
-                                 .arg(kTroubleCodeArea)
-                                 .arg(kTroubleCodeRecordSize),
-                             3000)) {
-                    std::array<quint8, kTroubleCodeRecordSize> record{};
-                    if (kvx::ParseHexData(lines[0], std::span<quint8>(record)))
-                        FThereAreErrorCodes = std::any_of(record.begin(), record.end(),
-                                                          [](quint8 b) { return b != 0xFF; });
-                }
-
-                if (FDevState == kvx::TSTATE_FIRM) {
-                    for (auto [name, field] :
-                         {std::pair{"IMEI", &FDevIMEI}, std::pair{"ICCID", &FDevICCID},
-                          std::pair{"IMSI", &FDevIMSI}}) {
-                        if (!answered(QStringLiteral("pget c=%1").arg(QLatin1String(name)), 2000))
-                            continue;
-                        QString value;
-                        *field = kvx::GetTagValue(lines[0], QStringLiteral("Value"), value)
-                                     ? value
-                                     : QStringLiteral("???");
-                    }
-                    if (answered(QStringLiteral("pget c=log"), 2000)) {
-                        quint8 mode = 0;
-                        FLogMode = kvx::GetValueU8(lines[0], mode) ? mode : 0;
-                    }
-                }
-                if (FStateTabActive)
-                    DoStateRequest();
-            }
+            identified = IdentifySteps();
         } catch (...) {
+            qCWarning(lcLink) << "identification failed with an exception";
             identified = false;
         }
         if (locked)
             FCommLock.unlock();
 
-        Synchronize([this, identified, &reconnecting] {
-            reconnecting = FReconnecting;
-            if (identified) {
-                ShowIdentity();
-            } else {
+        // The outcome is shown and the identification ended in one step on the UI thread, so
+        // that nothing the window learns meanwhile (the unit's loss, say) falls between them.
+        Synchronize([this, identified] {
+            if (!identified) {
                 LogError(GetLangText(QStringLiteral("CannotIdentifyDevice"),
                                      QStringLiteral("Не удалось идентифицировать устройство!")));
-                // Disconnecting locks the interface, which empties the error panel; the
-                // reason the unit was dropped stays in view.
-                const QString error = StatusBar1->panelText(4);
-                Disconnect();
-                StatusBar1->setPanelText(4, error);
+                DisconnectKeepingError();
+            } else if (FConnected) {
+                ShowIdentity();
             }
+            // else the unit went away at the last moment: its loss has been shown instead.
+            FinishIdentification();
         });
     } catch (...) {
-        // The window is closing, or a step failed in a way that leaves nothing to show.
+        // The window is closing: nothing is left to show.
+        FTermLogSuspend = false;
+        FConnecting = false;
+    }
+    FIdentifying = false;
+}
+
+bool TMainForm::IdentifySteps() {
+    QStringList lines;
+    const auto answered = [this, &lines](const QString& command, int timeout) {
+        return SendCmd(command, timeout, lines) == kvx::RECV_OK && !lines.isEmpty();
+    };
+    if (!(answered(QStringLiteral("?"), 2000) && ParseHWInfo(lines[0]) &&
+          answered(QStringLiteral("state"), 2000) && ParseDevState(lines[0]) &&
+          answered(QStringLiteral("sn"), 2000) && ParseSerialNumber(lines[0]) &&
+          answered(QStringLiteral("version"), 3000) && ParseVersion(lines[0]) &&
+          (lines.size() < 2 || ParseVersion(lines[1]))))
+        return false;
+    FFWCurrenVersion = FFWVersion;
+    if (answered(QStringLiteral("mcuid"), 1500))
+        ParseMCUID(lines[0]);
+
+    FThereAreErrorCodes = false;
+    if (answered(QStringLiteral("sfrd a=%1 l=%2").arg(kTroubleCodeArea).arg(kTroubleCodeRecordSize),
+                 3000)) {
+        std::array<quint8, kTroubleCodeRecordSize> record{};
+        if (kvx::ParseHexData(lines[0], std::span<quint8>(record)))
+            FThereAreErrorCodes =
+                std::any_of(record.begin(), record.end(), [](quint8 b) { return b != 0xFF; });
     }
 
-    FTermLogSuspend = false;
-    try {
-        if (reconnecting || FReconnecting) {
-            FReconnecting = false;
-            if (FConnected) {
-                FLostSerialPort1 = 0;
-                FLostSerialPort2 = 0;
-                FReconnectTries = 0;
-                FConnectEvent.Set();
-                Log(GetLangText(QStringLiteral("ConnectionRestored"),
-                                QStringLiteral("Связь восстановлена...")));
-            } else {
-                Log(GetLangText(QStringLiteral("CannotRestoreConnection"),
-                                QStringLiteral("Не удалось восстановить связь...")));
-            }
+    if (FDevState == kvx::TSTATE_FIRM) {
+        for (auto [name, field] : {std::pair{"IMEI", &FDevIMEI}, std::pair{"ICCID", &FDevICCID},
+                                   std::pair{"IMSI", &FDevIMSI}}) {
+            if (!answered(QStringLiteral("pget c=%1").arg(QLatin1String(name)), 2000))
+                continue;
+            QString value;
+            *field = kvx::GetTagValue(lines[0], QStringLiteral("Value"), value)
+                         ? value
+                         : QStringLiteral("???");
         }
-    } catch (...) {
+        if (answered(QStringLiteral("pget c=log"), 2000)) {
+            quint8 mode = 0;
+            FLogMode = kvx::GetValueU8(lines[0], mode) ? mode : 0;
+        }
+    }
+    if (FStateTabActive)
+        DoStateRequest();
+    return true;
+}
+
+void TMainForm::FinishIdentification() {
+    FTermLogSuspend = false;
+    if (FReconnecting) {
+        FReconnecting = false;
+        if (FConnected) {
+            FLostSerialPort1 = 0;
+            FLostSerialPort2 = 0;
+            FLostUnitSerial.clear();
+            FReconnectTries = 0;
+            FConnectEvent.Set();
+            Log(GetLangText(QStringLiteral("ConnectionRestored"),
+                            QStringLiteral("Связь восстановлена...")));
+        } else {
+            Log(GetLangText(QStringLiteral("CannotRestoreConnection"),
+                            QStringLiteral("Не удалось восстановить связь...")));
+        }
     }
     FConnecting = false;
     UnLockUI();
-    FIdentifying = false;
 }
 
 void TMainForm::ShowIdentity() {

@@ -7,8 +7,10 @@
 #include "app/MainForm.h"
 #include "link/HangUp.h"
 #include "link/PortError.h"
+#include "ui/Language.h"
 #include "ui/TextViewLines.h"
 
+using kvx::GetLangText;
 using kvx::TRecvState;
 
 namespace {
@@ -41,7 +43,7 @@ void TMainForm::BuildPorts() {
         ComPort1, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) {
             if (PortFailed(*ComPort1, error)) {
-                LogPortFailure(*ComPort1);
+                LogPortGone(*ComPort1);
                 PortGone(ComPort1);
             }
         },
@@ -56,7 +58,7 @@ void TMainForm::BuildPorts() {
         ComPort2, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) {
             if (PortFailed(*ComPort2, error)) {
-                LogPortFailure(*ComPort2);
+                LogPortGone(*ComPort2);
                 PortGone(ComPort2);
             }
         },
@@ -134,14 +136,18 @@ void TMainForm::CloseComPort1() {
         ComPort1->close();
 }
 
-void TMainForm::LogPortFailure(const QSerialPort& port) {
+void TMainForm::LogPortGone(const QSerialPort& port) {
     if (FSkipLogExceptions)
         return;
     // The unit's port by the name the user saw when connecting.
     QString name = &port == ComPort1 ? FSerialPort.Port1.Name : FSerialPort.Port2.Name;
     if (name.isEmpty())
         name = port.portName();
-    LogError(QStringLiteral("%1 (%2)").arg(name, port.errorString()));
+    // Not the system's text: for a port whose device went away that is whatever error came
+    // last ("Resource temporarily unavailable"), while what happened is known.
+    LogError(QStringLiteral("%1 (%2)").arg(
+        name,
+        GetLangText(QStringLiteral("DeviceDisconnected"), QStringLiteral("Устройство отключено"))));
 }
 
 void TMainForm::ComPort1Exception(QSerialPort* Sender, QSerialPort::SerialPortError Kind,

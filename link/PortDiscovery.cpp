@@ -188,17 +188,59 @@ void GetComPortInfo(const DeviceSource& source, std::vector<TPortItem>& list, in
 }
 
 int CheckPortsPresent(const DeviceSource& source, std::uint16_t commandPortNo,
-                      std::uint16_t logPortNo) {
+                      std::uint16_t logPortNo, const QString& usbSerial) {
     std::vector<TPortItem> list;
     GetComPortInfo(source, list, 0);
     int present = 0;
     for (const TPortItem& item : list) {
+        if (!usbSerial.isEmpty() &&
+            UsbSerial(item.Port1.InstanceID).compare(usbSerial, Qt::CaseInsensitive) != 0)
+            continue;
         if (commandPortNo != 0 && item.Port1.No == commandPortNo)
             present |= 1;
         if (logPortNo != 0 && item.Port1.No == logPortNo)
             present |= 2;
     }
     return present;
+}
+
+QString UsbSerial(const QString& instanceId) {
+    const qsizetype slash = instanceId.lastIndexOf(QLatin1Char('\\'));
+    return slash < 0 ? QString() : instanceId.mid(slash + 1);
+}
+
+TLostUnitSearch FindLostUnit(const DeviceSource& source, const QString& usbSerial,
+                             std::uint16_t lostCommandPortNo) {
+    // A unit whose id holds no serial can only be told by its old port number.
+    const auto isLost = [&](const TPortItem& item) {
+        return usbSerial.isEmpty()
+                   ? item.Port1.No == lostCommandPortNo
+                   : UsbSerial(item.Port1.InstanceID).compare(usbSerial, Qt::CaseInsensitive) == 0;
+    };
+    TLostUnitSearch found;
+    // The plain list costs no port opening; the unit's details (which test whether each port
+    // can be opened) are looked up only once its command port is there.
+    std::vector<TPortItem> ports;
+    GetComPortInfo(source, ports, 0);
+    bool back = false;
+    for (const TPortItem& port : ports) {
+        if (port.DevType != 1 || port.Port1.Mi != 0)
+            continue;
+        if (isLost(port))
+            back = true;
+        else if (port.Port1.No == lostCommandPortNo)
+            found.other = UsbSerial(port.Port1.InstanceID);
+    }
+    if (!back)
+        return found;
+    std::vector<TPortItem> units;
+    GetComPortInfo(source, units, gpiDetails | gpiSorted);
+    const auto unit = std::find_if(units.begin(), units.end(), isLost);
+    if (unit != units.end()) {
+        found.unit = *unit;
+        found.other.clear();
+    }
+    return found;
 }
 
 bool IsPortAvailable(const DeviceSource& source, const QString& name) {

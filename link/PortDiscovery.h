@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "link/DeviceSource.h"
@@ -31,9 +32,25 @@ bool ParseUsbIds(const QString& instanceId, std::uint16_t& vid, std::uint16_t& p
 void GetComPortInfo(const DeviceSource& source, std::vector<TPortItem>& list, int options);
 
 // Bit 0: commandPortNo is not 0 and still present as a port of a unit; bit 1: the same for
-// logPortNo.
+// logPortNo. With a usbSerial, a port counts only while it belongs to the unit of that serial.
 int CheckPortsPresent(const DeviceSource& source, std::uint16_t commandPortNo,
-                      std::uint16_t logPortNo);
+                      std::uint16_t logPortNo, const QString& usbSerial = {});
+
+// The USB serial number in a device-instance id: the text after its last backslash ("KVX0" in
+// "USB\VID_C251&PID_1C05&MI_00\KVX0"). A device without a serial number gets one that the
+// system derives from its place on the bus, so the text then names that place. Empty when the
+// id has no such part.
+QString UsbSerial(const QString& instanceId);
+
+// Where a lost unit is now: the unit of that USB serial among the present units, with its
+// current ports (which may be other than before), or none. When none, `other` names the serial
+// of another unit that now has the lost command port's number, if any.
+struct TLostUnitSearch {
+    std::optional<TPortItem> unit;
+    QString other;
+};
+TLostUnitSearch FindLostUnit(const DeviceSource& source, const QString& usbSerial,
+                             std::uint16_t lostCommandPortNo);
 
 // True when the port can be opened exclusively at this moment.
 bool IsPortAvailable(const DeviceSource& source, const QString& name);

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -172,8 +173,11 @@ TEST_F(ConnectionTest, LogPortHeldByAnotherProgramLeavesTheCommandPortWorking) {
     EXPECT_TRUE(form->ComPort1->isOpen());
     EXPECT_FALSE(form->ComPort2->isOpen());
     EXPECT_EQ(Panel(2), "");
-    // A log port that will not open is expected; it is not an error of the connection.
+    // A log port that will not open is expected; it is not an error of the connection, but
+    // the log says why the unit's own log stays empty.
     EXPECT_EQ(Panel(4), "");
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Журнал устройства не показывается: ttyACM1 (")))
+        << LogText().toStdString();
     emu.WriteLog("not for the tool");
     QTest::qWait(200);
     EXPECT_FALSE(LogText().contains(QStringLiteral("not for the tool")));
@@ -389,9 +393,11 @@ TEST_F(ConnectionTest, LossSeenByThePortAloneStillReconnects) {
     emu.SetHooks({});
     emu.Vanish();
     EXPECT_TRUE(LogShows(QStringLiteral("Связь потеряна...")));
-    // The port's failure is logged with the reason.
-    EXPECT_TRUE(LogText().contains(QStringLiteral("ttyACM0 (")));
     EXPECT_TRUE(WaitSettled(*form));
+    // The port's failure is logged with what happened, and stays in view after disconnecting.
+    const QString reason = QStringLiteral("ttyACM0 (Устройство отключено)");
+    EXPECT_TRUE(LogText().contains(reason)) << LogText().toStdString();
+    EXPECT_EQ(Panel(4), reason);
     EXPECT_EQ(form->FLostSerialPort1, 1);
     EXPECT_FALSE(form->FConnected);
 
@@ -521,5 +527,213 @@ TEST_F(ConnectionTest, IdentifiedUnitScreenshots) {
     EXPECT_FALSE(
         kvxtest::SaveScreenshot(*form, QStringLiteral("common-identified-dark")).isEmpty());
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConnectionTest, CommandPortThatWillNotOpenIsNamedWithTheReason) {
+    rig.Plug(0);
+    rig.source->SetDevicePath(QStringLiteral("ttyACM0"), QStringLiteral("/nonexistent/ttyACM0"));
+    form = rig.MakeForm();
+    form->ActionConnectExecute();
+    ASSERT_TRUE(WaitSettled(*form));
+    EXPECT_FALSE(form->FConnected);
+    const QString line = QStringLiteral("Не удалось открыть порт /nonexistent/ttyACM0 (");
+    EXPECT_TRUE(LogText().contains(line)) << LogText().toStdString();
+    EXPECT_TRUE(Panel(4).startsWith(line));
+    // Not a question of access: no remedy for it is offered.
+    EXPECT_FALSE(LogText().contains(QStringLiteral("packaging/60-kvx7.rules")));
+}
+
+TEST_F(ConnectionTest, LateImeiAnswerIsNotShownInTheIccidBox) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    // The IMEI comes after its 2000 ms, while the ICCID is being asked for.
+    emu.AddFault(Fault::Delay(2500ms).ForParams({"IMEI"}));
+    form = rig.MakeForm();
+    ConnectOne();
+    EXPECT_EQ(form->edtIMEI->text(), "");
+    EXPECT_EQ(form->edtICCID->text(), "8970199170123456789");
+    EXPECT_EQ(form->edtIMSI->text(), "250991234567890");
+}
+
+// The unit restarts while the window is busy: its removal and its return are both noticed while
+// the dead port is still open, before the port's own hang-up.
+TEST_F(ConnectionTest, NoticesHandledBeforeTheHangUpStillReconnect) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    form->FConnectEvent.Reset();
+    // Off this thread, so that both notices wait in the window's queue.
+    std::async(std::launch::async, [&] {
+        emu.Vanish();
+        emu.Reappear();
+    }).get();
+    EXPECT_TRUE(form->ComPort1->isOpen());
+    EXPECT_TRUE(LogShows(QStringLiteral("Связь потеряна...")));
+    EXPECT_TRUE(LogShows(QStringLiteral("Связь восстановлена..."), 10s));
+    ASSERT_TRUE(WaitIdentified(*form));
+    EXPECT_TRUE(form->FConnectEvent.IsSet());
+}
+
+// A unit that goes away right after a reconnection has identified it: the loss must be
+// remembered whatever the order in which the window learns of both.
+TEST_F(ConnectionTest, ALossJustAfterAReconnectionIsNeverForgotten) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        // The reconnection's identification gets its last answer, then the unit is gone.
+        emu.AddFault(Fault::VanishMidAnswer(1000).ForParams({"log"}));
+        emu.ClearReceived();
+        emu.Restart(50ms);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const auto commands = emu.ReceivedCommands();
+                return !emu.Present() &&
+                       std::find(commands.begin(), commands.end(), "pget c=log") != commands.end();
+            },
+            10s));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return !emu.Present() && !form->ComPort1->isOpen() && !form->FConnecting &&
+                       !form->FUILocked && !form->FIdentifying;
+            },
+            15s));
+        EXPECT_NE(form->FLostSerialPort1, 0);
+        emu.Reappear();
+        ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FConnecting; }, 15s));
+        ASSERT_TRUE(WaitIdentified(*form));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What happens to a lost unit, and where the window must end up.
+struct ReconnectCase {
+    const char* name;
+    // Unit A (serial KVX0, ttyACM0/1) is connected, unit B (serial KVXB, ttyACM2/3) plugged in
+    // beside it. Makes A go and whatever else the case needs; returns when the events are
+    // queued.
+    std::function<void(kvxtest::UnitRig&, const TMainForm&, kvxemu::Emulator& a,
+                       kvxemu::Emulator& b)>
+        events;
+    const char* connectedPort;  // the command port connected to at the end; empty: none
+    const char* logShows;       // a line the log must hold, or empty
+};
+
+void PrintTo(const ReconnectCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Reconnection : public ConnectionTest, public ::testing::WithParamInterface<ReconnectCase> {};
+
+TEST_P(Reconnection, FindsTheLostUnitByItsIdentityOnly) {
+    const ReconnectCase& c = GetParam();
+    kvxemu::Emulator& a = rig.Plug(0);
+    kvxemu::UnitModel other;
+    other.identity.serialNumber = 777;
+    kvxemu::Emulator& b = rig.Plug(2, {}, other, QStringLiteral("KVXB"));
+    form = rig.MakeForm();
+    kvxtest::ModalWatcher<TSelectDeviceDlg> choose(
+        [](TSelectDeviceDlg& dialog) { dialog.OKButton->click(); });
+    ConnectOne();
+    ASSERT_EQ(Panel(1), "ttyACM0");
+    b.ClearReceived();
+
+    c.events(rig, *form, a, b);
+    ASSERT_TRUE(LogShows(QStringLiteral("Связь потеряна...")));
+    if (*c.logShows != '\0') {
+        EXPECT_TRUE(LogShows(QString::fromUtf8(c.logShows), 10s)) << LogText().toStdString();
+    }
+    if (*c.connectedPort != '\0') {
+        ASSERT_TRUE(LogShows(QStringLiteral("Связь восстановлена..."), 10s));
+        ASSERT_TRUE(WaitIdentified(*form));
+        EXPECT_EQ(Panel(1), QString::fromUtf8(c.connectedPort));
+        EXPECT_EQ(form->edtSerialNo->text(), "0000123456");
+        EXPECT_EQ(form->FLostSerialPort1, 0);
+    } else {
+        // The tries run out without a connection, and the unit B never heard of it.
+        ASSERT_TRUE(PumpUntil(
+            [&] { return form->WindowTimerPeriod(TMainForm::kTimerReconnect) == 0; }, 10s));
+        EXPECT_TRUE(WaitSettled(*form));
+        EXPECT_FALSE(form->FConnected);
+        EXPECT_NE(form->FLostSerialPort1, 0);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("Связь восстановлена...")));
+    }
+    // The other unit is never talked to.
+    EXPECT_TRUE(b.ReceivedCommands().empty());
+}
+
+const ReconnectCase kReconnectCases[] = {
+    {"SameUnitSameNumbers", [](auto&, auto&, auto& a, auto&) { a.Restart(200ms); }, "ttyACM0", ""},
+    {"SameUnitOtherNumbers",
+     [](auto& rig, auto&, auto& a, auto&) {
+         rig.MoveOnReturn(a, 4);
+         a.Restart(200ms);
+     },
+     "ttyACM4", ""},
+    {"SameUnitAnotherSocket",
+     [](auto& rig, auto&, auto& a, auto&) {
+         rig.MoveOnReturn(a, 6, QStringLiteral("2-3"));
+         a.Restart(200ms);
+     },
+     "ttyACM6", ""},
+    {"AnotherUnitOnTheLostNumbers",
+     [](auto& rig, auto&, auto& a, auto& b) {
+         a.Vanish();
+         b.Vanish();
+         rig.MoveOnReturn(b, 0);
+         b.Reappear();
+     },
+     "", "ttyACM0 (KVXB): другое устройство, связь с ним не восстанавливается"},
+    {"TwoLostTheOtherReturns",
+     [](auto&, auto&, auto& a, auto& b) {
+         a.Vanish();
+         b.Vanish();
+         b.Reappear();
+     },
+     "", ""},
+    {"TwoLostTheLostOneReturnsElsewhere",
+     [](auto& rig, auto&, auto& a, auto& b) {
+         a.Vanish();
+         b.Vanish();
+         rig.MoveOnReturn(b, 0);
+         b.Reappear();
+         rig.MoveOnReturn(a, 2);
+         a.Reappear();
+     },
+     "ttyACM2", ""},
+    {"NoticesBeforeTheHangUp",
+     [](auto&, auto&, auto& a, auto&) {
+         std::async(std::launch::async, [&] {
+             a.Vanish();
+             a.Reappear();
+         }).get();
+     },
+     "ttyACM0", ""},
+    {"HangUpBeforeTheNotices",
+     [](auto& rig, auto& form, auto& a, auto&) {
+         // The system tells nothing until the window has seen the port hang up.
+         a.SetHooks({});
+         a.Vanish();
+         ASSERT_TRUE(PumpUntil([&] { return !form.ComPort1->isOpen(); }, 5s));
+         rig.source->Remove({QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")});
+         a.Reappear();
+         rig.source->SetDevicePath(QStringLiteral("ttyACM0"),
+                                   QString::fromStdString(a.CommandPortPath()));
+         rig.source->SetDevicePath(QStringLiteral("ttyACM1"),
+                                   QString::fromStdString(a.LogPortPath()));
+         rig.source->Arrive(
+             kvx::FixedDeviceSource::UnitRecords(0, QStringLiteral("1-1"), QStringLiteral("KVX0")));
+     },
+     "ttyACM0", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reconnection, ::testing::ValuesIn(kReconnectCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "link/FixedDeviceSource.h"
+#include "link/PortAccess.h"
 #include "link/PortDiscovery.h"
 #include "link/SysfsDeviceSource.h"
 #include "support/TempDir.h"
@@ -376,6 +379,84 @@ TEST_F(Discovery, CheckPortsPresent) {
         SCOPED_TRACE(c.what);
         Set(c.present);
         EXPECT_EQ(kvx::CheckPortsPresent(source, c.command, c.log), c.bits);
+    }
+}
+
+TEST_F(Discovery, CheckPortsPresentOfOneUnit) {
+    const auto a = FixedDeviceSource::UnitRecords(0, "1-1", "A");
+    const auto b = FixedDeviceSource::UnitRecords(0, "1-2", "B");
+    Set(a);
+    EXPECT_EQ(kvx::CheckPortsPresent(source, 1, 2, QStringLiteral("A")), 3);
+    EXPECT_EQ(kvx::CheckPortsPresent(source, 1, 2, QStringLiteral("a")), 3);
+    // Another unit on the same numbers: the ports of A are gone.
+    Set(b);
+    EXPECT_EQ(kvx::CheckPortsPresent(source, 1, 2, QStringLiteral("A")), 0);
+    EXPECT_EQ(kvx::CheckPortsPresent(source, 1, 2), 3);
+}
+
+TEST(PortAccess, GroupIsNamedOnlyWhenItMayReadAndWrite) {
+    kvxtest::TempDir dir;
+    const QString node = dir.path() + QStringLiteral("/ttyACM0");
+    {
+        QFile file(node);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
+    struct Case {
+        mode_t mode;
+        bool named;
+    };
+    for (const Case c : {Case{0660, true}, Case{0666, true}, Case{0640, false}, Case{0620, false},
+                         Case{0600, false}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(node).constData(), c.mode), 0);
+        EXPECT_EQ(kvx::GroupWithPortAccess(node), c.named ? std::optional(group) : std::nullopt);
+    }
+    EXPECT_EQ(kvx::GroupWithPortAccess(dir.path() + QStringLiteral("/missing")), std::nullopt);
+}
+
+TEST(UsbSerial, IsTheLastPartOfTheInstanceId) {
+    EXPECT_EQ(kvx::UsbSerial(QStringLiteral("USB\\VID_C251&PID_1C05&MI_00\\KVX0")), "KVX0");
+    EXPECT_EQ(kvx::UsbSerial(QStringLiteral("USB\\VID_C251&PID_1C05\\6&1A2B&0&3")), "6&1A2B&0&3");
+    EXPECT_EQ(kvx::UsbSerial(QStringLiteral("USB\\VID_C251&PID_1C05&MI_00\\")), "");
+    EXPECT_EQ(kvx::UsbSerial(QStringLiteral("no backslash")), "");
+}
+
+TEST_F(Discovery, FindLostUnit) {
+    const auto a0 = FixedDeviceSource::UnitRecords(0, "1-1", "A");
+    const auto a4 = FixedDeviceSource::UnitRecords(4, "2-1", "A");
+    const auto b0 = FixedDeviceSource::UnitRecords(0, "1-1", "B");
+    const auto b2 = FixedDeviceSource::UnitRecords(2, "1-2", "B");
+    const auto join = [](std::vector<TDeviceRecord> x, const std::vector<TDeviceRecord>& y) {
+        x.insert(x.end(), y.begin(), y.end());
+        return x;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TDeviceRecord> present;
+        QString serial;
+        const char* foundPort;  // empty: not found
+        const char* other;
+    };
+    const Case cases[] = {
+        {"back on its numbers", a0, "A", "ttyACM0", ""},
+        {"back elsewhere", join(b2, a4), "A", "ttyACM4", ""},
+        {"serial in another case", a0, "a", "ttyACM0", ""},
+        {"another unit on its numbers", b0, "A", "", "B"},
+        {"another unit elsewhere", b2, "A", "", ""},
+        {"nothing plugged", {}, "A", "", ""},
+        {"only its log port", {a0[1]}, "A", "", ""},
+        {"no serial known: by the old number", b0, "", "ttyACM0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set(c.present);
+        const kvx::TLostUnitSearch found = kvx::FindLostUnit(source, c.serial, 1);
+        EXPECT_EQ(found.unit ? found.unit->Port1.Name : QString(), QLatin1String(c.foundPort));
+        EXPECT_EQ(found.other, QLatin1String(c.other));
+        if (found.unit) {
+            EXPECT_EQ(found.unit->Port2.No, found.unit->Port1.No + 1);
+        }
     }
 }
 

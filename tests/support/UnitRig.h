@@ -23,10 +23,17 @@ public:
     UnitRig& operator=(const UnitRig&) = delete;
 
     // Plugs in a unit whose command and log ports are ttyACM<firstNode> and
-    // ttyACM<firstNode + 1>, on USB bus path `busPath`.
+    // ttyACM<firstNode + 1>, on USB bus path `busPath` ("1-<firstNode + 1>" when empty), with
+    // the USB serial number `usbSerial` ("KVX<firstNode>" when empty).
     // The unit is a healthy one running its application firmware, or the one given.
     kvxemu::Emulator& Plug(int firstNode, const QString& busPath = {});
-    kvxemu::Emulator& Plug(int firstNode, const QString& busPath, kvxemu::UnitModel unit);
+    kvxemu::Emulator& Plug(int firstNode, const QString& busPath, kvxemu::UnitModel unit,
+                           const QString& usbSerial = {});
+
+    // Where `emu` shows up the next time it comes back (after a vanish or a restart): the
+    // system may give a returning device other port numbers, and it may be plugged into
+    // another socket.
+    void MoveOnReturn(const kvxemu::Emulator& emu, int firstNode, const QString& busPath = {});
 
     // A window using this machine's ports, created as the program creates it.
     std::unique_ptr<TMainForm> MakeForm() const;
@@ -35,9 +42,6 @@ public:
 
 private:
     struct Unit;
-    static std::vector<kvx::TDeviceRecord> Records(const Unit& unit);
-    // Where the unit's two port names lead now.
-    void SetPaths(const Unit& unit);
     std::vector<std::unique_ptr<Unit>> units_;
 };
 
