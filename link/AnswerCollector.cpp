@@ -38,7 +38,6 @@ bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
         scanFrom_ = 0;
     }
 
-    FReceived1.reserve(FReceived1.size() + bytes.size());
     for (const char byte : bytes) {
         const auto b = static_cast<unsigned char>(byte);
         if (b == 8) {

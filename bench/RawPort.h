@@ -1,0 +1,95 @@
+// The raw baseline of the device benchmarks: a pseudo-terminal opened as the tool opens its port
+// and driven with plain system calls, to put the tool's own cost beside the bare cost of the
+// same exchanges over the same kind of port.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvxbench {
+
+class RawPort {
+public:
+    explicit RawPort(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
+        if (fd_ < 0)
+            return;
+        termios tio{};
+        ::tcgetattr(fd_, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+    ~RawPort() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RawPort(const RawPort&) = delete;
+    RawPort& operator=(const RawPort&) = delete;
+
+    bool Open() const { return fd_ >= 0; }
+
+    // Writes the command and its LF, then reads until the answer's OK or FAIL terminator; false
+    // when the port fails or nothing comes for two seconds. The answer stays in Answer().
+    bool Exchange(std::string_view command) {
+        line_.assign(command);
+        line_ += '\n';
+        if (::write(fd_, line_.data(), line_.size()) != static_cast<ssize_t>(line_.size()))
+            return false;
+        answer_.clear();
+        char buffer[4096];
+        for (;;) {
+            if (answer_.find("\n*\n* OK\n") != std::string::npos ||
+                answer_.find("\n*\n* FAIL\n") != std::string::npos)
+                return true;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0)
+                return false;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            answer_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    const std::string& Answer() const { return answer_; }
+
+private:
+    int fd_;
+    std::string line_;
+    std::string answer_;
+};
+
+// Figures of a series of timings.
+inline double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<size_t>(p / 100.0 * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+inline double Median(std::vector<double> values) {
+    return Percentile(std::move(values), 50);
+}
+
+// CPU time used by the whole process so far, in microseconds.
+inline double ProcessCpuMicros() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+using Clock = std::chrono::steady_clock;
+
+inline double MicrosSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+}  // namespace kvxbench
