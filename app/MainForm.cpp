@@ -114,15 +114,21 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!FormCloseQuery()) {
+        // Refused without a word while an operation runs, but not forgotten: the window closes
+        // when the interface is unlocked.
+        FCloseRequested = FUILocked;
         event->ignore();
         return;
     }
+    FCloseRequested = false;
     FormClose();
     event->accept();
 }
 
 void TMainForm::ActionExitExecute() {
-    if (FUILocked)
+    if (FUILocked) {
+        FCloseRequested = true;
         return;
+    }
     close();
 }

@@ -276,6 +276,8 @@ public:
     // ---- State -----------------------------------------------------------------------------
     bool FormLoaded = false;
     bool FAllowClossing = false;
+    // A close request came while the interface was locked; it is carried out on the unlock.
+    bool FCloseRequested = false;
     std::atomic<bool> FUILocked{false};
     std::atomic<bool> FUIKeepLocked{false};
     std::atomic<bool> FConnected{false};

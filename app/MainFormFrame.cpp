@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/HiddenPages.h"
 #include "app/MainForm.h"
 #include "app/StatusHints.h"
 #include "app/StatusPanels.h"
@@ -230,6 +231,7 @@ void TMainForm::BuildPages() {
         FTexts.push_back({page, TextRole::Caption, def.captionKey, def.caption});
         FTexts.push_back({page, TextRole::Hint, def.hintKey, def.hint});
     }
+    kvx::KeepHiddenPagesUnreachable(*PageControl1);
 
     PageControl2 = new QTabWidget(tsERA);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));

@@ -64,6 +64,10 @@ void TMainForm::LockUI(bool lock) {
     pnlProgress->hide();
     FUIKeepLocked = false;
     FUILocked = false;
+    // The close asked for during the operation, once the code that unlocked has returned.
+    if (FCloseRequested)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::UnLockUI() {
