@@ -23,6 +23,7 @@
 #include "link/Event.h"
 #include "link/Identity.h"
 #include "link/PortItem.h"
+#include "services/StatePart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -49,6 +50,7 @@ namespace kvx {
 class DeviceSource;
 class PanelStatusBar;
 class ApplicationEvents;
+struct TStateView;
 }  // namespace kvx
 
 // The tool's one main window. It owns the shared state of every subsystem; its methods are
@@ -130,6 +132,18 @@ public:
     void UnregisterDevNotify();
     void CloseComPort2();
     void CloseComPort1();
+
+    // ---- State polling, the state page and the state report ----------------------------
+    // Starts periodic polling every Interval ms when it is allowed and the box is ticked.
+    void StartStateRequest(int Interval);
+    void btnStateRequestClick();
+    void chkStateRequestClick();
+    void edtStateRequestTimeChange();
+    void tsStateShow();
+    void tsStateHide();
+    // Both report buttons: tag 0 copies the report to the clipboard, tag 1 saves it to a file.
+    void btnCopyStateToClipboardClick(int Tag);
+    kvx::StatePart FState;
 
     // ---- Log view --------------------------------------------------------------------------
     // One line in the log view; any thread, returns when the line is shown.
@@ -416,6 +430,13 @@ private:
     void BuildCommonPage();
     void BuildIdentityGroup(QWidget* parent);
     void BuildModemInfoGroup(QWidget* parent);
+    void BuildStatePage();
+    // The state display step: shows FState's records; UI thread.
+    void ShowState();
+    // The texts and LEDs the state page shows now.
+    kvx::TStateView ReadStatePage() const;
+    void ShowStatePage(const kvx::TStateView& view);
+    void StatePollingWorker(quint64 generation);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

@@ -263,6 +263,7 @@ void TMainForm::BuildPages() {
     BuildLogPage();
     BuildServiceLogPane();
     BuildCommonPage();
+    BuildStatePage();
     // The settings page: the unit's modem information above its vehicle settings.
     auto* modemLayout = new QVBoxLayout(tsModem);
     BuildModemInfoGroup(tsModem);

@@ -62,4 +62,17 @@ void InstallRestartCommands(CommandTable& table);
 //   FAIL "Unknown name" for any other name, FAIL "Invalid argument" without "c=".
 void InstallParamCommands(CommandTable& table);
 
+// Live state, application firmware only (StateCommands.cpp); each answers one line built from
+// UnitModel::live, its fields in this order, a field left out when its value is empty:
+//   "gnss"   "State: ; Date: ; Time: ; Status: ; Lat: ; Lon: ; Spd: ; Dir: ; Sat: ; Hdop: ; Alt: "
+//   "io"     "SOS: ; DOF: ; DIN: ; IGN: "
+//   "adc"    "VEXT: ; VBAT: ; VIN1: ; TEMP: "
+//   "stat"   "HWERR: "
+//   "mdm"    "State: ; CREG: ; CGREG: ; CEREG: ; RSSI: ; SIM: ; PROF: ; CPSI: "
+//   "time"   "TIME: "
+//   "tcnt"   "TCNT: "
+//   "sim"    one line "SIM: <slot>; ICCID: ; IMSI: ; SPN: " per inserted SIM, slot 1 first
+// Slow, failed or missing answers come from faults (Fault.h).
+void InstallStateCommands(CommandTable& table);
+
 }  // namespace kvxemu
