@@ -23,6 +23,8 @@
 #include "link/Event.h"
 #include "link/Identity.h"
 #include "link/PortItem.h"
+#include "services/BlackBoxPart.h"
+#include "services/TerminalPart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -159,6 +161,17 @@ public:
     // Opens the command port (ComPort1) by the unit's port name (or a device path); false when it
     // cannot be opened.
     bool OpenComPort1(const QString& name);
+
+    // ---- Modem information and command terminal ------------------------------------------
+    void btnModemInfoRequestClick();
+    void btnTermSendClick();
+    // A key typed in the command line; true when it is taken here and goes no further.
+    bool edtTermCmdKeyPress(QChar Key);
+    void btnTermClearClick();
+
+    // ---- Restart and erase of the data area ----------------------------------------------
+    void ActionRestartExecute();
+    void ActionFormatExecute();
 
     // ---- Log page and service log pane --------------------------------------------------
     void chkLogAutoscrollClick();
@@ -298,6 +311,9 @@ public:
     bool FTermListModified = false;  // the terminal's command history changed since loading
     QColor FBlueColor{0, 0, 255};
 
+    kvx::TerminalPart FTerminal;
+    kvx::BlackBoxPart FBlackBox;
+
     // ---- Controls --------------------------------------------------------------------------
     QToolBar* ToolBar1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
@@ -414,6 +430,9 @@ private:
     void BuildCommonPage();
     void BuildIdentityGroup(QWidget* parent);
     void BuildModemInfoGroup(QWidget* parent);
+    void BuildBlackBoxGroup(QWidget* parent);
+    // After a terminal command the unit accepted: the log mode it set, the history.
+    void TerminalStep();
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();
