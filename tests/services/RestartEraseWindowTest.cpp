@@ -123,9 +123,17 @@ TEST_F(DeviceActionTest, EraseShowsItsProgressAndReportsTheEnd) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->PageControl1->setCurrentWidget(form->tsCommon);
 
-    Watcher question([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    QString asked;
+    Watcher question([&asked](QMessageBox& box) {
+        asked = box.text();
+        QTest::qWait(300);  // the overlays fade in
+        EXPECT_FALSE(kvxtest::SaveScreenshot(box, QStringLiteral("erase-question")).isEmpty());
+        box.button(QMessageBox::Yes)->click();
+    });
     form->ActionFormat->trigger();
     ASSERT_TRUE(question.seen());
+    EXPECT_EQ(asked, QStringLiteral("Вы хотите выполнить форматирование флэш памяти?\r\n"
+                                    "Учтите! Все данные будут потеряны!"));
     EXPECT_TRUE(form->FUILocked);
     ASSERT_TRUE(PumpUntil([&] { return form->Gauge1->value() >= 40; }, 10s));
     EXPECT_TRUE(form->pnlProgress->isVisible());

@@ -123,8 +123,13 @@ TEST_F(TerminalWindowTest, AcceptedLogModeCommandUpdatesTheLogMode) {
 }
 
 TEST_F(TerminalWindowTest, OverlongCommandLineLeavesTheTerminalUsable) {
+    // The command box holds at most 32767 characters, as the system's own edit boxes do; what
+    // it holds goes out as one line, which the unit refuses.
     Send(QString(64 * 1024, u'x'), 15s);
+    ASSERT_TRUE(emu->WaitForCommands(1, 2s));
+    EXPECT_EQ(emu->ReceivedCommands()[0], std::string(32767, 'x'));
     EXPECT_TRUE(History().isEmpty());
+    EXPECT_TRUE(form->FConnected);
     Send("state");
     EXPECT_EQ(History(), (QStringList{"state"}));
     EXPECT_TRUE(View().endsWith("^MODE: FIRM\n*\n* OK")) << View().right(200).toStdString();
