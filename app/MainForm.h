@@ -24,6 +24,8 @@
 #include "link/Identity.h"
 #include "link/PortItem.h"
 #include "services/StatePart.h"
+#include "services/BlackBoxPart.h"
+#include "services/TerminalPart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -174,6 +176,17 @@ public:
     // cannot be opened.
     bool OpenComPort1(const QString& name);
 
+    // ---- Modem information and command terminal ------------------------------------------
+    void btnModemInfoRequestClick();
+    void btnTermSendClick();
+    // A key typed in the command line; true when it is taken here and goes no further.
+    bool edtTermCmdKeyPress(QChar Key);
+    void btnTermClearClick();
+
+    // ---- Restart and erase of the data area ----------------------------------------------
+    void ActionRestartExecute();
+    void ActionFormatExecute();
+
     // ---- Log page and service log pane --------------------------------------------------
     void chkLogAutoscrollClick();
     void chkLogPauseClick();
@@ -314,6 +327,9 @@ public:
     bool FTermListModified = false;  // the terminal's command history changed since loading
     QColor FBlueColor{0, 0, 255};
 
+    kvx::TerminalPart FTerminal;
+    kvx::BlackBoxPart FBlackBox;
+
     // ---- Controls --------------------------------------------------------------------------
     QToolBar* ToolBar1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
@@ -437,6 +453,9 @@ private:
     kvx::TStateView ReadStatePage() const;
     void ShowStatePage(const kvx::TStateView& view);
     void StatePollingWorker(quint64 generation);
+    void BuildBlackBoxGroup(QWidget* parent);
+    // After a terminal command the unit accepted: the log mode it set, the history.
+    void TerminalStep();
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();
