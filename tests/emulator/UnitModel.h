@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "emulator/BootLoader.h"
 #include "emulator/SerialFlash.h"
 
 namespace kvxemu {
@@ -58,6 +59,8 @@ struct UnitModel {
     std::string flashId = "EF4017";
     // How long the unit is away when it restarts ("rst", "rst m=boot").
     std::chrono::milliseconds restartAway{300};
+    // The boot loader's firmware programming (FirmwareCommands.cpp).
+    BootLoaderModel boot;
 };
 
 }  // namespace kvxemu
