@@ -33,8 +33,8 @@ struct BootLoaderModel {
     bool restartAfterApplication = false;
     // The next start ends in this program, whatever was asked and whatever the images are.
     std::optional<UnitMode> comeBackIn;
-    // Data lines the unit adds to the answer of every payload block.
-    std::vector<std::string> blockLines;
+    // Data lines the unit adds to its OK answers of "op=dnld" and "op=done".
+    std::vector<std::string> answerLines;
 };
 
 // What the unit does when it starts after a restart that asked for `asked`: the boot loader

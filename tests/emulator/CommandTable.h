@@ -63,12 +63,13 @@ void InstallRestartCommands(CommandTable& table);
 //                            "KVX7"), "Incompatible hardware" (hwid), "Invalid image size" (size
 //                            not 1024..limit of its base, or not a multiple of 16); then payload
 //                            blocks of 1 to 1024 bytes, in order: FAIL "Image overflow" past the
-//                            header's size; OK with BootLoaderModel::blockLines as data lines
+//                            header's size; OK
 //   "fwupd op=done"          FAIL "Incomplete image" (payload short), "Digest mismatch" (SHA-1);
 //                            else programs the image (blVersion or fwVersion "a.b.c" from the
 //                            header's version) and answers OK; a boot-loader image restarts the
 //                            unit at once (as does an application image with
 //                            restartAfterApplication), through StartUnit
+//   OK answers of "dnld" and "done" carry BootLoaderModel::answerLines as data lines.
 //   Without "op=init" first: FAIL "Not initialized". In the application firmware: FAIL
 //   "Unknown command".
 // Every restart goes through StartUnit (BootLoader.h): a whole, newer application image staged

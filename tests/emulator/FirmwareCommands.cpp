@@ -139,14 +139,14 @@ Reply Update(std::string_view args, UnitModel& unit) {
                 return Fail(*refused);
             boot.header = *bytes;
             boot.blockSizes.push_back(bytes->size());
-            return Reply::Ok();
+            return Reply::Ok(boot.answerLines);
         }
         CheckHeader(boot.header, unit, h);
         if (bytes->size() > kMaxBlock || boot.payload.size() + bytes->size() > h.size)
             return Fail("Image overflow");
         boot.payload.insert(boot.payload.end(), bytes->begin(), bytes->end());
         boot.blockSizes.push_back(bytes->size());
-        return Reply::Ok(boot.blockLines);
+        return Reply::Ok(boot.answerLines);
     }
     Header h;
     if (boot.header.empty() || CheckHeader(boot.header, unit, h) || boot.payload.size() != h.size)
@@ -155,7 +155,7 @@ Reply Update(std::string_view args, UnitModel& unit) {
     if (!DigestMatches(boot.payload, h))
         return Fail("Digest mismatch");
     Program(unit, h);
-    Reply reply = Reply::Ok();
+    Reply reply = Reply::Ok(boot.answerLines);
     // A new boot loader starts at once; an application image waits for a restart unless the
     // unit is set to start it by itself.
     if (h.base == kBootloaderBase || boot.restartAfterApplication)
