@@ -10,6 +10,7 @@ void InstallBuiltinCommands(CommandTable& table) {
     InstallParamCommands(table);
     InstallRestartCommands(table);
     InstallStateCommands(table);
+    InstallFirmwareCommands(table);
 }
 
 }  // namespace kvxemu

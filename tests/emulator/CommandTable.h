@@ -57,6 +57,26 @@ void InstallFlashCommands(CommandTable& table);
 //   "rst m=boot" the same, coming back in the boot loader
 void InstallRestartCommands(CommandTable& table);
 
+// Firmware programming, boot loader only (FirmwareCommands.cpp; state in BootLoader.h):
+//   "fwupd op=init"          opens a session (forgetting any earlier one); OK
+//   "fwupd op=dnld d=<hex>"  first the 384-byte image header: FAIL "Invalid header" (length or
+//                            "KVX7"), "Incompatible hardware" (hwid), "Invalid image size" (size
+//                            not 1024..limit of its base, or not a multiple of 16); then payload
+//                            blocks of 1 to 1024 bytes, in order: FAIL "Image overflow" past the
+//                            header's size; OK
+//   "fwupd op=done"          FAIL "Incomplete image" (payload short), "Digest mismatch" (SHA-1);
+//                            else programs the image (blVersion or fwVersion "a.b.c" from the
+//                            header's version) and answers OK; a boot-loader image restarts the
+//                            unit at once (as does an application image with
+//                            restartAfterApplication), through StartUnit
+//   OK answers of "dnld" and "done" carry BootLoaderModel::answerLines as data lines.
+//   Without "op=init" first: FAIL "Not initialized". In the application firmware: FAIL
+//   "Unknown command".
+// Every restart goes through StartUnit (BootLoader.h): a whole, newer application image staged
+// at serial-flash address 0 (header, then payload from 384) is programmed on the way; the unit
+// comes back in its boot loader when asked to or when it has no application firmware.
+void InstallFirmwareCommands(CommandTable& table);
+
 // Parameter store, application firmware only (ParamCommands.cpp):
 //   "pget c=<name>": "Name: <name>; Value: <value>" for a name in `params` (exact case);
 //   FAIL "Unknown name" for any other name, FAIL "Invalid argument" without "c=".

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "emulator/LiveState.h"
+#include "emulator/BootLoader.h"
 #include "emulator/SerialFlash.h"
 
 namespace kvxemu {
@@ -61,6 +62,8 @@ struct UnitModel {
     std::chrono::milliseconds restartAway{300};
     // What the state commands report.
     LiveState live;
+    // The boot loader's firmware programming (FirmwareCommands.cpp).
+    BootLoaderModel boot;
 };
 
 }  // namespace kvxemu
