@@ -23,6 +23,7 @@
 #include "link/Event.h"
 #include "link/Identity.h"
 #include "link/PortItem.h"
+#include "services/TroubleCodesPart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -130,6 +131,12 @@ public:
     void UnregisterDevNotify();
     void CloseComPort2();
     void CloseComPort1();
+
+    // ---- Trouble codes and device status -------------------------------------------------------
+    void ActionReadStatusExecute();
+    void ActionReadTroubleCodesExecute();
+    void ActionClearTroubleCodesExecute();
+    kvx::TroubleCodesPart FTroubleCodes;
 
     // ---- Log view --------------------------------------------------------------------------
     // One line in the log view; any thread, returns when the line is shown.
@@ -414,6 +421,7 @@ private:
     void BuildCommonPage();
     void BuildIdentityGroup(QWidget* parent);
     void BuildModemInfoGroup(QWidget* parent);
+    void BuildDiagnosticGroup(QWidget* parent);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

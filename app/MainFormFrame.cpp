@@ -277,6 +277,8 @@ void TMainForm::BuildCommonPage() {
     auto* groups = new QHBoxLayout;
     BuildIdentityGroup(tsCommon);
     groups->addWidget(gboxTerminal);
+    BuildDiagnosticGroup(tsCommon);
+    groups->addWidget(FTroubleCodes.gboxDiagnostic);
     groups->addStretch(1);
     layout->addLayout(groups);
     layout->addWidget(reUpdateLog, 1);

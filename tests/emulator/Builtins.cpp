@@ -9,6 +9,7 @@ void InstallBuiltinCommands(CommandTable& table) {
     InstallFlashCommands(table);
     InstallParamCommands(table);
     InstallRestartCommands(table);
+    InstallStatusCommands(table);
 }
 
 }  // namespace kvxemu

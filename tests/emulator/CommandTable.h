@@ -62,4 +62,8 @@ void InstallRestartCommands(CommandTable& table);
 //   FAIL "Unknown name" for any other name, FAIL "Invalid argument" without "c=".
 void InstallParamCommands(CommandTable& table);
 
+// Status, application firmware only (StatusCommands.cpp):
+//   "status"   one data line per entry of UnitModel::status.entries, in order (none: a bare OK)
+void InstallStatusCommands(CommandTable& table);
+
 }  // namespace kvxemu

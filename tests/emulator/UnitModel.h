@@ -10,6 +10,7 @@
 #include <string>
 
 #include "emulator/SerialFlash.h"
+#include "emulator/UnitStatus.h"
 
 namespace kvxemu {
 
@@ -58,6 +59,8 @@ struct UnitModel {
     std::string flashId = "EF4017";
     // How long the unit is away when it restarts ("rst", "rst m=boot").
     std::chrono::milliseconds restartAway{300};
+    // What "status" reports (application firmware only).
+    UnitStatus status;
 };
 
 }  // namespace kvxemu
