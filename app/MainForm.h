@@ -26,6 +26,7 @@
 #include "services/StatePart.h"
 #include "services/BlackBoxPart.h"
 #include "services/TerminalPart.h"
+#include "services/TroubleCodesPart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -146,6 +147,11 @@ public:
     // Both report buttons: tag 0 copies the report to the clipboard, tag 1 saves it to a file.
     void btnCopyStateToClipboardClick(int Tag);
     kvx::StatePart FState;
+    // ---- Trouble codes and device status -------------------------------------------------------
+    void ActionReadStatusExecute();
+    void ActionReadTroubleCodesExecute();
+    void ActionClearTroubleCodesExecute();
+    kvx::TroubleCodesPart FTroubleCodes;
 
     // ---- Log view --------------------------------------------------------------------------
     // One line in the log view; any thread, returns when the line is shown.
@@ -456,6 +462,7 @@ private:
     void BuildBlackBoxGroup(QWidget* parent);
     // After a terminal command the unit accepted: the log mode it set, the history.
     void TerminalStep();
+    void BuildDiagnosticGroup(QWidget* parent);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

@@ -284,6 +284,8 @@ void TMainForm::BuildCommonPage() {
     groups->addWidget(gboxTerminal);
     BuildBlackBoxGroup(tsCommon);
     groups->addWidget(FBlackBox.gboxBlackBox, 0, Qt::AlignTop);
+    BuildDiagnosticGroup(tsCommon);
+    groups->addWidget(FTroubleCodes.gboxDiagnostic);
     groups->addStretch(1);
     layout->addLayout(groups);
     layout->addWidget(reUpdateLog, 1);

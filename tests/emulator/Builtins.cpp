@@ -11,6 +11,7 @@ void InstallBuiltinCommands(CommandTable& table) {
     InstallRestartCommands(table);
     InstallStateCommands(table);
     InstallFirmwareCommands(table);
+    InstallStatusCommands(table);
 }
 
 }  // namespace kvxemu

@@ -94,5 +94,8 @@ void InstallParamCommands(CommandTable& table);
 //   "sim"    one line "SIM: <slot>; ICCID: ; IMSI: ; SPN: " per inserted SIM, slot 1 first
 // Slow, failed or missing answers come from faults (Fault.h).
 void InstallStateCommands(CommandTable& table);
+// Status, application firmware only (StatusCommands.cpp):
+//   "status"   one data line per entry of UnitModel::status.entries, in order (none: a bare OK)
+void InstallStatusCommands(CommandTable& table);
 
 }  // namespace kvxemu

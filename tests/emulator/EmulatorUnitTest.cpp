@@ -18,6 +18,7 @@
 #include "emulator/Emulator.h"
 #include "emulator/SerialFlash.h"
 #include "emulator/TestPort.h"
+#include "emulator/TroubleCodeArea.h"
 
 namespace kvxemu {
 namespace {
@@ -266,6 +267,42 @@ TEST_F(EmulatorUnitCommands, ProgrammingOnlyClearsBitsAndEraseSetsThemAgain) {
     Ask(cmd, "sfwr a=4096 p=5860 d=3C");
     EXPECT_EQ(emu.Unit().flash.Read(0x1000, 1), Bytes{0x3C});
     EXPECT_EQ(emu.Unit().flash.ErasedSectors(), std::vector<std::uint32_t>{0x1000});
+}
+
+TEST_F(EmulatorUnitCommands, StatusListsTheChosenEntriesInTheApplicationFirmware) {
+    const auto entries = [](std::vector<std::string> lines) {
+        return [lines](UnitModel& u) { u.status.entries = lines; };
+    };
+    const Case cases[] = {
+        {"nothing to report", {}, "status", OkAnswer("status", {})},
+        {"several entries", entries({"GNSS antenna open", "SIM1 not inserted"}), "status",
+         OkAnswer("status", {"GNSS antenna open", "SIM1 not inserted"})},
+        {"boot loader does not know it",
+         [](UnitModel& u) {
+             InBoot(u);
+             u.status.entries = {"GNSS antenna open"};
+         },
+         "status", FailAnswer("status", {"Unknown command"})},
+    };
+    Run(cases);
+}
+
+TEST(EmulatorTroubleCodeArea, FillsFromTheFirstRecordAndKeepsWhatFollows) {
+    SerialFlash flash;
+    flash.StoreTroubleCode(2, {.code = 99});
+    const std::vector<TroubleCode> records = {{.code = 80}, {.code = 0xFFFFFFFF, .data = 0x13}};
+    StoreTroubleCodes(flash, records);
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea, 8), (Bytes{80, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea + 16, 12),
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x13, 0, 0, 0}));
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea + 32, 4), (Bytes{99, 0, 0, 0}));
+
+    const auto full = SampleTroubleCodes(256);
+    StoreTroubleCodes(flash, full);
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea + 255 * 16, 4),
+              (Bytes{static_cast<std::uint8_t>(full[255].code), 0, 0, 0}));
+    EXPECT_THROW(StoreTroubleCodes(flash, std::vector<TroubleCode>(257)), std::out_of_range);
+    EXPECT_THROW(SampleTroubleCodes(257), std::out_of_range);
 }
 
 TEST(EmulatorSerialFlash, ReadsBackWritesAcrossSectorsAndErasedElsewhere) {

@@ -12,6 +12,7 @@
 #include "emulator/LiveState.h"
 #include "emulator/BootLoader.h"
 #include "emulator/SerialFlash.h"
+#include "emulator/UnitStatus.h"
 
 namespace kvxemu {
 
@@ -64,6 +65,8 @@ struct UnitModel {
     LiveState live;
     // The boot loader's firmware programming (FirmwareCommands.cpp).
     BootLoaderModel boot;
+    // What "status" reports (application firmware only).
+    UnitStatus status;
 };
 
 }  // namespace kvxemu
