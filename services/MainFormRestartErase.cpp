@@ -19,6 +19,36 @@ namespace {
 // How long a restarted unit may take to be found and identified again.
 constexpr int kRestartWaitMs = 20000;
 
+// Tells the user how an erase ended; UI thread.
+void ReportErase(TMainForm& form, kvx::EraseOutcome outcome) {
+    const auto failed = [&form](const QString& message) {
+        form.LogError(message);
+        form.MsgError(message);
+    };
+    switch (outcome) {
+        case kvx::EraseOutcome::NoCapacity:
+            failed(GetLangText(QStringLiteral("CannotGetFlashSize"),
+                               QStringLiteral("Не удалось получить размер флеш памяти!")));
+            break;
+        case kvx::EraseOutcome::NoDataArea:
+            // Said, so that a confirmed erase never ends in silence.
+            form.MsgInformation(GetLangText(
+                QStringLiteral("NoFlashDataArea"),
+                QStringLiteral(
+                    "На флеш памяти устройства нет области данных для форматирования!")));
+            break;
+        case kvx::EraseOutcome::Failed:
+            failed(GetLangText(QStringLiteral("CannotFormatFlash"),
+                               QStringLiteral("Не удалось завершить форматирование флеш памяти!")));
+            break;
+        case kvx::EraseOutcome::Done:
+            form.MsgInformation(
+                GetLangText(QStringLiteral("FormatFlashDone"),
+                            QStringLiteral("Форматирование флеш памяти выполнено!")));
+            break;
+    }
+}
+
 }  // namespace
 
 void TMainForm::BuildBlackBoxGroup(QWidget* parent) {
@@ -74,30 +104,6 @@ void TMainForm::ActionFormatExecute() {
         const kvx::EraseOutcome outcome =
             kvx::EraseDataArea(*this, {.started = [this] { SetupProgressBar(100); },
                                        .moved = [this](int percent) { SetProgress(percent); }});
-        Synchronize([this, outcome] {
-            const auto failed = [this](const char* key, const char* text) {
-                const QString message = GetLangText(QLatin1String(key), QString::fromUtf8(text));
-                LogError(message);
-                MsgError(message);
-            };
-            switch (outcome) {
-                case kvx::EraseOutcome::NoCapacity:
-                    failed("CannotGetFlashSize", "Не удалось получить размер флеш памяти!");
-                    break;
-                case kvx::EraseOutcome::NoDataArea:
-                    MsgInformation(GetLangText(
-                        QStringLiteral("NoFlashDataArea"),
-                        QStringLiteral("На флеш памяти устройства нет области данных!")));
-                    break;
-                case kvx::EraseOutcome::Failed:
-                    failed("CannotFormatFlash", "Не удалось завершить форматирование флеш памяти!");
-                    break;
-                case kvx::EraseOutcome::Done:
-                    MsgInformation(
-                        GetLangText(QStringLiteral("FormatFlashDone"),
-                                    QStringLiteral("Форматирование флеш памяти выполнено!")));
-                    break;
-            }
-        });
+        Synchronize([this, outcome] { ReportErase(*this, outcome); });
     }});
 }

@@ -186,7 +186,7 @@ const EraseCase kEraseCases[] = {
      [](auto& e) { e.AddFault(SfidAnswer("ID: EF4017; CAP: 532481")); },
      "Форматирование флеш памяти выполнено!", false, 1},
     {"NoDataArea", [](auto& e) { e.AddFault(SfidAnswer("ID: EF4017; CAP: 532480")); },
-     "На флеш памяти устройства нет области данных!", false, 0},
+     "На флеш памяти устройства нет области данных для форматирования!", false, 0},
     {"CapacityZero", [](auto& e) { e.AddFault(SfidAnswer("ID: EF4017; CAP: 0")); },
      "Не удалось получить размер флеш памяти!", true, 0},
     {"NoId", [](auto& e) { e.AddFault(SfidAnswer("CAP: 8388608")); },
