@@ -396,6 +396,46 @@ TEST_F(MainFormSettingsTest, AReadOnlySettingsFolderLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadAll(SettingsPath()), old);
 }
 
+// The warnings the program writes while an object of this class lives.
+class WarningLog {
+public:
+    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::Take); }
+    ~WarningLog() {
+        qInstallMessageHandler(previous_);
+        Lines().clear();
+    }
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Take(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            Lines().append(text);
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(MainFormSettingsTest, AReadOnlySettingsFileIsNotRewrittenAndTheLogSaysWhy) {
+    const QByteArray old = FirstRunFile();
+    const QByteArray name = QFile::encodeName(SettingsPath());
+    ASSERT_EQ(chmod(name.constData(), 0444), 0);
+    auto form = Start();
+    form->FSettings.DarkTheme = true;
+    {
+        const WarningLog warnings;
+        End(form);
+        ASSERT_EQ(WarningLog::Lines().size(), 1);
+        EXPECT_TRUE(WarningLog::Lines()[0].contains(QStringLiteral("read-only")))
+            << WarningLog::Lines()[0].toStdString();
+    }
+    EXPECT_EQ(ReadAll(SettingsPath()), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST_F(MainFormSettingsTest, ASettingsFileThatCannotBeReadIsNotReplaced) {
     // Something that is not a readable file stands in its place.
     ASSERT_TRUE(QDir().mkpath(SettingsPath()));
