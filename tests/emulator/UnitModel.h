@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "emulator/ConfigStore.h"
 #include "emulator/SerialFlash.h"
 
 namespace kvxemu {
@@ -53,6 +54,9 @@ struct UnitModel {
         {"IMSI", "250991234567890"},
         {"log", "0"},
     };
+    // The configuration parameters ("pget", "pset", "psave", "pload"); a name found here is
+    // answered from here, any other from `params`.
+    ConfigStore config;
     SerialFlash flash;
     // The serial flash's identification as "sfid" reports it (hexadecimal digits).
     std::string flashId = "EF4017";
