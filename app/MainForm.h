@@ -17,6 +17,7 @@
 
 #include "app/LogLineAssembler.h"
 #include "app/TextBinding.h"
+#include "config/ConfigPart.h"
 #include "link/CommandChannel.h"
 #include "link/CommandLink.h"
 #include "link/DevState.h"
@@ -246,6 +247,24 @@ public:
     }
     bool IsUiThread() const;
 
+    // ---- Parameter commands (config/MainFormParams.cpp) -----------------------------------
+    // One "pget" or "pset" each; worker threads holding FCommLock. Outcomes, FIOError and
+    // FSkippedParamList as kvx::TParamCommands gives them.
+    kvx::TRecvState GetParamU8(const QString& ParamName, quint8& Value);
+    kvx::TRecvState GetParamU16(const QString& ParamName, quint16& Value);
+    kvx::TRecvState GetParamU32(const QString& ParamName, quint32& Value);
+    kvx::TRecvState GetParamU64(const QString& ParamName, quint64& Value);
+    kvx::TRecvState GetParamI32(const QString& ParamName, qint32& Value);
+    kvx::TRecvState GetParamStr(const QString& ParamName, std::span<quint8> Value);
+    kvx::TRecvState GetParamAPN(const QString& ParamName, kvx::TAPN& Value);
+    kvx::TRecvState GetParam8P8(const QString& ParamName, quint16& Value);
+    kvx::TRecvState GetParam8P8P16(const QString& ParamName, quint32& Value);
+    kvx::TRecvState SetParamU32(const QString& ParamName, quint32 Value);
+    kvx::TRecvState SetParamI32(const QString& ParamName, qint32 Value);
+    kvx::TRecvState SetParamStr(const QString& ParamName, const QString& Value);
+    // FConfigData, FConfigDataTmp, FIOError, FSkippedParamList.
+    kvx::ConfigPart FConfig;
+
     // ---- Message boxes ---------------------------------------------------------------------
     // Each dims the window, beeps and waits for the box to close; UI thread only.
     void MsgError(const QString& Text);
@@ -262,7 +281,6 @@ public:
     kvx::TEvent FStateReqEvent;  // wakes the state polling loop
     std::atomic<bool> FTermLogSuspend{false};
     std::atomic<bool> FSkipLogExceptions{false};
-    QStringList FSkippedParamList;
 
     // ---- Connection state -------------------------------------------------------------------
     std::atomic<bool> FConnecting{false};  // ports open, identification still running

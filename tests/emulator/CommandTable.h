@@ -77,9 +77,15 @@ void InstallRestartCommands(CommandTable& table);
 // comes back in its boot loader when asked to or when it has no application firmware.
 void InstallFirmwareCommands(CommandTable& table);
 
-// Parameter store, application firmware only (ParamCommands.cpp):
-//   "pget c=<name>": "Name: <name>; Value: <value>" for a name in `params` (exact case);
-//   FAIL "Unknown name" for any other name, FAIL "Invalid argument" without "c=".
+// Parameter store, application firmware only (ParamCommands.cpp); names are exact case:
+//   "pget c=<name>": "Name: <name>; Value: <value>" for a name in `config.live` (its value text)
+//   or else in `params`; FAIL "Unknown name" for any other name, FAIL "Invalid argument"
+//   without "c=".
+//   "pset c=<name> v=<value>" (or v='<value>', quotes removed): OK after storing the value;
+//   FAIL "Invalid value" when a configuration parameter does not take it (see AcceptsValue),
+//   "Read only" for the unit's identity values, "Unknown name", or "Invalid argument" without
+//   "c=" or "v=". A name only in `params` takes any text.
+//   "psave ..." copies `config.live` to `config.saved`; "pload ..." copies it back; both OK.
 void InstallParamCommands(CommandTable& table);
 
 // Live state, application firmware only (StateCommands.cpp); each answers one line built from

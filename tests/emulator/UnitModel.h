@@ -11,6 +11,7 @@
 
 #include "emulator/LiveState.h"
 #include "emulator/BootLoader.h"
+#include "emulator/ConfigStore.h"
 #include "emulator/SerialFlash.h"
 #include "emulator/UnitStatus.h"
 
@@ -56,6 +57,9 @@ struct UnitModel {
         {"IMSI", "250991234567890"},
         {"log", "0"},
     };
+    // The configuration parameters ("pget", "pset", "psave", "pload"); a name found here is
+    // answered from here, any other from `params`.
+    ConfigStore config;
     SerialFlash flash;
     // The serial flash's identification as "sfid" reports it (hexadecimal digits).
     std::string flashId = "EF4017";
