@@ -27,6 +27,10 @@ void TMainForm::DoStateRequest() {
             return;
         }
         Synchronize([&] {
+            // The unit went away during the poll: its empty answers are not its state, and the
+            // page of a closed connection keeps its empty look.
+            if (!FConnected)
+                return;
             FState.FRecords = std::move(*records);
             FState.FLogModeTmp = FState.FRecords.LogMode.value_or(FLogMode);
             ShowState();

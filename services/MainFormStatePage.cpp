@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,23 +60,30 @@ void TMainForm::BuildStatePage() {
     StatePart& s = FState;
     kvx::TextTable texts;
 
-    // Adds rows of fields to a grid, returning the grid; `leds` go beside the named fields.
-    const auto addRows = [&](QGroupBox* group, std::initializer_list<FieldRow> rows) {
+    // Lays fields out in a group, `columns` of them side by side, from grid row `firstRow`;
+    // the rows keep to the top of the group.
+    const auto addRows = [&](QGroupBox* group, std::initializer_list<FieldRow> rows,
+                             int columns = 1, int firstRow = 0) {
         auto* grid = new QGridLayout(group);
-        grid->setVerticalSpacing(3);
-        int row = 0;
+        grid->setVerticalSpacing(2);
+        grid->setContentsMargins(8, 4, 8, 4);
+        int index = 0;
         for (const FieldRow& r : rows) {
             auto* label = new QLabel(group);
             auto* edit = new QLineEdit(group);
             edit->setObjectName(QLatin1String(r.name));
             edit->setReadOnly(true);
             s.*r.edit = edit;
-            grid->addWidget(label, row, 0);
-            grid->addWidget(edit, row, 1);
+            const int row = firstRow + index / columns;
+            const int column = index % columns * 3;
+            grid->addWidget(label, row, column);
+            grid->addWidget(edit, row, column + 1);
             texts.push_back({label, TextRole::Caption, r.captionKey, r.caption});
-            ++row;
+            ++index;
         }
-        grid->setColumnStretch(1, 1);
+        for (int c = 0; c < columns; ++c)
+            grid->setColumnStretch(c * 3 + 1, 1);
+        grid->setRowStretch(firstRow + (index + columns - 1) / columns, 1);
         return grid;
     };
 
@@ -109,6 +117,7 @@ void TMainForm::BuildStatePage() {
 
     auto* gboxInputs = NewGroup(tsState, "gboxInputs");
     auto* inputs = new QHBoxLayout(gboxInputs);
+    inputs->setContentsMargins(8, 4, 8, 4);
     for (auto [member, name, caption] :
          {std::tuple{&StatePart::imgStateSOS, "imgStateSOS", "SOS"},
           std::tuple{&StatePart::imgStateDOF, "imgStateDOF", "DOF"},
@@ -135,17 +144,28 @@ void TMainForm::BuildStatePage() {
         });
 
     auto* gboxModem = NewGroup(tsState, "gboxModemState");
-    addRows(gboxModem,
-            {
-                {&StatePart::edtModemCPSI, "edtModemCPSI", "StateCPSILabel", "CPSI:"},
-                {&StatePart::edtModemRSSI, "edtModemRSSI", "StateRSSILabel", "RSSI:"},
-                {&StatePart::edtModemCREG, "edtModemCREG", "StateCREGLabel", "CREG:"},
-                {&StatePart::edtModemCGREG, "edtModemCGREG", "StateCGREGLabel", "CGREG:"},
-                {&StatePart::edtModemCEREG, "edtModemCEREG", "StateCEREGLabel", "CEREG:"},
-                {&StatePart::edtActiveSIM, "edtActiveSIM", "StateActiveSIMLabel", "Активная SIM:"},
-                {&StatePart::edtActiveProfile, "edtActiveProfile", "StateActiveProfileLabel",
-                 "Активный профиль:"},
-            });
+    QGridLayout* modemGrid = addRows(
+        gboxModem,
+        {
+            {&StatePart::edtModemRSSI, "edtModemRSSI", "StateRSSILabel", "RSSI:"},
+            {&StatePart::edtModemCREG, "edtModemCREG", "StateCREGLabel", "CREG:"},
+            {&StatePart::edtActiveSIM, "edtActiveSIM", "StateActiveSIMLabel", "Активная SIM:"},
+            {&StatePart::edtModemCGREG, "edtModemCGREG", "StateCGREGLabel", "CGREG:"},
+            {&StatePart::edtModemCEREG, "edtModemCEREG", "StateCEREGLabel", "CEREG:"},
+            {&StatePart::edtActiveProfile, "edtActiveProfile", "StateActiveProfileLabel",
+             "Активный профиль:"},
+        },
+        3, 1);
+    // The modem's own report is long: it takes the whole width above the numbers.
+    auto* cpsiLabel = new QLabel(gboxModem);
+    s.edtModemCPSI = new QLineEdit(gboxModem);
+    s.edtModemCPSI->setObjectName(QStringLiteral("edtModemCPSI"));
+    s.edtModemCPSI->setReadOnly(true);
+    modemGrid->addWidget(cpsiLabel, 0, 0);
+    modemGrid->addWidget(s.edtModemCPSI, 0, 1, 1, 7);
+    modemGrid->setColumnMinimumWidth(2, 12);
+    modemGrid->setColumnMinimumWidth(5, 12);
+    texts.push_back({cpsiLabel, TextRole::Caption, "StateCPSILabel", "CPSI:"});
 
     auto* gboxClock = NewGroup(tsState, "gboxRtc");
     addRows(gboxClock,
@@ -159,7 +179,7 @@ void TMainForm::BuildStatePage() {
         gboxSim1, {
                       {&StatePart::edtSim1ICCID, "edtSim1ICCID", "StateSim1ICCIDLabel", "ICCID:"},
                       {&StatePart::edtSim1IMSI, "edtSim1IMSI", "StateSim1IMSILabel", "IMSI:"},
-                      {&StatePart::edtSim1SPN, "edtSim1SPN", "StateSim1SPNLabel", "Оператор:"},
+                      {&StatePart::edtSim1SPN, "edtSim1SPN", "StateSim1SPNLabel", "SPN:"},
                   });
     s.imgSim1Status = NewLed(gboxSim1, "imgSim1Status");
     sim1Grid->addWidget(s.imgSim1Status, 0, 2);
@@ -168,18 +188,22 @@ void TMainForm::BuildStatePage() {
         gboxSim2, {
                       {&StatePart::edtSim2ICCID, "edtSim2ICCID", "StateSim2ICCIDLabel", "ICCID:"},
                       {&StatePart::edtSim2IMSI, "edtSim2IMSI", "StateSim2IMSILabel", "IMSI:"},
-                      {&StatePart::edtSim2SPN, "edtSim2SPN", "StateSim2SPNLabel", "Оператор:"},
+                      {&StatePart::edtSim2SPN, "edtSim2SPN", "StateSim2SPNLabel", "SPN:"},
                   });
     s.imgSim2Status = NewLed(gboxSim2, "imgSim2Status");
     sim2Grid->addWidget(s.imgSim2Status, 0, 2);
 
     // The error names stack from the top of the group as the display step places them.
     s.gboxHWErr = NewGroup(tsState, "gboxHWErr");
-    s.gboxHWErr->setMinimumSize(210, kHWErrTop + kvx::kHWErrorCount * kHWErrStep + 6);
+    s.gboxHWErr->setMinimumHeight(kHWErrTop + kvx::kHWErrorCount * kHWErrStep + 6);
+    s.gboxHWErr->setFixedWidth(kHWErrLeft + 175 + 6);
     for (int bit = 0; bit < kvx::kHWErrorCount; ++bit) {
         auto* label = new QLabel(kvx::HWErrorName(bit), s.gboxHWErr);
         label->setObjectName(QStringLiteral("lblHWErr%1").arg(bit));
-        label->setGeometry(kHWErrLeft, kHWErrTop + bit * kHWErrStep, 195, kHWErrHeight);
+        label->setGeometry(kHWErrLeft, kHWErrTop + bit * kHWErrStep, 175, kHWErrHeight);
+        QFont font = label->font();
+        font.setPixelSize(kHWErrHeight - 2);
+        label->setFont(font);
         label->hide();
         s.lblHWErr[static_cast<std::size_t>(bit)] = label;
     }
@@ -227,19 +251,25 @@ void TMainForm::BuildStatePage() {
     bottom->addWidget(s.btnCopyStateToClipboard);
     bottom->addWidget(s.btnSaveStateToFile);
 
+    // Two columns of groups, the modem below both, the hardware errors at the right.
+    auto* left = new QVBoxLayout;
+    left->addWidget(gboxGnss);
+    left->addWidget(gboxClock);
+    left->addStretch(1);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(gboxInternal);
+    middle->addWidget(gboxInputs);
+    middle->addWidget(gboxSim1);
+    middle->addWidget(gboxSim2);
+    middle->addStretch(1);
     auto* grid = new QGridLayout;
-    grid->addWidget(gboxGnss, 0, 0, 2, 1);
-    grid->addWidget(gboxInputs, 2, 0);
-    grid->addWidget(gboxInternal, 0, 1);
-    grid->addWidget(gboxModem, 1, 1, 2, 1);
-    grid->addWidget(gboxSim1, 0, 2);
-    grid->addWidget(gboxSim2, 1, 2);
-    grid->addWidget(gboxClock, 2, 2);
-    grid->addWidget(s.gboxHWErr, 0, 3, 3, 1);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 3);
-    grid->setRowStretch(1, 1);
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(middle, 0, 1);
+    grid->addWidget(gboxModem, 1, 0, 1, 2);
+    grid->addWidget(s.gboxHWErr, 0, 2, 2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
     auto* page = new QVBoxLayout(tsState);
     page->addLayout(grid, 1);
     page->addWidget(gboxBottom);
