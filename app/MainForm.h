@@ -23,6 +23,7 @@
 #include "link/Event.h"
 #include "link/Identity.h"
 #include "link/PortItem.h"
+#include "services/FirmwarePart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -269,9 +270,10 @@ public:
     QString FSerialNumber;  // as last shown; kept across connections
     std::atomic<bool> FStateTabActive{false};
 
-    // ---- Firmware image ------------------------------------------------------------------
-    QByteArray FFWData;  // header and payload; loaded when longer than the header
-    quint32 FFWBase = 0;
+    // ---- Firmware image and update (services/MainFormFirmware.cpp) -------------------------
+    kvx::FirmwarePart FFirmware;
+    void ActionOpenFirmwareExecute();
+    void ActionUpdateFirmwareExecute();
 
     // ---- State -----------------------------------------------------------------------------
     bool FormLoaded = false;
@@ -414,6 +416,7 @@ private:
     void BuildCommonPage();
     void BuildIdentityGroup(QWidget* parent);
     void BuildModemInfoGroup(QWidget* parent);
+    void BuildFirmwareGroup(QWidget* parent);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

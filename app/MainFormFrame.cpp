@@ -277,6 +277,8 @@ void TMainForm::BuildCommonPage() {
     auto* groups = new QHBoxLayout;
     BuildIdentityGroup(tsCommon);
     groups->addWidget(gboxTerminal);
+    BuildFirmwareGroup(tsCommon);
+    groups->addWidget(FFirmware.gboxFWUpdate, 0, Qt::AlignTop);
     groups->addStretch(1);
     layout->addLayout(groups);
     layout->addWidget(reUpdateLog, 1);
