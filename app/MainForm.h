@@ -28,6 +28,7 @@
 #include "services/BlackBoxPart.h"
 #include "services/TerminalPart.h"
 #include "services/TroubleCodesPart.h"
+#include "services/FirmwarePart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -320,9 +321,10 @@ public:
     QString FSerialNumber;  // as last shown; kept across connections
     std::atomic<bool> FStateTabActive{false};
 
-    // ---- Firmware image ------------------------------------------------------------------
-    QByteArray FFWData;  // header and payload; loaded when longer than the header
-    quint32 FFWBase = 0;
+    // ---- Firmware image and update (services/MainFormFirmware.cpp) -------------------------
+    kvx::FirmwarePart FFirmware;
+    void ActionOpenFirmwareExecute();
+    void ActionUpdateFirmwareExecute();
 
     // ---- State -----------------------------------------------------------------------------
     bool FormLoaded = false;
@@ -481,6 +483,7 @@ private:
     // After a terminal command the unit accepted: the log mode it set, the history.
     void TerminalStep();
     void BuildDiagnosticGroup(QWidget* parent);
+    void BuildFirmwareGroup(QWidget* parent);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

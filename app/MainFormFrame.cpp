@@ -286,6 +286,8 @@ void TMainForm::BuildCommonPage() {
     groups->addWidget(FBlackBox.gboxBlackBox, 0, Qt::AlignTop);
     BuildDiagnosticGroup(tsCommon);
     groups->addWidget(FTroubleCodes.gboxDiagnostic);
+    BuildFirmwareGroup(tsCommon);
+    groups->addWidget(FFirmware.gboxFWUpdate, 0, Qt::AlignTop);
     groups->addStretch(1);
     layout->addLayout(groups);
     layout->addWidget(reUpdateLog, 1);

@@ -43,7 +43,7 @@ void TMainForm::LockUI(bool lock) {
     }
 
     const kvx::TEnableState e = kvx::ComputeEnableState(
-        {FConnected, FDevState, FThereAreErrorCodes, FFWData.size(), FFWBase});
+        {FConnected, FDevState, FThereAreErrorCodes, FFirmware.FFWData.size(), FFirmware.FFWBase});
     ActionRestart->setEnabled(e.restart);
     ActionRead->setEnabled(e.read);
     ActionWrite->setEnabled(e.write);
