@@ -89,5 +89,11 @@ void TMainForm::SetupProgressBar(int MaxValue) {
 }
 
 void TMainForm::SetProgress(int Progress) {
-    Synchronize([&] { Gauge1->setValue(Progress); });
+    Synchronize([&] {
+        // The bar would repaint at once, and with it every other changed part of the window,
+        // at each step; an update lets the window paint at its own pace.
+        Gauge1->setUpdatesEnabled(false);
+        Gauge1->setValue(Progress);
+        Gauge1->setUpdatesEnabled(true);
+    });
 }

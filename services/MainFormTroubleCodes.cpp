@@ -37,6 +37,59 @@ void ShowErrorCodesStored(TMainForm& form, bool stored) {
     form.gboxErrCodesWarn->setVisible(stored);
 }
 
+// The operations' workers: commands on the worker, every change of the window in a hand-over to
+// the UI thread that the worker waits for.
+
+void ReadStatusWork(TMainForm& form) {
+    const auto entries = kvx::ReadDeviceStatus(form);
+    if (!entries)
+        return;
+    form.Synchronize([&] {
+        form.reUpdateLog->clear();
+        for (const kvx::TPaneLine& line : kvx::StatusLines(*entries))
+            AddLine(form, line);
+        kvx::ScrollPaneToEnd(*form.reUpdateLog);
+    });
+}
+
+void ReadTroubleCodesWork(TMainForm& form) {
+    form.Synchronize([&] { form.reUpdateLog->clear(); });
+    form.SetupProgressBar(kvx::kTroubleCodeAreaSize);
+    const auto shown = [&](int n, const kvx::TDTCRecord& record) {
+        form.Synchronize([&] {
+            if (n == 1) {
+                AddLine(form, kvx::DTCHeadingLine());
+                ShowErrorCodesStored(form, true);
+            }
+            AddLine(form, kvx::DTCRecordLine(n, record));
+            kvx::ScrollPaneToEnd(*form.reUpdateLog);
+            form.SetProgress((n - 1) * kvx::kTroubleCodeRecordSize);
+        });
+    };
+    const kvx::TDTCReadResult result = kvx::ReadTroubleCodes(form, shown);
+    if (result.outcome == kvx::TDTCReadResult::Failed) {
+        form.Synchronize([&] {
+            form.reUpdateLog->clear();
+            AddLine(form, kvx::DTCReadFailedLine(result.failedRecord));
+        });
+    } else if (result.outcome == kvx::TDTCReadResult::Empty) {
+        form.Synchronize([&] {
+            AddLine(form, kvx::DTCEmptyLine());
+            ShowErrorCodesStored(form, false);
+        });
+    }
+}
+
+void ClearTroubleCodesWork(TMainForm& form) {
+    const bool cleared = kvx::ClearTroubleCodes(form);
+    form.Synchronize([&] {
+        form.reUpdateLog->clear();
+        AddLine(form, kvx::ClearDTCLine(cleared));
+        if (cleared)
+            ShowErrorCodesStored(form, false);
+    });
+}
+
 }  // namespace
 
 void TMainForm::BuildDiagnosticGroup(QWidget* parent) {
@@ -86,62 +139,18 @@ void TMainForm::BuildDiagnosticGroup(QWidget* parent) {
 }
 
 void TMainForm::ActionReadStatusExecute() {
-    StartDeviceOperation({.needsFirmware = true, .keepLocked = true, .run = [this] {
-                              const auto entries = kvx::ReadDeviceStatus(*this);
-                              if (!entries)
-                                  return;
-                              Synchronize([&] {
-                                  reUpdateLog->clear();
-                                  for (const kvx::TPaneLine& line : kvx::StatusLines(*entries))
-                                      AddLine(*this, line);
-                                  kvx::ScrollPaneToEnd(*reUpdateLog);
-                              });
-                          }});
+    StartDeviceOperation(
+        {.needsFirmware = true, .keepLocked = true, .run = [this] { ReadStatusWork(*this); }});
 }
 
 void TMainForm::ActionReadTroubleCodesExecute() {
     if (!FThereAreErrorCodes)
         return;
-    StartDeviceOperation({.keepLocked = true, .run = [this] {
-                              Synchronize([this] { reUpdateLog->clear(); });
-                              SetupProgressBar(kvx::kTroubleCodeAreaSize);
-                              const auto shown = [this](int n, const kvx::TDTCRecord& record) {
-                                  Synchronize([&] {
-                                      if (n == 1) {
-                                          AddLine(*this, kvx::DTCHeadingLine());
-                                          ShowErrorCodesStored(*this, true);
-                                      }
-                                      AddLine(*this, kvx::DTCRecordLine(n, record));
-                                      kvx::ScrollPaneToEnd(*reUpdateLog);
-                                      SetProgress((n - 1) * kvx::kTroubleCodeRecordSize);
-                                  });
-                              };
-                              const kvx::TDTCReadResult result =
-                                  kvx::ReadTroubleCodes(*this, shown);
-                              if (result.outcome == kvx::TDTCReadResult::Failed) {
-                                  Synchronize([&] {
-                                      reUpdateLog->clear();
-                                      AddLine(*this, kvx::DTCReadFailedLine(result.failedRecord));
-                                  });
-                              } else if (result.outcome == kvx::TDTCReadResult::Empty) {
-                                  Synchronize([this] {
-                                      AddLine(*this, kvx::DTCEmptyLine());
-                                      ShowErrorCodesStored(*this, false);
-                                  });
-                              }
-                          }});
+    StartDeviceOperation({.keepLocked = true, .run = [this] { ReadTroubleCodesWork(*this); }});
 }
 
 void TMainForm::ActionClearTroubleCodesExecute() {
     if (!FThereAreErrorCodes)
         return;
-    StartDeviceOperation({.keepLocked = true, .run = [this] {
-                              const bool cleared = kvx::ClearTroubleCodes(*this);
-                              Synchronize([&] {
-                                  reUpdateLog->clear();
-                                  AddLine(*this, kvx::ClearDTCLine(cleared));
-                                  if (cleared)
-                                      ShowErrorCodesStored(*this, false);
-                              });
-                          }});
+    StartDeviceOperation({.keepLocked = true, .run = [this] { ClearTroubleCodesWork(*this); }});
 }

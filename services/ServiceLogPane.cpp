@@ -12,9 +12,18 @@ void AppendPaneLine(QTextEdit& pane, const TPaneLine& line, const QColor& accent
     format.setFontWeight(QFont::Bold);
     QTextCursor cursor(pane.document());
     cursor.movePosition(QTextCursor::End);
-    if (!pane.document()->isEmpty())
-        cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(line.text, format);
+    // One insertion per line: each change of the document lays it out again. Left to right
+    // spares the layout a search of every new line for its direction; the lines that follow
+    // take the first one's block format.
+    QString text = line.text;
+    if (pane.document()->isEmpty()) {
+        QTextBlockFormat block = cursor.blockFormat();
+        block.setLayoutDirection(Qt::LeftToRight);
+        cursor.setBlockFormat(block);
+    } else {
+        text.prepend(QChar::ParagraphSeparator);
+    }
+    cursor.insertText(text, format);
 }
 
 void ScrollPaneToEnd(QTextEdit& pane) {
