@@ -12,7 +12,7 @@
 #include "services/FirmwareImage.h"
 #include "services/FirmwareLog.h"
 #include "services/FirmwareUpdater.h"
-#include "services/UpdateLogPane.h"
+#include "services/ServiceLogPane.h"
 #include "ui/Language.h"
 
 using kvx::TextRole;
@@ -135,7 +135,7 @@ void TMainForm::ActionOpenFirmwareExecute() {
             const bool unexpected = result.error == kvx::TFirmwareLoadError::Unexpected;
             writeLines({kvx::FirmwareLoadErrorText(result.error) + u':',
                         QStringLiteral("    ") + (unexpected ? result.detail : part.FFWFile)},
-                       kvx::kPaneErrorColor);
+                       kvx::kPaneRed);
             if (unexpected)
                 part.FFWFile.clear();
         }
@@ -173,7 +173,7 @@ void TMainForm::ActionUpdateFirmwareExecute() {
                                       for (const kvx::TUpdateLine& line : r.lines)
                                           kvx::AppendPaneLine(
                                               *reUpdateLog, line.text,
-                                              line.error ? kvx::kPaneErrorColor : FBlueColor);
+                                              line.error ? kvx::kPaneRed : FBlueColor);
                                       if (r.scroll)
                                           kvx::ScrollPaneToEnd(*reUpdateLog);
                                   });

@@ -46,7 +46,7 @@ protected:
     kvxemu::Emulator& ConnectUnit(kvxemu::UnitMode mode = kvxemu::UnitMode::Firm) {
         kvxemu::UnitModel unit;
         unit.mode = mode;
-        unit.params["TRACKER_LOG_MODE"] = "3";
+        unit.config.live["TRACKER_LOG_MODE"].value = "3";
         unit.live.hwErr = "16777217";
         kvxemu::Emulator& emu = rig.Plug(0, {}, unit);
         form = rig.MakeForm();
@@ -148,7 +148,7 @@ TEST_F(StatePageTest, ShowingThePageShowsOnePoll) {
     // Only bit 24 now: its name moves up to where the first error stands.
     emu.WithUnit([](kvxemu::UnitModel& unit) {
         unit.live.hwErr = "16777216";
-        unit.params["TRACKER_LOG_MODE"] = "0";
+        unit.config.live["TRACKER_LOG_MODE"].value = "0";
     });
     emu.ClearReceived();
     form->btnStateRequestClick();
@@ -313,7 +313,7 @@ TEST_F(StatePageTest, TheBootLoaderIsNeverPolled) {
 
 TEST_F(StatePageTest, TheFirstRequestAfterConnectingPollsOnlyOnTheStatePage) {
     kvxemu::UnitModel unit;
-    unit.params["TRACKER_LOG_MODE"] = "0";
+    unit.config.live["TRACKER_LOG_MODE"].value = "0";
     kvxemu::Emulator& emu = rig.Plug(0, {}, unit);
     form = rig.MakeForm();
     ShowPage(form->tsState);
@@ -457,7 +457,7 @@ TEST_F(StatePageTest, AReportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
 TEST_F(StatePageTest, Screenshots) {
     kvxtest::StyleRestore restore;
     kvxemu::UnitModel unit;
-    unit.params["TRACKER_LOG_MODE"] = "2";
+    unit.config.live["TRACKER_LOG_MODE"].value = "2";
     unit.live.hwErr = std::to_string((1u << 6) | (1u << 14) | (1u << 24));
     unit.live.inputs.sos = "1";
     unit.live.sim2 = {true, "8970101234567890123", "250017654321098", "MTS"};
