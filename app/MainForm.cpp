@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -35,6 +36,10 @@ void ReportStartupError(QWidget* window, const QString& text) {
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), FLink([this](int error) { ComPort1WriteFailed(error); }) {
     setObjectName(QStringLiteral("MainForm"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/kvx7.svg")));
+    // The only context menu a main window offers by itself lists its tool bars, which cannot be
+    // hidden here: it would be empty.
+    setContextMenuPolicy(Qt::NoContextMenu);
     // The pages are laid out for 9-point text, whatever size the desktop prefers.
     QFont designFont = font();
     designFont.setPointSize(9);
@@ -114,15 +119,21 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!FormCloseQuery()) {
+        // Refused without a word while an operation runs, but not forgotten: the window closes
+        // when the interface is unlocked.
+        FCloseRequested = FUILocked;
         event->ignore();
         return;
     }
+    FCloseRequested = false;
     FormClose();
     event->accept();
 }
 
 void TMainForm::ActionExitExecute() {
-    if (FUILocked)
+    if (FUILocked) {
+        FCloseRequested = true;
         return;
+    }
     close();
 }

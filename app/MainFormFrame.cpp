@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/HiddenPages.h"
 #include "app/MainForm.h"
 #include "app/StatusHints.h"
 #include "app/StatusPanels.h"
@@ -118,6 +119,8 @@ void TMainForm::BuildActions() {
     connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
     connect(ActionAbout, &QAction::triggered, this, &TMainForm::ActionAboutExecute);
     connect(ActionSettings, &QAction::triggered, this, &TMainForm::ActionSettingsExecute);
+    connect(ActionRestart, &QAction::triggered, this, &TMainForm::ActionRestartExecute);
+    connect(ActionFormat, &QAction::triggered, this, &TMainForm::ActionFormatExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -230,6 +233,7 @@ void TMainForm::BuildPages() {
         FTexts.push_back({page, TextRole::Caption, def.captionKey, def.caption});
         FTexts.push_back({page, TextRole::Hint, def.hintKey, def.hint});
     }
+    kvx::KeepHiddenPagesUnreachable(*PageControl1);
 
     PageControl2 = new QTabWidget(tsERA);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
@@ -261,6 +265,7 @@ void TMainForm::BuildPages() {
     BuildLogPage();
     BuildServiceLogPane();
     BuildCommonPage();
+    BuildStatePage();
     // The settings page: the unit's modem information above its vehicle settings.
     auto* modemLayout = new QVBoxLayout(tsModem);
     BuildModemInfoGroup(tsModem);
@@ -277,8 +282,12 @@ void TMainForm::BuildCommonPage() {
     auto* groups = new QHBoxLayout;
     BuildIdentityGroup(tsCommon);
     groups->addWidget(gboxTerminal);
+    BuildBlackBoxGroup(tsCommon);
+    groups->addWidget(FBlackBox.gboxBlackBox, 0, Qt::AlignTop);
     BuildDiagnosticGroup(tsCommon);
     groups->addWidget(FTroubleCodes.gboxDiagnostic);
+    BuildFirmwareGroup(tsCommon);
+    groups->addWidget(FFirmware.gboxFWUpdate, 0, Qt::AlignTop);
     groups->addStretch(1);
     layout->addLayout(groups);
     layout->addWidget(reUpdateLog, 1);

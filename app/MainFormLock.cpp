@@ -43,7 +43,7 @@ void TMainForm::LockUI(bool lock) {
     }
 
     const kvx::TEnableState e = kvx::ComputeEnableState(
-        {FConnected, FDevState, FThereAreErrorCodes, FFWData.size(), FFWBase});
+        {FConnected, FDevState, FThereAreErrorCodes, FFirmware.FFWData.size(), FFirmware.FFWBase});
     ActionRestart->setEnabled(e.restart);
     ActionRead->setEnabled(e.read);
     ActionWrite->setEnabled(e.write);
@@ -64,6 +64,10 @@ void TMainForm::LockUI(bool lock) {
     pnlProgress->hide();
     FUIKeepLocked = false;
     FUILocked = false;
+    // The close asked for during the operation, once the code that unlocked has returned.
+    if (FCloseRequested)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::UnLockUI() {

@@ -87,6 +87,7 @@ void TMainForm::SaveProgramSettings() {
         kvx::WriteCommandHistory(ini, commands);
     }
     // Written to a temporary file and renamed, so a failure leaves the old file whole.
-    if (!ini.SaveFile(path))
-        qCWarning(lcSettings) << "cannot write" << path;
+    if (QString reason; !ini.SaveFile(path, &reason))
+        qCWarning(lcSettings).noquote()
+            << "settings not saved to" << path + QLatin1Char(':') << reason;
 }

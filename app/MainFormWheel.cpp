@@ -1,6 +1,8 @@
 // Mouse-wheel routing: the wheel scrolls whatever lies under the pointer, not the control that
-// has the focus.
+// has the focus. The window's own shortcuts win over the keys that text boxes claim.
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 #include "app/ApplicationEvents.h"
@@ -19,12 +21,33 @@ ApplicationEvents::~ApplicationEvents() {
 }
 
 bool ApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride)
+        return YieldToWindowShortcut(watched, static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::Wheel || routing_)
         return false;
     routing_ = true;
     const bool handled = form_->ApplicationEvents1Message(watched, event);
     routing_ = false;
     return handled;
+}
+
+bool ApplicationEvents::YieldToWindowShortcut(QObject* watched, QKeyEvent* key) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != form_)
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* action : form_->actions()) {
+        if (!action->isEnabled() || !action->isVisible())
+            continue;
+        for (const QKeySequence& shortcut : action->shortcuts()) {
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
+                // Not taken as an override: the key goes on to the window's shortcut.
+                key->ignore();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace kvx

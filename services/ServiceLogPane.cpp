@@ -6,16 +6,16 @@
 
 namespace kvx {
 
-void AppendPaneLine(QTextEdit& pane, const TPaneLine& line, const QColor& accent) {
+void AppendPaneLine(QTextEdit& pane, const QString& line, const QColor& colour) {
     QTextCharFormat format;
-    format.setForeground(line.colour == TPaneLine::Red ? kPaneRed : accent);
+    format.setForeground(colour);
     format.setFontWeight(QFont::Bold);
     QTextCursor cursor(pane.document());
     cursor.movePosition(QTextCursor::End);
     // One insertion per line: each change of the document lays it out again. Left to right
     // spares the layout a search of every new line for its direction; the lines that follow
     // take the first one's block format.
-    QString text = line.text;
+    QString text = line;
     if (pane.document()->isEmpty()) {
         QTextBlockFormat block = cursor.blockFormat();
         block.setLayoutDirection(Qt::LeftToRight);
@@ -24,6 +24,10 @@ void AppendPaneLine(QTextEdit& pane, const TPaneLine& line, const QColor& accent
         text.prepend(QChar::ParagraphSeparator);
     }
     cursor.insertText(text, format);
+}
+
+void AppendPaneLine(QTextEdit& pane, const TPaneLine& line, const QColor& accent) {
+    AppendPaneLine(pane, line.text, line.colour == TPaneLine::Red ? kPaneRed : accent);
 }
 
 void ScrollPaneToEnd(QTextEdit& pane) {

@@ -1,6 +1,7 @@
 #include "ui/IniFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <limits>
 
 #include "ui/AtomicFile.h"
@@ -51,41 +52,120 @@ std::optional<int> ParseInteger(QStringView text) {
     return static_cast<int>(static_cast<quint32>(value));
 }
 
+// What one line of an INI file is.
+struct IniLine {
+    enum Kind { Blank, SectionStart, Value, Other } kind = Blank;
+    QStringView name;   // the section's name, or the value's key
+    QStringView value;  // the value
+};
+
+IniLine ParseLine(QStringView line) {
+    line = line.trimmed();
+    if (line.isEmpty())
+        return {};
+    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']')
+        return {IniLine::SectionStart, line.sliced(1, line.size() - 2).trimmed(), {}};
+    const qsizetype equals = line.front() == u';' ? -1 : line.indexOf(u'=');
+    const QStringView key = equals < 0 ? QStringView() : line.first(equals).trimmed();
+    if (key.isEmpty())
+        return {IniLine::Other, {}, {}};
+    return {IniLine::Value, key, line.sliced(equals + 1).trimmed()};
+}
+
+// Calls take(line) for each line of text (ending at CR LF, LF or a lone CR) while it returns
+// true; the text after the last line end is the last line. Returns where the lines it took end.
+template <class Take>
+qsizetype ForEachLine(QStringView text, bool last, Take take) {
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        // Without its line end the line may go on in the text that follows.
+        if (end == text.size() && !last)
+            return start;
+        if (!take(text.sliced(start, end - start)))
+            return end;
+        start = end + 1;
+        if (start < text.size() && text[end] == u'\r' && text[start] == u'\n')
+            ++start;
+    }
+    return text.size();
+}
+
+// A decoder for the encoding that the first bytes of a file announce (see DecodeText), and how
+// many of those bytes the mark takes.
+std::pair<QStringDecoder, qsizetype> DecoderFor(QByteArrayView head) {
+    // The mark is skipped; a second one belongs to the text.
+    const auto unicode = [](QStringConverter::Encoding encoding) {
+        return QStringDecoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    };
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return {unicode(QStringConverter::Utf8), 3};
+    if (head.startsWith("\xFF\xFE"))
+        return {unicode(QStringConverter::Utf16LE), 2};
+    if (head.startsWith("\xFE\xFF"))
+        return {unicode(QStringConverter::Utf16BE), 2};
+    return {QStringDecoder("windows-1251"), 0};
+}
+
 }  // namespace
 
 IniFile IniFile::FromText(QStringView text) {
     IniFile ini;
     Section* current = nullptr;  // stays valid: sections are only added at section lines
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        // A line ends at CR LF, LF or a lone CR.
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        const QStringView line = text.sliced(start, end - start).trimmed();
-        start = end + 1;
-        if (start < text.size() && text[end] == u'\r' && text[start] == u'\n')
-            ++start;
-
-        if (line.isEmpty())
-            continue;
-        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-            current = &ini.SectionForWriting(line.sliced(1, line.size() - 2).trimmed());
-            continue;
+    ForEachLine(text, true, [&](QStringView rawLine) {
+        const QStringView line = rawLine.trimmed();
+        const IniLine parsed = ParseLine(line);
+        if (parsed.kind == IniLine::Blank)
+            return true;
+        if (parsed.kind == IniLine::SectionStart) {
+            current = &ini.SectionForWriting(parsed.name);
+            return true;
         }
-        const qsizetype equals = line.front() == u';' ? -1 : line.indexOf(u'=');
-        const QStringView key = equals < 0 ? QStringView() : line.first(equals).trimmed();
-        const bool added = current != nullptr && !key.isEmpty() &&
-                           AddEntry(*current, key, line.sliced(equals + 1).trimmed().toString());
+        const bool added = current != nullptr && parsed.kind == IniLine::Value &&
+                           AddEntry(*current, parsed.name, parsed.value.toString());
         if (added)
-            continue;
+            return true;
         // Not a value (or a repeated key): kept for writing back.
         if (current == nullptr)
             ini.preamble_.push_back(line.toString());
         else
             current->entries.push_back(Entry{QString(), line.toString()});
-    }
+        return true;
+    });
     return ini;
+}
+
+std::optional<QString> IniFile::FindValueInFile(const QString& path, QStringView section,
+                                                QStringView key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    constexpr qint64 kBlock = 64 * 1024;
+    QByteArray bytes = file.read(kBlock);
+    auto [decoder, mark] = DecoderFor(bytes);
+    bytes.remove(0, mark);
+    QString text;
+    bool inSection = false;
+    std::optional<QString> found;
+    while (true) {
+        const bool last = file.atEnd() || file.error() != QFileDevice::NoError;
+        text += decoder.decode(bytes);
+        const qsizetype used = ForEachLine(text, last, [&](QStringView line) {
+            const IniLine parsed = ParseLine(line);
+            if (parsed.kind == IniLine::SectionStart)
+                inSection = parsed.name.compare(section, Qt::CaseInsensitive) == 0;
+            else if (inSection && parsed.kind == IniLine::Value &&
+                     parsed.name.compare(key, Qt::CaseInsensitive) == 0)
+                found = parsed.value.toString();
+            return !found;
+        });
+        if (found || last)
+            return found;
+        text.remove(0, used);
+        bytes = file.read(kBlock);
+    }
 }
 
 IniFile IniFile::FromBytes(QByteArrayView bytes) {
@@ -224,9 +304,12 @@ QString IniFile::ToText() const {
     return text;
 }
 
-bool IniFile::SaveFile(const QString& path) const {
-    return WriteFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + ToText().toUtf8())
-        .isEmpty();
+bool IniFile::SaveFile(const QString& path, QString* error) const {
+    const QString reason =
+        WriteFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + ToText().toUtf8());
+    if (error != nullptr)
+        *error = reason;
+    return reason.isEmpty();
 }
 
 }  // namespace kvx

@@ -25,6 +25,10 @@ public:
     static IniFile FromBytes(QByteArrayView bytes);
     // Nothing when the file cannot be opened or read.
     static std::optional<IniFile> LoadFile(const QString& path);
+    // The value that LoadFile(path)->ReadString(section, key) gives, read only up to the line
+    // that holds it. Nothing when the file cannot be opened or has no such value.
+    static std::optional<QString> FindValueInFile(const QString& path, QStringView section,
+                                                  QStringView key);
 
     // A key that is present gives its value even when that is empty.
     QString ReadString(QStringView section, QStringView key, const QString& def) const;
@@ -49,8 +53,9 @@ public:
     // "[name]" and "key=value" lines with LF line ends and a blank line between sections.
     QString ToText() const;
     // Writes UTF-8 with a byte-order mark to a temporary file that then replaces path, so a
-    // failed save leaves the old file as it was. False on any failure.
-    bool SaveFile(const QString& path) const;
+    // failed save leaves the old file as it was, and a read-only file is never replaced. False
+    // on any failure, with the reason in error when given.
+    bool SaveFile(const QString& path, QString* error = nullptr) const;
 
 private:
     struct Entry {

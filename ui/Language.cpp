@@ -97,7 +97,7 @@ bool LoadLanguage(const QString& name) {
     // the disk; it is installed under the lock in one step.
     try {
         const QString path = FindLanguageFile(name);
-        if (path.isEmpty())
+        if (path.isEmpty() || QFileInfo(path).size() > kMaxLanguageFileBytes)
             return false;
         std::optional<IniFile> file = IniFile::LoadFile(path);
         if (!file)

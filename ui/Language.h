@@ -11,6 +11,10 @@ namespace kvx {
 // text) overrides the built-in texts. Any thread may look up a text; loading and unloading
 // happen on the UI thread.
 
+// A language file holds a few hundred short texts; a larger file is not a language file, and is
+// neither listed nor loaded (it would cost the memory of several copies of itself).
+inline constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
+
 // The text of key in the loaded language, else def. In either, "\r" (backslash, r) is removed,
 // "\n" becomes CR LF and "\t" a TAB; any other backslash stays.
 QString GetLangText(const QString& key, const QString& def);
@@ -21,7 +25,7 @@ QString GetLangText(const QString& key);
 // at once without reading the file again. Otherwise the loaded file is dropped first; then the
 // file is read (found without regard to the letter case of its name when the exact name does
 // not exist) and kept only when its section name holds a non-empty "Language" key. False leaves
-// the built-in texts in force.
+// the built-in texts in force, as does a file larger than kMaxLanguageFileBytes.
 bool LoadLanguage(const QString& name);
 
 // The name passed to the last successful LoadLanguage; empty when none is loaded.

@@ -4,17 +4,17 @@
 #include <QFileInfo>
 
 #include "ui/IniFile.h"
+#include "ui/Language.h"
 
 namespace kvx {
 
 QString ReadLanguageDisplayName(const QString& fileName, const QString& section) {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.isFile() || info.size() > kMaxLanguageFileBytes)
         return {};
     try {
-        const std::optional<IniFile> file = IniFile::LoadFile(fileName);
-        if (!file)
-            return {};
-        return file->ReadString(section, u"Language", QString());
+        // The list needs one value of each file: reading stops at it.
+        return IniFile::FindValueInFile(fileName, section, u"Language").value_or(QString());
     } catch (...) {
         return {};
     }

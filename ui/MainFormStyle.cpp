@@ -1,5 +1,6 @@
 // The window style, the highlight colour and the settings dialog of the main window.
 #include <QApplication>
+#include <QTextCharFormat>
 #include <QTextEdit>
 
 #include "app/MainForm.h"
@@ -20,7 +21,17 @@ void TMainForm::UpdateStyleColours() {
     // Blue is unreadable on the dark ground.
     if (kvx::ActiveStyleName() == QLatin1String(kvx::kDarkStyleName))
         FBlueColor = kLime;
-    reUpdateLog->setTextColor(QApplication::palette(reUpdateLog).color(QPalette::Text));
+    // The pane lies on the button face and its ordinary text takes the style's window-text
+    // colour from the palette; a colour written into the text would stay when the style
+    // changes (black on dark grey). Only the accent and error lines carry their own colour.
+    const QPalette style = QApplication::palette(reUpdateLog);
+    QPalette pane = reUpdateLog->palette();
+    pane.setColor(QPalette::Base, style.color(QPalette::Button));
+    pane.setColor(QPalette::Text, style.color(QPalette::WindowText));
+    reUpdateLog->setPalette(pane);
+    QTextCharFormat plain = reUpdateLog->currentCharFormat();
+    plain.clearForeground();
+    reUpdateLog->setCurrentCharFormat(plain);
 }
 
 void TMainForm::StyleStart() {

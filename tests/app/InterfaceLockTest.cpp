@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <atomic>
 #include <stdexcept>
@@ -9,8 +11,10 @@
 #include "app/EnableRule.h"
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
+#include "support/ModalWatcher.h"
 #include "support/WindowTest.h"
 #include "support/Worker.h"
+#include "ui/AboutBox.h"
 
 using kvx::TEnableInputs;
 using kvx::TEnableState;
@@ -94,6 +98,85 @@ TEST_F(InterfaceLockTest, LockDisablesAndArmsTheSafetyUnlock) {
     EXPECT_FALSE(w.FUILocked);
     EXPECT_TRUE(w.ActionRead->isEnabled());
     EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
+}
+
+// Every control the lock disables is enabled on the unlock exactly as the rule says, for each
+// state of the unit.
+TEST_F(InterfaceLockTest, TheUnlockWiresTheRuleToEveryControl) {
+    TMainForm& w = *form;
+    using S = TEnableState;
+    const struct {
+        const char* name;
+        bool S::*field;
+    } controls[] = {
+        {"ActionRestart", &S::restart},
+        {"ActionRead", &S::read},
+        {"ActionWrite", &S::write},
+        {"ActionFormat", &S::format},
+        {"ActionReadStatus", &S::readStatus},
+        {"ActionReadTroubleCodes", &S::readTroubleCodes},
+        {"ActionClearTroubleCodes", &S::clearTroubleCodes},
+        {"ActionOpenFirmware", &S::openFirmware},
+        {"ActionUpdateFirmware", &S::updateFirmware},
+        {"cbUpdateMethodOTA", &S::updateMethodOTA},
+        {"btnTermSend", &S::termSend},
+        {"btnCommonRefresh", &S::commonRefresh},
+        {"btnModemInfoRequest", &S::modemInfoRequest},
+        {"btnStateRequest", &S::stateRequest},
+        {"chkStateRequest", &S::stateRequest},
+    };
+    const TEnableInputs states[] = {
+        {false, kvx::TSTATE_FIRM, true, 1000, kvx::kApplicationBase},
+        {true, kvx::TSTATE_FIRM, false, 0, 0},
+        {true, kvx::TSTATE_FIRM, true, 1000, kvx::kApplicationBase},
+        {true, kvx::TSTATE_BOOT, true, 1000, 0x08000000},
+        {true, kvx::TSTATE_UNKNOWN, false, 0, 0},
+    };
+    int checked = 0;
+    for (const TEnableInputs& in : states) {
+        SCOPED_TRACE(::testing::Message() << in.connected << ' ' << int(in.devState) << ' '
+                                          << in.errorCodesStored << ' ' << in.imageSize);
+        w.FConnected = in.connected;
+        w.FDevState = in.devState;
+        w.FThereAreErrorCodes = in.errorCodesStored;
+        w.FFirmware.FFWData = QByteArray(in.imageSize, '\0');
+        w.FFirmware.FFWBase = in.imageBase;
+        w.LockUI(true);
+        w.LockUI(false);
+        const TEnableState expected = kvx::ComputeEnableState(in);
+        for (const auto& c : controls) {
+            // Controls of pages that are not built yet are left out until they are.
+            QObject* control = w.findChild<QObject*>(QLatin1String(c.name));
+            if (control == nullptr)
+                continue;
+            ++checked;
+            const bool enabled = control->property("enabled").toBool();
+            EXPECT_EQ(enabled, expected.*(c.field)) << c.name;
+        }
+    }
+    EXPECT_GE(checked, 9 * 5);
+}
+
+TEST_F(InterfaceLockTest, TheAboutBoxOpensWhileAnOperationRuns) {
+    TMainForm& w = *form;
+    w.FConnected = true;
+    std::atomic<bool> release = false;
+    ASSERT_TRUE(w.StartDeviceOperation({false, true, false, [&] {
+                                            while (!release)
+                                                std::this_thread::yield();
+                                        }}));
+    ASSERT_TRUE(PumpUntil([&] { return w.FUIKeepLocked.load(); }));
+    QString product;
+    kvxtest::ModalWatcher<TAboutBox1> watcher([&](TAboutBox1& box) {
+        product = box.ProductName->text();
+        box.OKButton->click();
+    });
+    w.ActionAbout->trigger();
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_FALSE(product.isEmpty());
+    EXPECT_TRUE(w.FUILocked);
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return !w.FUILocked; }));
 }
 
 TEST_F(InterfaceLockTest, UnlockRequestsThatChangeNothing) {

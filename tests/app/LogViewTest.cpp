@@ -105,8 +105,11 @@ TEST_F(LogViewTest, WithoutAutoscrollTheViewStaysWhereTheUserScrolled) {
     QScrollBar* bar = w.mmoLog->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());  // autoscroll follows new lines
 
-    w.chkLogAutoscroll->click();  // off: jumps to the end once
+    // Switching autoscroll off jumps to the end once, from wherever the view stood.
+    bar->setValue(0);
+    w.chkLogAutoscroll->click();
     ASSERT_FALSE(w.FLogAutoscroll);
+    EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(100);
     const QString top = TopLine(*w.mmoLog);
     for (int i = 500; i < 700; ++i)
@@ -117,6 +120,23 @@ TEST_F(LogViewTest, WithoutAutoscrollTheViewStaysWhereTheUserScrolled) {
     for (int i = 700; i < 2050; ++i)
         w.Log(QStringLiteral("line %1").arg(i));
     EXPECT_EQ(TopLine(*w.mmoLog), top);
+}
+
+TEST(LogFileDialog, AllFilesMeansEveryName) {
+    kvx::TFileDialog dialog(kvx::TFileDialog::Save);
+    const struct {
+        const char* filter;
+        const char* qt;
+    } cases[] = {
+        {"Log (*.txt)|*.txt|All files (*.*)|*.*", "Log (*.txt);;All files (*)"},
+        {"All|*.*", "All (*)"},
+        {"Text (*.txt;*.*)|*.txt;*.*", "Text (*.txt;*)"},
+        {"Archives (*.*.gz)|*.*.gz", "Archives (*.*.gz)"},
+    };
+    for (const auto& c : cases) {
+        dialog.Filter = QString::fromUtf8(c.filter);
+        EXPECT_EQ(dialog.QtFilter(), QString::fromUtf8(c.qt)) << c.filter;
+    }
 }
 
 TEST_F(LogViewTest, OnlyTheFirstErrorReachesTheStatusBar) {

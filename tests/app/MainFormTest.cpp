@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <memory>
 #include <stdexcept>
@@ -191,6 +194,31 @@ TEST_F(MainFormTest, LanguageFileReplacesTitleAndKeepsMissingKeysRussian) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("KVX Lite setup, Version: 1.3.6"));
     EXPECT_EQ(w.miHelp->title(), QStringLiteral("&Help"));
     EXPECT_EQ(w.miDevice->title(), QStringLiteral("&Устройство"));
+}
+
+TEST_F(MainFormTest, TheWindowHasItsIconAndNoEmptyContextMenu) {
+    TMainForm& w = Start();
+    w.show();
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_FALSE(w.windowIcon().pixmap(32, 32).isNull());
+
+    // A right click on the tool bar or the menu bar opens nothing (a menu would run modally
+    // here; the timer closes it and says so).
+    for (QWidget* bar : {static_cast<QWidget*>(w.ToolBar1), static_cast<QWidget*>(w.MainMenu1)}) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        bool opened = false;
+        QTimer::singleShot(200, [&opened] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = true;
+                popup->close();
+            }
+        });
+        const QPoint at = bar->rect().bottomRight() - QPoint(5, 5);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &menu);
+        QTest::qWait(250);
+        EXPECT_FALSE(opened);
+    }
 }
 
 TEST_F(MainFormTest, CloseIsRefusedWhileTheInterfaceIsLocked) {

@@ -9,6 +9,8 @@ void InstallBuiltinCommands(CommandTable& table) {
     InstallFlashCommands(table);
     InstallParamCommands(table);
     InstallRestartCommands(table);
+    InstallStateCommands(table);
+    InstallFirmwareCommands(table);
     InstallStatusCommands(table);
 }
 

@@ -226,6 +226,84 @@ TEST_F(EmulatorUnitCommands, ParameterReadsOnlyInTheApplicationFirmware) {
     Run(cases);
 }
 
+TEST_F(EmulatorUnitCommands, ParameterWritesTakeOnlyValuesOfTheParametersForm) {
+    const auto ok = [](const std::string& command) { return OkAnswer(command, {}); };
+    const auto fail = [](const std::string& command, const char* reason) {
+        return FailAnswer(command, {reason});
+    };
+    const Case cases[] = {
+        {"U8 top", {}, "pset c=UNIT_MOUNT_POSITION v=255", ok("pset c=UNIT_MOUNT_POSITION v=255")},
+        {"U8 above",
+         {},
+         "pset c=UNIT_MOUNT_POSITION v=256",
+         fail("pset c=UNIT_MOUNT_POSITION v=256", "Invalid value")},
+        {"U16 above",
+         {},
+         "pset c=EGTS_ECALL_CCFT v=65536",
+         fail("pset c=EGTS_ECALL_CCFT v=65536", "Invalid value")},
+        {"U32 top", {}, "pset c=EGTS_UNIT_ID v=4294967295", ok("pset c=EGTS_UNIT_ID v=4294967295")},
+        {"U32 sign",
+         {},
+         "pset c=EGTS_UNIT_ID v=-1",
+         fail("pset c=EGTS_UNIT_ID v=-1", "Invalid value")},
+        {"I32 bottom",
+         {},
+         "pset c=ACCL_CAL_X v=-2147483648",
+         ok("pset c=ACCL_CAL_X v=-2147483648")},
+        {"I32 below",
+         {},
+         "pset c=ACCL_CAL_X v=-2147483649",
+         fail("pset c=ACCL_CAL_X v=-2147483649", "Invalid value")},
+        {"text of 17",
+         {},
+         "pset c=ECALL_NUMBER v='12345678901234567'",
+         ok("pset c=ECALL_NUMBER v='12345678901234567'")},
+        {"text of 18",
+         {},
+         "pset c=ECALL_NUMBER v='123456789012345678'",
+         fail("pset c=ECALL_NUMBER v='123456789012345678'", "Invalid value")},
+        {"APN",
+         {},
+         "pset c=EGTS_GPRS_APN v='\"a\",\"b\",\"c\"'",
+         ok("pset c=EGTS_GPRS_APN v='\"a\",\"b\",\"c\"'")},
+        {"APN of two parts",
+         {},
+         "pset c=EGTS_GPRS_APN v='\"a\",\"b\"'",
+         fail("pset c=EGTS_GPRS_APN v='\"a\",\"b\"'", "Invalid value")},
+        {"identity",
+         {},
+         "pset c=EGTS_UNIT_SERIAL_NUMBER v=1",
+         fail("pset c=EGTS_UNIT_SERIAL_NUMBER v=1", "Read only")},
+        {"plain parameter", {}, "pset c=log v=2", ok("pset c=log v=2")},
+        {"unknown", {}, "pset c=NOPE v=1", fail("pset c=NOPE v=1", "Unknown name")},
+        {"no value", {}, "pset c=EGTS_UNIT_ID", fail("pset c=EGTS_UNIT_ID", "Invalid argument")},
+        {"boot loader", InBoot, "pset c=EGTS_UNIT_ID v=1",
+         fail("pset c=EGTS_UNIT_ID v=1", "Unknown command")},
+        {"save", {}, "psave v", ok("psave v")},
+        {"load", {}, "pload", ok("pload")},
+        {"no save in the boot loader", InBoot, "psave v", fail("psave v", "Unknown command")},
+    };
+    Run(cases);
+}
+
+TEST_F(EmulatorUnitCommands, ParametersAreSetSavedAndLoadedBack) {
+    const auto value = [&](const char* name) {
+        return emu.WithUnit([&](UnitModel& u) { return *u.config.Value(name); });
+    };
+    EXPECT_EQ(value("EGTS_GPRS_APN"), "\"era\",\"\",\"\"");
+    EXPECT_EQ(
+        Ask(cmd, "pget c=EGTS_UNIT_SW_VERSION"),
+        OkAnswer("pget c=EGTS_UNIT_SW_VERSION", {"Name: EGTS_UNIT_SW_VERSION; Value: 1.2.345"}));
+    Ask(cmd, "pset c=ECALL_NUMBER v='911'");
+    EXPECT_EQ(value("ECALL_NUMBER"), "911");
+    Ask(cmd, "psave v");
+    Ask(cmd, "pset c=ECALL_NUMBER v='01'");
+    EXPECT_EQ(value("ECALL_NUMBER"), "01");
+    Ask(cmd, "pload");
+    EXPECT_EQ(value("ECALL_NUMBER"), "911");
+    EXPECT_EQ(emu.WithUnit([](UnitModel& u) { return u.config.saves * 10 + u.config.loads; }), 11);
+}
+
 TEST_F(EmulatorUnitCommands, FlashIdentifyEraseAndProgram) {
     const auto written = [](UnitModel& u) { u.flash.Write(0x83000, Bytes{0x12, 0x34}); };
     const Case cases[] = {

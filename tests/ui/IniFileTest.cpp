@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <csignal>
 #include <optional>
 #include <random>
@@ -284,6 +285,111 @@ TEST_F(IniFileSaveFailure, DiskFullWhileWriting) {
 TEST_F(IniFileSaveFailure, MissingFolder) {
     EXPECT_FALSE(update.SaveFile(dir.file("folder") + QStringLiteral("/none/Settings.ini")));
     EXPECT_EQ(ReadAll(path), old);
+}
+
+}  // namespace
+
+namespace {
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(IniFileSaveModes, AReadOnlyFileStaysAndARewrittenFileKeepsItsMode) {
+    const struct {
+        mode_t mode;
+        bool saved;
+    } cases[] = {{0444, false}, {0400, false}, {0644, true}, {0600, true}, {0640, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const kvxtest::TempDir dir;
+        const QByteArray old = "[A]\nk=old\n";
+        const QString path = dir.write("Settings.ini", old);
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        IniFile update;
+        update.WriteString(u"A", u"k", QStringLiteral("new"));
+        QString reason;
+        EXPECT_EQ(update.SaveFile(path, &reason), c.saved);
+        EXPECT_EQ(ModeOf(path), c.mode);
+        if (c.saved) {
+            EXPECT_TRUE(reason.isEmpty());
+            EXPECT_TRUE(ReadAll(path).contains("k=new"));
+        } else {
+            // Root may write anything; the file's own mode bits still say no.
+            EXPECT_TRUE(reason.contains(QStringLiteral("read-only"))) << reason.toStdString();
+            EXPECT_EQ(ReadAll(path), old);
+        }
+    }
+}
+
+TEST(IniFileSaveModes, RootRewritingAUsersFileLeavesItTheUsers) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const kvxtest::TempDir dir;
+    const QString path = dir.write("Settings.ini", "[A]\nk=old\n");
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(chown(name.constData(), 65534, 65534), 0);
+    IniFile update;
+    update.WriteString(u"A", u"k", QStringLiteral("new"));
+    ASSERT_TRUE(update.SaveFile(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST(IniFileSaveModes, AFailedSaveSaysWhy) {
+    const kvxtest::TempDir dir;
+    QString reason;
+    EXPECT_FALSE(IniFile().SaveFile(dir.file("none") + QStringLiteral("/Settings.ini"), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A file that puts its lines past the first blocks that the scan reads.
+QByteArray Filler(int lines) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "Filler" + QByteArray::number(i) + "=some text of a translated line\r\n";
+    return text;
+}
+
+TEST(IniFileFindValue, GivesWhatTheWholeFileGives) {
+    const QByteArray far = Filler(5000);  // about 200 KB
+    auto utf16 = QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } files[] = {
+        {"first line", "\xEF\xBB\xBF[English]\nLanguage=English\n"},
+        {"far down, CR LF", "[English]\r\n" + far + "Language=English\r\n"},
+        {"in a repeated section", "[English]\n" + far + "[Other]\nLanguage=No\n[ENGLISH]\n" + far +
+                                      "  language =  Later  \nLanguage=Not the first\n"},
+        {"before any section", "Language=No\n[English]\nOK=OK\n"},
+        {"commented out", "[English]\n;Language=No\n"},
+        {"last line without a line end", "[English]\n" + far + "Language=Last"},
+        {"Windows-1251", "[English]\n" + far + "Language=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\n"},
+        {"UTF-16", utf16(QStringLiteral("[English]\n") + QString::fromLatin1(far) +
+                         QStringLiteral("Language=Тоҷикӣ\n"))},
+        {"empty", QByteArray()},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        const kvxtest::TempDir dir;
+        const QString path = dir.write("English.lng", f.bytes);
+        const std::optional<IniFile> whole = IniFile::LoadFile(path);
+        ASSERT_TRUE(whole);
+        std::optional<QString> expected;
+        if (whole->ValueExists(u"english", u"LANGUAGE"))
+            expected = whole->ReadString(u"english", u"LANGUAGE", {});
+        EXPECT_EQ(IniFile::FindValueInFile(path, u"english", u"LANGUAGE"), expected);
+    }
+    EXPECT_EQ(IniFile::FindValueInFile(QStringLiteral("/nonexistent/x.lng"), u"A", u"B"),
+              std::nullopt);
 }
 
 }  // namespace

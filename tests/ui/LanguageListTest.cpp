@@ -81,3 +81,19 @@ TEST(LanguageList, DisplayNameOfOneFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LanguageList, AFileLargerThanALanguageFileIsLeftOut) {
+    const kvxtest::TempDir dir;
+    QByteArray big = LanguageFile("Big", "Big");
+    big.append(QByteArray(5 * 1024 * 1024, ';'));
+    dir.write(QStringLiteral("Language/Big.lng"), big);
+    QByteArray fits = LanguageFile("Fits", "Fits");
+    fits.append(QByteArray(3 * 1024 * 1024, ';'));
+    dir.write(QStringLiteral("Language/Fits.lng"), fits);
+    const std::vector<LanguageEntry> expected{kRussian, {"Fits", "Fits"}};
+    EXPECT_EQ(kvx::ListLanguages(dir.path() + QStringLiteral("/Language")), expected);
+}
+
+}  // namespace

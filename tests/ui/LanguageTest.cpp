@@ -206,6 +206,21 @@ TEST_F(LanguageTest, HugeGarbageFileDoesNotLoad) {
     EXPECT_EQ(Hello(), kBuiltIn);
 }
 
+TEST_F(LanguageTest, AValidFileAboveTheSizeLimitDoesNotLoad) {
+    const QByteArray head = Utf8("\xEF\xBB\xBF[German]\nLanguage=Deutsch\nHello=Hallo\n");
+    const struct {
+        qint64 size;
+        bool loads;
+    } cases[] = {{kvx::kMaxLanguageFileBytes, true}, {kvx::kMaxLanguageFileBytes + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        kvx::UnloadLanguage();
+        WriteLanguage("German.lng", head + QByteArray(c.size - head.size(), ';'));
+        EXPECT_EQ(kvx::LoadLanguage("German"), c.loads);
+        EXPECT_EQ(Hello(), c.loads ? QStringLiteral("Hallo") : kBuiltIn);
+    }
+}
+
 // Lookups from workers while the UI thread switches languages: every answer is either the
 // built-in text or the file's text of that very key.
 TEST_F(LanguageTest, LookupsDuringLoadsSeeOneStateOrTheOther) {

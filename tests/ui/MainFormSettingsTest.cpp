@@ -17,6 +17,10 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <csignal>
 #include <functional>
@@ -47,6 +51,15 @@ const QDateTime kLongAgo(QDate(2021, 3, 4), QTime(5, 6, 7));
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The service log pane on the button face of `style`, its ordinary text in the style's
+// window-text colour, which no text carries as its own.
+void ExpectPaneColours(const TMainForm& form, const QPalette& style) {
+    const QPalette pane = form.reUpdateLog->palette();
+    EXPECT_EQ(pane.color(QPalette::Base), style.color(QPalette::Button));
+    EXPECT_EQ(pane.color(QPalette::Text), style.color(QPalette::WindowText));
+    EXPECT_FALSE(form.reUpdateLog->currentCharFormat().hasProperty(QTextFormat::ForegroundBrush));
 }
 
 QStringList Items(const QComboBox* combo) {
@@ -139,7 +152,7 @@ TEST_F(MainFormSettingsTest, ConfigIniDarkStartsDarkAndTheUserFileTakesOverAfter
     EXPECT_TRUE(form->FSettings.DarkTheme);
     EXPECT_EQ(kvx::ActiveStyleName(), QStringLiteral("Carbon"));
     EXPECT_EQ(form->FBlueColor, kLime);
-    EXPECT_EQ(form->reUpdateLog->textColor(), kvx::CarbonPalette().color(QPalette::Text));
+    ExpectPaneColours(*form, kvx::CarbonPalette());
     End(form);
     EXPECT_EQ(Saved().ReadString(u"SETTINGS", u"DarkTheme", {}), QStringLiteral("1"));
     EXPECT_EQ(ReadAll(configPath), config);
@@ -383,6 +396,46 @@ TEST_F(MainFormSettingsTest, AReadOnlySettingsFolderLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadAll(SettingsPath()), old);
 }
 
+// The warnings the program writes while an object of this class lives.
+class WarningLog {
+public:
+    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::Take); }
+    ~WarningLog() {
+        qInstallMessageHandler(previous_);
+        Lines().clear();
+    }
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Take(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            Lines().append(text);
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(MainFormSettingsTest, AReadOnlySettingsFileIsNotRewrittenAndTheLogSaysWhy) {
+    const QByteArray old = FirstRunFile();
+    const QByteArray name = QFile::encodeName(SettingsPath());
+    ASSERT_EQ(chmod(name.constData(), 0444), 0);
+    auto form = Start();
+    form->FSettings.DarkTheme = true;
+    {
+        const WarningLog warnings;
+        End(form);
+        ASSERT_EQ(WarningLog::Lines().size(), 1);
+        EXPECT_TRUE(WarningLog::Lines()[0].contains(QStringLiteral("read-only")))
+            << WarningLog::Lines()[0].toStdString();
+    }
+    EXPECT_EQ(ReadAll(SettingsPath()), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST_F(MainFormSettingsTest, ASettingsFileThatCannotBeReadIsNotReplaced) {
     // Something that is not a readable file stands in its place.
     ASSERT_TRUE(QDir().mkpath(SettingsPath()));
@@ -433,7 +486,37 @@ TEST_F(MainFormSettingsTest, OkInTheSettingsDialogRelocalisesAndRecolours) {
     EXPECT_EQ(form->FSettings, (TSettings{QStringLiteral("English"), true, false}));
     EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("KVX Lite setup, Version: ")));
     EXPECT_EQ(form->FBlueColor, kLime);
-    EXPECT_EQ(form->reUpdateLog->textColor(), kvx::CarbonPalette().color(QPalette::Text));
+    ExpectPaneColours(*form, kvx::CarbonPalette());
+}
+
+TEST_F(MainFormSettingsTest, ServiceLogTextWrittenInOneStyleReadsInTheOther) {
+    auto form = Start();
+    const QPalette light = QApplication::palette(form->reUpdateLog);
+    ExpectPaneColours(*form, light);
+    form->reUpdateLog->append(QStringLiteral("Ordinary line"));
+    QTextCharFormat accent;
+    accent.setForeground(form->FBlueColor);
+    QTextCursor end(form->reUpdateLog->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("Accent"), accent);
+
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark);
+        kvxtest::ModalWatcher<TfrmSettingsDlg> watcher([](TfrmSettingsDlg& dialog) {
+            dialog.chkDarkTheme->click();
+            dialog.btnOK->click();
+        });
+        form->ActionSettings->trigger();
+        ASSERT_TRUE(watcher.seen());
+        ExpectPaneColours(*form, dark ? kvx::CarbonPalette() : light);
+        const QTextBlock first = form->reUpdateLog->document()->firstBlock();
+        EXPECT_FALSE(
+            first.begin().fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+        // The accent keeps the colour it was written in.
+        const QTextFragment last = (--form->reUpdateLog->document()->lastBlock().end()).fragment();
+        EXPECT_EQ(last.text(), QStringLiteral("Accent"));
+        EXPECT_EQ(last.charFormat().foreground().color(), kBlue);
+    }
 }
 
 TEST_F(MainFormSettingsTest, ADarkStyleTickedThenCancelledLastsForThisRunOnly) {

@@ -1,0 +1,12 @@
+#pragma once
+
+class QTabWidget;
+
+namespace kvx {
+
+// Makes the pages whose tabs are hidden unreachable: the keys and the wheel that leaf through
+// the pages pass over them, and a hidden page that is made current gives way to the page shown
+// before it. Call after the tabs' visibility is set.
+void KeepHiddenPagesUnreachable(QTabWidget& tabs);
+
+}  // namespace kvx
