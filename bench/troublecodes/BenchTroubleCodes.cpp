@@ -7,7 +7,9 @@
 //    less the 10 ms the unlock waits on purpose.
 // 2. Sequence: the read alone over the command channel without a window (kvxtest::PortChannel),
 //    beside the raw exchanges.
-// Runs of the kinds are interleaved so that the machine's drift falls on all alike.
+// Runs of the kinds are interleaved so that the machine's drift falls on all alike. Each run gives
+// its wall-clock time and the CPU time of the whole process (the emulator's thread included,
+// which the raw runs pay alike), the steadier figure on a busy machine.
 //
 // Usage: bench_troublecodes [runs]   (default 30)
 #include <QApplication>
@@ -65,10 +67,29 @@ bool WaitUnlocked(const TMainForm& form) {
     return loop.exec() == 0;
 }
 
-void Print(const char* name, const std::vector<double>& ms) {
-    std::printf("  %-34s median %7.2f ms   10th %7.2f   90th %7.2f\n", name, kvxbench::Median(ms),
-                kvxbench::Percentile(ms, 10), kvxbench::Percentile(ms, 90));
-}
+// Wall-clock and process CPU times of one kind of run, in milliseconds.
+struct Series {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void Print(const char* name) const {
+        std::printf("  %-34s wall median %7.2f ms (10th %7.2f, 90th %7.2f)   CPU median %7.2f ms\n",
+                    name, kvxbench::Median(wall), kvxbench::Percentile(wall, 10),
+                    kvxbench::Percentile(wall, 90), kvxbench::Median(cpu));
+    }
+};
+
+class Stopwatch {
+public:
+    void AddTo(Series& series) const {
+        series.wall.push_back(MicrosSince(start_) / 1000);
+        series.cpu.push_back((kvxbench::ProcessCpuMicros() - cpu_) / 1000);
+    }
+
+private:
+    Clock::time_point start_ = Clock::now();
+    double cpu_ = kvxbench::ProcessCpuMicros();
+};
 
 }  // namespace
 
@@ -89,26 +110,25 @@ int main(int argc, char* argv[]) {
     // A second unit of the same kind for the runs without the window.
     kvxemu::Emulator spare(kvxemu::Emulator::Options{FullUnit()});
 
-    std::vector<double> window, hidden, sequence, raw;
+    Series window, hidden, sequence, raw;
     for (int run = 0; run < runs; ++run) {
         for (const bool shown : {true, false}) {
             form->setVisible(shown);
-            const auto start = Clock::now();
+            const Stopwatch clock;
             form->ActionReadTroubleCodesExecute();
             if (!WaitUnlocked(*form) ||
                 form->reUpdateLog->document()->blockCount() != kRecords + 1) {
                 std::fprintf(stderr, "run %d: the window did not list the area\n", run + 1);
                 return 1;
             }
-            (shown ? window : hidden).push_back(MicrosSince(start) / 1000);
+            clock.AddTo(shown ? window : hidden);
         }
-
         {
             kvxtest::PortChannel channel(spare.CommandPortPath());
-            const auto start = Clock::now();
+            const Stopwatch clock;
             const kvx::TDTCReadResult result =
                 kvx::ReadTroubleCodes(channel, [](int, const kvx::TDTCRecord&) {});
-            sequence.push_back(MicrosSince(start) / 1000);
+            clock.AddTo(sequence);
             if (result.records != kRecords) {
                 std::fprintf(stderr, "run %d: the sequence read %d records\n", run + 1,
                              result.records);
@@ -117,32 +137,30 @@ int main(int argc, char* argv[]) {
         }
         {
             kvxbench::RawPort port(spare.CommandPortPath());
-            const auto start = Clock::now();
+            const Stopwatch clock;
             if (!port.Open() || !RawRead(port)) {
                 std::fprintf(stderr, "run %d: the raw exchanges failed\n", run + 1);
                 return 1;
             }
-            raw.push_back(MicrosSince(start) / 1000);
+            clock.AddTo(raw);
         }
     }
 
-    const double rawMedian = kvxbench::Median(raw);
-    std::vector<double> windowOwn, hiddenOwn, sequenceOwn;
-    for (const double ms : window)
-        windowOwn.push_back(ms - rawMedian - kDeliberateUnlockMs);
-    for (const double ms : hidden)
-        hiddenOwn.push_back(ms - rawMedian - kDeliberateUnlockMs);
-    for (const double ms : sequence)
-        sequenceOwn.push_back(ms - rawMedian);
     std::printf("full trouble-code area, %d records, %d runs of each kind\n", kRecords, runs);
-    Print("window shown, until unlocked", window);
-    Print("window hidden (nothing painted)", hidden);
-    Print("sequence over the channel", sequence);
-    Print("raw exchanges", raw);
-    std::printf("tool's own time beyond the exchanges:\n");
-    Print("window shown (less the 10 ms unlock)", windowOwn);
-    Print("window hidden", hiddenOwn);
-    Print("sequence", sequenceOwn);
+    std::printf("whole read (wall clock; CPU of the whole process, emulator included):\n");
+    window.Print("window shown, until unlocked");
+    hidden.Print("window hidden (nothing painted)");
+    sequence.Print("sequence over the channel");
+    raw.Print("raw exchanges");
+    std::printf("tool's own time beyond the raw exchanges (medians):\n");
+    const auto own = [&](const char* name, const Series& s, double pause) {
+        std::printf("  %-34s wall %7.2f ms   CPU %7.2f ms\n", name,
+                    kvxbench::Median(s.wall) - kvxbench::Median(raw.wall) - pause,
+                    kvxbench::Median(s.cpu) - kvxbench::Median(raw.cpu));
+    };
+    own("window shown (less the 10 ms unlock)", window, kDeliberateUnlockMs);
+    own("window hidden (less the 10 ms unlock)", hidden, kDeliberateUnlockMs);
+    own("sequence", sequence, 0);
     std::printf("goal: the window's own time under 20 ms\n");
     return 0;
 }

@@ -1,7 +1,9 @@
 // Trouble-code records, their texts and the lines the pane shows for them.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <array>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -162,6 +164,31 @@ TEST(DTCRecordText, DateAndTimeAreShownOnlyWhenValidEachOnItsOwn) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DTCRecordText({.code = 80, .data = c.data, .time = c.time}),
                   QLatin1String(c.when) + QStringLiteral(" -> ERR_MODEM_FAILURE"));
+    }
+}
+
+TEST(DTCRecordText, AnyWordsGiveADateAndTimeOfDigitsOrZeros) {
+    const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d\\d)-(\\d\\d) (\\d\\d):(\\d\\d):(\\d\\d) -> \\S"));
+    std::mt19937 random(17);
+    for (int i = 0; i < 100000; ++i) {
+        // Half of the words keep only the bits that are read, so that valid ones come up often.
+        const bool masked = (i & 1) != 0;
+        const auto word = [&] { return static_cast<quint32>(random()); };
+        const quint32 data = word() & (masked ? 0x00F31F3Fu : 0xFFFFFFFFu);
+        const quint32 time = word() & (masked ? 0x003F7F7Fu : 0xFFFFFFFFu);
+        const QString text = DTCRecordText({.code = word() % 100, .data = data, .time = time});
+        const QRegularExpressionMatch m = form.match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        const int year = m.captured(1).toInt(), month = m.captured(2).toInt();
+        const int day = m.captured(3).toInt();
+        ASSERT_TRUE(
+            (year == 0 && month == 0 && day == 0) ||
+            (year >= 2000 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31))
+            << text.toStdString();
+        ASSERT_LE(m.captured(4).toInt(), 23) << text.toStdString();
+        ASSERT_LE(m.captured(5).toInt(), 59) << text.toStdString();
+        ASSERT_LE(m.captured(6).toInt(), 59) << text.toStdString();
     }
 }
 

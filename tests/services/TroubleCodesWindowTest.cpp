@@ -224,12 +224,13 @@ TEST_F(TroubleCodesWindow, FailedClearKeepsTheCodesAndSaysSoInRed) {
 TEST_F(TroubleCodesWindow, StatusShowsItsEntriesOrNoErrors) {
     Connect({});
     emu->WithUnit([](kvxemu::UnitModel& unit) {
-        unit.status.entries = {"GNSS antenna: open circuit", "SIM1: not inserted"};
+        // Shown as the unit sends it, markup-like text included.
+        unit.status.entries = {"GNSS antenna: open circuit", "SIM1: <b>not</b> inserted"};
     });
     Run(&TMainForm::ActionReadStatusExecute);
     std::vector<PaneLine> lines = Pane(*form);
-    ASSERT_EQ(PaneTexts(*form),
-              (QStringList{"Статус:", "  - GNSS antenna: open circuit", "  - SIM1: not inserted"}));
+    ASSERT_EQ(PaneTexts(*form), (QStringList{"Статус:", "  - GNSS antenna: open circuit",
+                                             "  - SIM1: <b>not</b> inserted"}));
     EXPECT_EQ(lines[0].colour, form->FBlueColor);
     EXPECT_EQ(lines[1].colour, kRed);
     EXPECT_EQ(lines[2].colour, kRed);
