@@ -4,6 +4,7 @@
 
 #include "link/AnswerFields.h"
 #include "link/Identity.h"
+#include "services/FlashErase.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -43,7 +44,8 @@ FirmwareUpdater::FirmwareUpdater(const FirmwareImage& image, Options options,
       FReport(std::move(report)) {}
 
 QString FirmwareUpdater::SerialFlashWrite(quint32 address, QByteArrayView bytes) {
-    return QStringLiteral("sfwr a=%1 p=5860 d=").arg(address) + BytesToHex(Bytes(bytes));
+    return QStringLiteral("sfwr a=%1 p=%2 d=").arg(address).arg(kFlashAccessCode) +
+           BytesToHex(Bytes(bytes));
 }
 
 QString FirmwareUpdater::Download(QByteArrayView bytes) {
@@ -160,7 +162,8 @@ bool FirmwareUpdater::Run() {
 
 bool FirmwareUpdater::SerialFlashPath() {
     Report(TUpdateStep::Erasing, {Info(Text("ErasingFlash", "Стирание Flash") + "...")});
-    if (Send(QStringLiteral("sfer a=0 c=128 p=5860"), kEraseTimeout) != RECV_OK) {
+    if (Send(QStringLiteral("sfer a=0 c=128 p=%1").arg(kFlashAccessCode), kEraseTimeout) !=
+        RECV_OK) {
         ReportError(TUpdateStep::EraseFailed, Text("EraseFlashFailed", "Не удалось стереть Flash"));
         return false;
     }

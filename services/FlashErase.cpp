@@ -12,6 +12,15 @@ bool ParseFlashID(const QString& Line, quint32& ID, quint32& CAP) {
            GetTagValue(Line, QStringLiteral("CAP"), value) && TryStrToCardinal(value, CAP);
 }
 
+QString SectorEraseCommand(quint32 address) {
+    return QStringLiteral("sfer a=%1 p=%2").arg(address).arg(kFlashAccessCode);
+}
+
+TRecvState EraseFlashSector(CommandChannel& channel, quint32 address, int timeoutMs) {
+    QStringList lines;
+    return channel.SendCmd(SectorEraseCommand(address), timeoutMs, lines);
+}
+
 ErasePlan::ErasePlan(quint32 capacity)
     : length_(capacity > kDataAreaStart ? quint64{capacity} - kDataAreaStart : 0) {}
 
@@ -25,7 +34,7 @@ quint32 ErasePlan::Address(quint64 i) const {
 }
 
 QString ErasePlan::Command(quint64 i) const {
-    return QStringLiteral("sfer a=%1 p=5860").arg(Address(i));
+    return SectorEraseCommand(Address(i));
 }
 
 int ErasePlan::Percent(quint64 i) const {
@@ -50,7 +59,7 @@ EraseOutcome EraseDataArea(CommandChannel& channel, const EraseProgress& progres
         progress.started();
     int shown = 0;
     for (quint64 i = 0; i < plan.Count(); ++i) {
-        if (channel.SendCmd(plan.Command(i), 3000, lines) != RECV_OK)
+        if (EraseFlashSector(channel, plan.Address(i), 3000) != RECV_OK)
             return EraseOutcome::Failed;
         const int percent = plan.Percent(i);
         if (percent != shown) {

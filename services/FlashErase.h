@@ -12,6 +12,13 @@ namespace kvx {
 
 inline constexpr quint32 kDataAreaStart = 0x82000;
 inline constexpr quint32 kFlashSectorSize = 4096;
+// The unit erases or programs serial flash only when the command carries this code.
+inline constexpr int kFlashAccessCode = 5860;
+
+// "sfer a=<address> p=5860": erases the 4096-byte sector that begins at `address`.
+QString SectorEraseCommand(quint32 address);
+// Sends the erase of one sector; the unit's answer, RECV_OK when the sector was erased.
+TRecvState EraseFlashSector(CommandChannel& channel, quint32 address, int timeoutMs);
 
 // Reads the answer line of "sfid": true only when its "ID" field is hexadecimal and its "CAP"
 // field a decimal 32-bit number, looked at in that order.

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "link/AnswerFields.h"
-#include "services/FlashSectorErase.h"
+#include "services/FlashErase.h"
 
 namespace kvx {
 namespace {
