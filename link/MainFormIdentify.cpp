@@ -13,6 +13,7 @@
 #include "config/ParamValues.h"
 #include "link/AnswerFields.h"
 #include "link/LinkLog.h"
+#include "services/ModemInfo.h"
 #include "ui/Language.h"
 
 using kvx::GetLangText;
@@ -182,15 +183,10 @@ bool TMainForm::IdentifySteps() {
     }
 
     if (FDevState == kvx::TSTATE_FIRM) {
-        for (auto [name, field] : {std::pair{"IMEI", &FDevIMEI}, std::pair{"ICCID", &FDevICCID},
-                                   std::pair{"IMSI", &FDevIMSI}}) {
-            if (!answered(QStringLiteral("pget c=%1").arg(QLatin1String(name)), 2000))
-                continue;
-            QString value;
-            *field = kvx::GetTagValue(lines[0], QStringLiteral("Value"), value)
-                         ? value
-                         : QStringLiteral("???");
-        }
+        const kvx::ModemInfo modem = kvx::ReadModemInfo(*this);
+        FDevIMEI = modem.IMEI;
+        FDevICCID = modem.ICCID;
+        FDevIMSI = modem.IMSI;
         if (answered(QStringLiteral("pget c=log"), 2000)) {
             quint8 mode = 0;
             FLogMode = kvx::GetValueU8(lines[0], mode) ? mode : 0;
