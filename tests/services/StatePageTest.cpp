@@ -477,3 +477,39 @@ TEST_F(StatePageTest, Screenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatePageTest, IdentityCopyButtonsCopyTheWholeField) {
+    ConnectUnit();
+    for (auto [button, edit] : {std::pair{form->btnIMEICopy, form->edtIMEI},
+                                std::pair{form->btnICCIDCopy, form->edtICCID},
+                                std::pair{form->btnIMSICopy, form->edtIMSI}}) {
+        ASSERT_FALSE(edit->text().isEmpty());
+        edit->setCursorPosition(2);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), edit->text());
+        EXPECT_EQ(edit->selectedText(), edit->text());  // the text stays selected
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window goes while a poll waits for the unit: the poll ends without touching it.
+TEST_F(StatePageTest, ClosingTheWindowMidPollEndsCleanly) {
+    kvxemu::Emulator& emu = ConnectUnit();
+    emu.AddFault(Fault::Delay(300ms).ForWord("gnss"));
+    form->chkStateRequest->setChecked(true);
+    ShowPage(form->tsState);
+    ASSERT_TRUE(WaitCommands(emu, 2));
+    form->close();
+    const auto start = std::chrono::steady_clock::now();
+    form.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    QTest::qWait(400);
+    EXPECT_LE(emu.ReceivedCommands().size(), 2u);
+}
+
+}  // namespace
