@@ -64,6 +64,15 @@ protected:
         const auto received = emu.ReceivedCommands();
         return static_cast<std::size_t>(std::count(received.begin(), received.end(), command));
     }
+    // A poll under way holds the command lock to its end.
+    bool PollEnded() {
+        return PumpUntil([&] {
+            if (!form->FCommLock.try_lock())
+                return false;
+            form->FCommLock.unlock();
+            return true;
+        });
+    }
     // Keeps the window running while the unit receives them.
     static bool WaitCommands(const kvxemu::Emulator& emu, std::size_t count) {
         return PumpUntil([&] { return emu.ReceivedCommands().size() >= count; }, 5s);
@@ -194,7 +203,7 @@ TEST_F(StatePageTest, PeriodicPollingFollowsThePageAndItsBox) {
 
     ShowPage(form->tsLog);
     EXPECT_FALSE(form->FState.FStateRequest);
-    QTest::qWait(100);  // a poll under way ends
+    ASSERT_TRUE(PollEnded());
     const std::size_t polls = Count(emu, "gnss");
     QTest::qWait(1300);
     EXPECT_EQ(Count(emu, "gnss"), polls);
