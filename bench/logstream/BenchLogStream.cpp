@@ -22,49 +22,12 @@
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
+#include "bench/LoopGaps.h"
 #include "emulator/Emulator.h"
 
 namespace {
 
 constexpr int kPacedRate = 20000;
-
-// Records the time between turns of the event loop: a zero timer fires once per turn.
-class LoopGaps {
-public:
-    LoopGaps() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (since_.isValid())
-                gaps_.push_back(since_.nsecsElapsed());
-            since_.restart();
-        });
-    }
-    void Start() {
-        gaps_.clear();
-        since_.invalidate();
-        timer_.start();
-    }
-    void Stop() { timer_.stop(); }
-    void Print() {
-        std::sort(gaps_.begin(), gaps_.end());
-        if (gaps_.empty())
-            return;
-        const auto over = [&](double ms) {
-            return gaps_.end() -
-                   std::upper_bound(gaps_.begin(), gaps_.end(), static_cast<qint64>(ms * 1e6));
-        };
-        std::printf(
-            "  event-loop turns: %zu; gap 99.9th percentile %.1f ms, longest %.1f ms "
-            "(goal: at most 50); over 20 ms: %td, over 50 ms: %td\n",
-            gaps_.size(), gaps_[gaps_.size() * 999 / 1000] / 1e6, gaps_.back() / 1e6, over(20),
-            over(50));
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    std::vector<qint64> gaps_;
-};
 
 // Runs the event loop for the given time.
 void RunFor(int seconds) {
@@ -88,7 +51,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot open the emulated log port\n");
         return 1;
     }
-    LoopGaps gaps;
+    kvxbench::LoopGaps gaps;
 
     // Paced: a thread hands the emulator a millisecond's worth of lines each millisecond.
     std::atomic<bool> pacing = true;

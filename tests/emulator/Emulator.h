@@ -19,7 +19,8 @@
 // The command word (text before the first blank) picks the handler (see Register and Reply.h);
 // an unknown word answers FAIL "Unknown command". Built in, answered from the UnitModel as a
 // real unit in either program would: "nop", identification ("?", "state", "sn", "version",
-// "mcuid"), serial-flash reads ("sfrd") and parameters ("pget", "pset", "psave", "pload");
+// "mcuid"), serial-flash reads ("sfrd"), parameters ("pget", "pset", "psave", "pload") and the
+// live state ("gnss", "io", "adc", "stat", "mdm", "sim", "time", "tcnt", from UnitModel::live);
 // CommandTable.h gives their exact answers. Answers go out in order, each as one write unless a
 // fault (Fault.h) says otherwise.
 //

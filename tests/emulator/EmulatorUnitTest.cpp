@@ -286,6 +286,32 @@ TEST_F(EmulatorUnitCommands, ParameterWritesTakeOnlyValuesOfTheParametersForm) {
     Run(cases);
 }
 
+TEST_F(EmulatorUnitCommands, LiveStateOnlyInTheApplicationFirmware) {
+    const Case cases[] = {
+        {"io", {}, "io", OkAnswer("io", {"SOS: 0; DOF: 0; DIN: 1; IGN: 1"})},
+        {"absent fields are left out",
+         [](UnitModel& u) {
+             u.live.adc.vext.reset();
+             u.live.adc.temp = "-5C";
+         },
+         "adc", OkAnswer("adc", {"VBAT: 4.05V; VIN1: 0.02V; TEMP: -5C"})},
+        {"no fix",
+         [](UnitModel& u) { u.live.gnss = {"1", {}, {}, "V", {}, {}, {}, {}, "0", {}, {}}; },
+         "gnss", OkAnswer("gnss", {"State: 1; Status: V; Sat: 0"})},
+        {"one line per inserted SIM",
+         [](UnitModel& u) {
+             u.live.sim2 = {true, "2", "3", {}};
+         },
+         "sim",
+         OkAnswer("sim", {"SIM: 1; ICCID: 8970199170123456789; IMSI: 250991234567890; SPN: MegaFon",
+                          "SIM: 2; ICCID: 2; IMSI: 3"})},
+        {"no SIM", [](UnitModel& u) { u.live.sim1.inserted = false; }, "sim", OkAnswer("sim", {})},
+        {"run time", {}, "tcnt", OkAnswer("tcnt", {"TCNT: 93784006"})},
+        {"boot loader has no state", InBoot, "mdm", FailAnswer("mdm", {"Unknown command"})},
+    };
+    Run(cases);
+}
+
 TEST_F(EmulatorUnitCommands, ParametersAreSetSavedAndLoadedBack) {
     const auto value = [&](const char* name) {
         return emu.WithUnit([&](UnitModel& u) { return *u.config.Value(name); });

@@ -64,6 +64,15 @@ protected:
         const auto received = emu.ReceivedCommands();
         return static_cast<std::size_t>(std::count(received.begin(), received.end(), command));
     }
+    // A poll under way holds the command lock to its end.
+    bool PollEnded() {
+        return PumpUntil([&] {
+            if (!form->FCommLock.try_lock())
+                return false;
+            form->FCommLock.unlock();
+            return true;
+        });
+    }
     // Keeps the window running while the unit receives them.
     static bool WaitCommands(const kvxemu::Emulator& emu, std::size_t count) {
         return PumpUntil([&] { return emu.ReceivedCommands().size() >= count; }, 5s);
@@ -194,7 +203,7 @@ TEST_F(StatePageTest, PeriodicPollingFollowsThePageAndItsBox) {
 
     ShowPage(form->tsLog);
     EXPECT_FALSE(form->FState.FStateRequest);
-    QTest::qWait(100);  // a poll under way ends
+    ASSERT_TRUE(PollEnded());
     const std::size_t polls = Count(emu, "gnss");
     QTest::qWait(1300);
     EXPECT_EQ(Count(emu, "gnss"), polls);
@@ -474,6 +483,42 @@ TEST_F(StatePageTest, Screenshots) {
     ASSERT_TRUE(kvx::ApplyStyle(QStringLiteral("Carbon")));
     QTest::qWait(100);  // the new palette reaches the widgets through posted events
     EXPECT_FALSE(kvxtest::SaveScreenshot(*form, QStringLiteral("state-page-dark")).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatePageTest, IdentityCopyButtonsCopyTheWholeField) {
+    ConnectUnit();
+    for (auto [button, edit] : {std::pair{form->btnIMEICopy, form->edtIMEI},
+                                std::pair{form->btnICCIDCopy, form->edtICCID},
+                                std::pair{form->btnIMSICopy, form->edtIMSI}}) {
+        ASSERT_FALSE(edit->text().isEmpty());
+        edit->setCursorPosition(2);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), edit->text());
+        EXPECT_EQ(edit->selectedText(), edit->text());  // the text stays selected
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window goes while a poll waits for the unit: the poll ends without touching it.
+TEST_F(StatePageTest, ClosingTheWindowMidPollEndsCleanly) {
+    kvxemu::Emulator& emu = ConnectUnit();
+    emu.AddFault(Fault::Delay(300ms).ForWord("gnss"));
+    form->chkStateRequest->setChecked(true);
+    ShowPage(form->tsState);
+    ASSERT_TRUE(WaitCommands(emu, 2));
+    form->close();
+    const auto start = std::chrono::steady_clock::now();
+    form.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    QTest::qWait(400);
+    EXPECT_LE(emu.ReceivedCommands().size(), 2u);
 }
 
 }  // namespace
