@@ -17,12 +17,18 @@
 
 #include "app/LogLineAssembler.h"
 #include "app/TextBinding.h"
+#include "config/ConfigPart.h"
 #include "link/CommandChannel.h"
 #include "link/CommandLink.h"
 #include "link/DevState.h"
 #include "link/Event.h"
 #include "link/Identity.h"
 #include "link/PortItem.h"
+#include "services/StatePart.h"
+#include "services/BlackBoxPart.h"
+#include "services/TerminalPart.h"
+#include "services/TroubleCodesPart.h"
+#include "services/FirmwarePart.h"
 #include "ui/FileDialog.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -49,6 +55,7 @@ namespace kvx {
 class DeviceSource;
 class PanelStatusBar;
 class ApplicationEvents;
+struct TStateView;
 }  // namespace kvx
 
 // The tool's one main window. It owns the shared state of every subsystem; its methods are
@@ -131,6 +138,23 @@ public:
     void CloseComPort2();
     void CloseComPort1();
 
+    // ---- State polling, the state page and the state report ----------------------------
+    // Starts periodic polling every Interval ms when it is allowed and the box is ticked.
+    void StartStateRequest(int Interval);
+    void btnStateRequestClick();
+    void chkStateRequestClick();
+    void edtStateRequestTimeChange();
+    void tsStateShow();
+    void tsStateHide();
+    // Both report buttons: tag 0 copies the report to the clipboard, tag 1 saves it to a file.
+    void btnCopyStateToClipboardClick(int Tag);
+    kvx::StatePart FState;
+    // ---- Trouble codes and device status -------------------------------------------------------
+    void ActionReadStatusExecute();
+    void ActionReadTroubleCodesExecute();
+    void ActionClearTroubleCodesExecute();
+    kvx::TroubleCodesPart FTroubleCodes;
+
     // ---- Log view --------------------------------------------------------------------------
     // One line in the log view; any thread, returns when the line is shown.
     void Log(const QString& S);
@@ -159,6 +183,17 @@ public:
     // Opens the command port (ComPort1) by the unit's port name (or a device path); false when it
     // cannot be opened.
     bool OpenComPort1(const QString& name);
+
+    // ---- Modem information and command terminal ------------------------------------------
+    void btnModemInfoRequestClick();
+    void btnTermSendClick();
+    // A key typed in the command line; true when it is taken here and goes no further.
+    bool edtTermCmdKeyPress(QChar Key);
+    void btnTermClearClick();
+
+    // ---- Restart and erase of the data area ----------------------------------------------
+    void ActionRestartExecute();
+    void ActionFormatExecute();
 
     // ---- Log page and service log pane --------------------------------------------------
     void chkLogAutoscrollClick();
@@ -213,6 +248,24 @@ public:
     }
     bool IsUiThread() const;
 
+    // ---- Parameter commands (config/MainFormParams.cpp) -----------------------------------
+    // One "pget" or "pset" each; worker threads holding FCommLock. Outcomes, FIOError and
+    // FSkippedParamList as kvx::TParamCommands gives them.
+    kvx::TRecvState GetParamU8(const QString& ParamName, quint8& Value);
+    kvx::TRecvState GetParamU16(const QString& ParamName, quint16& Value);
+    kvx::TRecvState GetParamU32(const QString& ParamName, quint32& Value);
+    kvx::TRecvState GetParamU64(const QString& ParamName, quint64& Value);
+    kvx::TRecvState GetParamI32(const QString& ParamName, qint32& Value);
+    kvx::TRecvState GetParamStr(const QString& ParamName, std::span<quint8> Value);
+    kvx::TRecvState GetParamAPN(const QString& ParamName, kvx::TAPN& Value);
+    kvx::TRecvState GetParam8P8(const QString& ParamName, quint16& Value);
+    kvx::TRecvState GetParam8P8P16(const QString& ParamName, quint32& Value);
+    kvx::TRecvState SetParamU32(const QString& ParamName, quint32 Value);
+    kvx::TRecvState SetParamI32(const QString& ParamName, qint32 Value);
+    kvx::TRecvState SetParamStr(const QString& ParamName, const QString& Value);
+    // FConfigData, FConfigDataTmp, FIOError, FSkippedParamList.
+    kvx::ConfigPart FConfig;
+
     // ---- Message boxes ---------------------------------------------------------------------
     // Each dims the window, beeps and waits for the box to close; UI thread only.
     void MsgError(const QString& Text);
@@ -229,7 +282,6 @@ public:
     kvx::TEvent FStateReqEvent;  // wakes the state polling loop
     std::atomic<bool> FTermLogSuspend{false};
     std::atomic<bool> FSkipLogExceptions{false};
-    QStringList FSkippedParamList;
 
     // ---- Connection state -------------------------------------------------------------------
     std::atomic<bool> FConnecting{false};  // ports open, identification still running
@@ -269,9 +321,10 @@ public:
     QString FSerialNumber;  // as last shown; kept across connections
     std::atomic<bool> FStateTabActive{false};
 
-    // ---- Firmware image ------------------------------------------------------------------
-    QByteArray FFWData;  // header and payload; loaded when longer than the header
-    quint32 FFWBase = 0;
+    // ---- Firmware image and update (services/MainFormFirmware.cpp) -------------------------
+    kvx::FirmwarePart FFirmware;
+    void ActionOpenFirmwareExecute();
+    void ActionUpdateFirmwareExecute();
 
     // ---- State -----------------------------------------------------------------------------
     bool FormLoaded = false;
@@ -299,6 +352,9 @@ public:
     bool FSettingsChanged = false;   // "Settings.ini" is written at exit
     bool FTermListModified = false;  // the terminal's command history changed since loading
     QColor FBlueColor{0, 0, 255};
+
+    kvx::TerminalPart FTerminal;
+    kvx::BlackBoxPart FBlackBox;
 
     // ---- Controls --------------------------------------------------------------------------
     QToolBar* ToolBar1 = nullptr;
@@ -416,6 +472,18 @@ private:
     void BuildCommonPage();
     void BuildIdentityGroup(QWidget* parent);
     void BuildModemInfoGroup(QWidget* parent);
+    void BuildStatePage();
+    // The state display step: shows FState's records; UI thread.
+    void ShowState();
+    // The texts and LEDs the state page shows now.
+    kvx::TStateView ReadStatePage() const;
+    void ShowStatePage(const kvx::TStateView& view);
+    void StatePollingWorker(quint64 generation);
+    void BuildBlackBoxGroup(QWidget* parent);
+    // After a terminal command the unit accepted: the log mode it set, the history.
+    void TerminalStep();
+    void BuildDiagnosticGroup(QWidget* parent);
+    void BuildFirmwareGroup(QWidget* parent);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

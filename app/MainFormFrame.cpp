@@ -119,6 +119,8 @@ void TMainForm::BuildActions() {
     connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
     connect(ActionAbout, &QAction::triggered, this, &TMainForm::ActionAboutExecute);
     connect(ActionSettings, &QAction::triggered, this, &TMainForm::ActionSettingsExecute);
+    connect(ActionRestart, &QAction::triggered, this, &TMainForm::ActionRestartExecute);
+    connect(ActionFormat, &QAction::triggered, this, &TMainForm::ActionFormatExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -263,6 +265,7 @@ void TMainForm::BuildPages() {
     BuildLogPage();
     BuildServiceLogPane();
     BuildCommonPage();
+    BuildStatePage();
     // The settings page: the unit's modem information above its vehicle settings.
     auto* modemLayout = new QVBoxLayout(tsModem);
     BuildModemInfoGroup(tsModem);
@@ -279,6 +282,12 @@ void TMainForm::BuildCommonPage() {
     auto* groups = new QHBoxLayout;
     BuildIdentityGroup(tsCommon);
     groups->addWidget(gboxTerminal);
+    BuildBlackBoxGroup(tsCommon);
+    groups->addWidget(FBlackBox.gboxBlackBox, 0, Qt::AlignTop);
+    BuildDiagnosticGroup(tsCommon);
+    groups->addWidget(FTroubleCodes.gboxDiagnostic);
+    BuildFirmwareGroup(tsCommon);
+    groups->addWidget(FFirmware.gboxFWUpdate, 0, Qt::AlignTop);
     groups->addStretch(1);
     layout->addLayout(groups);
     layout->addWidget(reUpdateLog, 1);

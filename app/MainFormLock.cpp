@@ -43,7 +43,7 @@ void TMainForm::LockUI(bool lock) {
     }
 
     const kvx::TEnableState e = kvx::ComputeEnableState(
-        {FConnected, FDevState, FThereAreErrorCodes, FFWData.size(), FFWBase});
+        {FConnected, FDevState, FThereAreErrorCodes, FFirmware.FFWData.size(), FFirmware.FFWBase});
     ActionRestart->setEnabled(e.restart);
     ActionRead->setEnabled(e.read);
     ActionWrite->setEnabled(e.write);
@@ -89,5 +89,11 @@ void TMainForm::SetupProgressBar(int MaxValue) {
 }
 
 void TMainForm::SetProgress(int Progress) {
-    Synchronize([&] { Gauge1->setValue(Progress); });
+    Synchronize([&] {
+        // The bar would repaint at once, and with it every other changed part of the window,
+        // at each step; an update lets the window paint at its own pace.
+        Gauge1->setUpdatesEnabled(false);
+        Gauge1->setValue(Progress);
+        Gauge1->setUpdatesEnabled(true);
+    });
 }

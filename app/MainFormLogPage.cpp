@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -87,6 +88,13 @@ void TMainForm::BuildLogPage() {
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(chkLogAutoscroll);
     bottom->addWidget(chkLogPause);
+    // The unit's log mode, shown only while it sends a log.
+    lblLogMode = new QLabel(tsLog);
+    lblLogMode->setObjectName(QStringLiteral("lblLogMode"));
+    lblLogMode->setEnabled(false);
+    lblLogMode->hide();
+    bottom->addSpacing(12);
+    bottom->addWidget(lblLogMode);
     bottom->addStretch(1);
     bottom->addWidget(btnSaveLog);
     bottom->addWidget(btnClearLog);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "app/MainForm.h"
+#include "services/ModemInfo.h"
 
 using kvx::TextRole;
 
@@ -70,6 +71,7 @@ void TMainForm::BuildModemInfoGroup(QWidget* parent) {
     btnModemInfoRequest->setObjectName(QStringLiteral("btnModemInfoRequest"));
     btnModemInfoRequest->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
     grid->addWidget(btnModemInfoRequest, row, 1, 1, 2, Qt::AlignRight);
+    connect(btnModemInfoRequest, &QPushButton::clicked, this, &TMainForm::btnModemInfoRequestClick);
 
     FTexts.insert(
         FTexts.end(),
@@ -80,4 +82,18 @@ void TMainForm::BuildModemInfoGroup(QWidget* parent) {
             {btnModemInfoRequest, TextRole::Hint, "ModemInfoRequestHint",
              "Прочитать IMEI, ICCID и IMSI с устройства заново"},
         });
+}
+
+void TMainForm::btnModemInfoRequestClick() {
+    StartDeviceOperation({.needsFirmware = true, .run = [this] {
+                              const kvx::ModemInfo info = kvx::ReadModemInfo(*this);
+                              Synchronize([this, &info] {
+                                  FDevIMEI = info.IMEI;
+                                  FDevICCID = info.ICCID;
+                                  FDevIMSI = info.IMSI;
+                                  edtIMEI->setText(FDevIMEI);
+                                  edtICCID->setText(FDevICCID);
+                                  edtIMSI->setText(FDevIMSI);
+                              });
+                          }});
 }

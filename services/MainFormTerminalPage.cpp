@@ -1,11 +1,45 @@
-// The terminal page: the view of what the unit answers, and the command line along the bottom.
+// The terminal page: the view of what the unit answers, the command line along the bottom, and
+// the sending of a typed command.
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "services/TerminalCommand.h"
 #include "ui/SettingsFiles.h"
+
+using kvx::TextRole;
+
+namespace {
+
+// Hands the keys typed in the command line to the window before the combo box sees them.
+class CommandLineKeys : public QObject {
+public:
+    explicit CommandLineKeys(TMainForm* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Enter reaches us as a key, not as a character; it stands for the carriage return.
+        const QChar c = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                            ? QChar(u'\r')
+                            : (key->text().size() == 1 ? key->text()[0] : QChar());
+        return !c.isNull() && form_->edtTermCmdKeyPress(c);
+    }
+
+private:
+    TMainForm* form_;
+};
+
+}  // namespace
 
 void TMainForm::BuildTerminalPage() {
     mmoTerm = new QPlainTextEdit(tsTerminal);
@@ -21,11 +55,86 @@ void TMainForm::BuildTerminalPage() {
     edtTermCmd->setInsertPolicy(QComboBox::NoInsert);
     edtTermCmd->setMaxCount(kvx::kTermHistoryMax);
     edtTermCmd->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    edtTermCmd->lineEdit()->installEventFilter(new CommandLineKeys(this));
+
+    btnTermSend = new QPushButton(tsTerminal);
+    btnTermSend->setObjectName(QStringLiteral("btnTermSend"));
+    btnTermSend->setIcon(QIcon(QStringLiteral(":/icons/send_message.svg")));
+    connect(btnTermSend, &QPushButton::clicked, this, &TMainForm::btnTermSendClick);
+
+    FTerminal.btnTermClear = new QPushButton(tsTerminal);
+    FTerminal.btnTermClear->setObjectName(QStringLiteral("btnTermClear"));
+    FTerminal.btnTermClear->setIcon(QIcon(QStringLiteral(":/icons/Clear.svg")));
+    connect(FTerminal.btnTermClear, &QPushButton::clicked, this, &TMainForm::btnTermClearClick);
 
     auto* layout = new QVBoxLayout(tsTerminal);
     layout->addWidget(mmoTerm, 1);
     auto* commandLine = new QHBoxLayout;
     commandLine->setObjectName(QStringLiteral("layTermCommandLine"));
     commandLine->addWidget(edtTermCmd, 1);
+    commandLine->addWidget(btnTermSend);
+    commandLine->addWidget(FTerminal.btnTermClear);
     layout->addLayout(commandLine);
+
+    FTexts.insert(
+        FTexts.end(),
+        {
+            {btnTermSend, TextRole::Caption, "TabTerminalBtnSendCaption", "Отправить"},
+            {btnTermSend, TextRole::Hint, "TabTerminalBtnSendHint", "Отправить команду устройству"},
+            {FTerminal.btnTermClear, TextRole::Hint, "TabTerminalBtnClearHint",
+             "Очистить окно терминала"},
+        });
+}
+
+void TMainForm::btnTermSendClick() {
+    if (!FConnected || FUILocked)
+        return;
+    FTerminal.FTermCmd = kvx::CleanTerminalCommand(edtTermCmd->currentText());
+    if (FTerminal.FTermCmd.isEmpty())
+        return;
+    // The unit's answer, terminator lines included, shows in the terminal view as it arrives.
+    StartDeviceOperation({.echoTerminal = true, .run = [this, command = FTerminal.FTermCmd] {
+                              if (kvx::SendTerminalCommand(*this, command) == kvx::RECV_OK)
+                                  Synchronize([this] { TerminalStep(); });
+                          }});
+}
+
+void TMainForm::TerminalStep() {
+    if (const std::optional<quint8> mode = kvx::LogModeSetBy(FTerminal.FTermCmd)) {
+        FLogMode = *mode;
+        ShowLogMode();
+    }
+
+    QStringList history;
+    history.reserve(edtTermCmd->count());
+    for (int i = 0; i < edtTermCmd->count(); ++i)
+        history.append(edtTermCmd->itemText(i));
+    const kvx::HistoryChange change =
+        kvx::AddToHistory(history, FTerminal.FTermCmd, kvx::kTermHistoryMax);
+    if (change.modified) {
+        const QString typed = edtTermCmd->currentText();
+        edtTermCmd->clear();
+        edtTermCmd->addItems(history);
+        if (change.selectFirst) {
+            edtTermCmd->setCurrentIndex(0);
+        } else {
+            edtTermCmd->setCurrentIndex(-1);
+            edtTermCmd->setEditText(typed);
+        }
+        FTermListModified = true;
+    }
+    // The next typing replaces the command just sent.
+    edtTermCmd->lineEdit()->selectAll();
+}
+
+bool TMainForm::edtTermCmdKeyPress(QChar Key) {
+    if (Key != u'\r')
+        return false;
+    btnTermSendClick();
+    edtTermCmd->setFocus();
+    return true;
+}
+
+void TMainForm::btnTermClearClick() {
+    mmoTerm->clear();
 }

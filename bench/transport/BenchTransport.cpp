@@ -23,6 +23,7 @@
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
+#include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 #include "link/AnswerCollector.h"
 
@@ -130,17 +131,8 @@ int main(int argc, char* argv[]) {
     kvxemu::Emulator emu;
     Series tool;
     Series raw;
-    {
-        TMainForm form;
-        form.FormCreate();
-        form.FTermLogSuspend = true;  // device operations run with the terminal echo off
-        std::thread worker([&] {
-            RunExchanges(form, emu.CommandPortPath(), count, tool, raw);
-            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-        });
-        QApplication::exec();
-        worker.join();
-    }
+    kvxbench::RunBesideWindow(
+        [&](TMainForm& form) { RunExchanges(form, emu.CommandPortPath(), count, tool, raw); });
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "exchanges failed: tool %d, raw %d of %d each\n", tool.failures,
                      raw.failures, count);

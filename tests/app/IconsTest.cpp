@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "exit", "About", "restart", "sd_card", "firmware_file", "upgrade_system",
                       "gear", "stats", "bugs", "search_cross", "connected", "disconnected", "Clear",
                       "Copy", "warning", "shield_green", "shield_red", "locked", "unlocked",
-                      "refresh"),
+                      "refresh", "send_message"),
     [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 }  // namespace

@@ -139,8 +139,8 @@ TEST_F(InterfaceLockTest, TheUnlockWiresTheRuleToEveryControl) {
         w.FConnected = in.connected;
         w.FDevState = in.devState;
         w.FThereAreErrorCodes = in.errorCodesStored;
-        w.FFWData = QByteArray(in.imageSize, '\0');
-        w.FFWBase = in.imageBase;
+        w.FFirmware.FFWData = QByteArray(in.imageSize, '\0');
+        w.FFirmware.FFWBase = in.imageBase;
         w.LockUI(true);
         w.LockUI(false);
         const TEnableState expected = kvx::ComputeEnableState(in);

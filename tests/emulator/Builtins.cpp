@@ -9,6 +9,9 @@ void InstallBuiltinCommands(CommandTable& table) {
     InstallFlashCommands(table);
     InstallParamCommands(table);
     InstallRestartCommands(table);
+    InstallStateCommands(table);
+    InstallFirmwareCommands(table);
+    InstallStatusCommands(table);
 }
 
 }  // namespace kvxemu

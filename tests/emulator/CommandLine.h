@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace kvxemu {
 
@@ -23,5 +24,9 @@ std::optional<std::string_view> ArgValue(std::string_view args, std::string_view
 // A decimal number of digits only (no sign, no blank), as the unit's argument parser takes it;
 // empty optional for anything else, or for a value above 2^64 - 1.
 std::optional<std::uint64_t> ParseDecimal(std::string_view text);
+
+// Bytes from hexadecimal digits, two per byte, either case; empty optional for an odd count or
+// any other character.
+std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view text);
 
 }  // namespace kvxemu

@@ -57,9 +57,51 @@ void InstallFlashCommands(CommandTable& table);
 //   "rst m=boot" the same, coming back in the boot loader
 void InstallRestartCommands(CommandTable& table);
 
-// Parameter store, application firmware only (ParamCommands.cpp):
-//   "pget c=<name>": "Name: <name>; Value: <value>" for a name in `params` (exact case);
-//   FAIL "Unknown name" for any other name, FAIL "Invalid argument" without "c=".
+// Firmware programming, boot loader only (FirmwareCommands.cpp; state in BootLoader.h):
+//   "fwupd op=init"          opens a session (forgetting any earlier one); OK
+//   "fwupd op=dnld d=<hex>"  first the 384-byte image header: FAIL "Invalid header" (length or
+//                            "KVX7"), "Incompatible hardware" (hwid), "Invalid image size" (size
+//                            not 1024..limit of its base, or not a multiple of 16); then payload
+//                            blocks of 1 to 1024 bytes, in order: FAIL "Image overflow" past the
+//                            header's size; OK
+//   "fwupd op=done"          FAIL "Incomplete image" (payload short), "Digest mismatch" (SHA-1);
+//                            else programs the image (blVersion or fwVersion "a.b.c" from the
+//                            header's version) and answers OK; a boot-loader image restarts the
+//                            unit at once (as does an application image with
+//                            restartAfterApplication), through StartUnit
+//   OK answers of "dnld" and "done" carry BootLoaderModel::answerLines as data lines.
+//   Without "op=init" first: FAIL "Not initialized". In the application firmware: FAIL
+//   "Unknown command".
+// Every restart goes through StartUnit (BootLoader.h): a whole, newer application image staged
+// at serial-flash address 0 (header, then payload from 384) is programmed on the way; the unit
+// comes back in its boot loader when asked to or when it has no application firmware.
+void InstallFirmwareCommands(CommandTable& table);
+
+// Parameter store, application firmware only (ParamCommands.cpp); names are exact case:
+//   "pget c=<name>": "Name: <name>; Value: <value>" for a name in `config.live` (its value text)
+//   or else in `params`; FAIL "Unknown name" for any other name, FAIL "Invalid argument"
+//   without "c=".
+//   "pset c=<name> v=<value>" (or v='<value>', quotes removed): OK after storing the value;
+//   FAIL "Invalid value" when a configuration parameter does not take it (see AcceptsValue),
+//   "Read only" for the unit's identity values, "Unknown name", or "Invalid argument" without
+//   "c=" or "v=". A name only in `params` takes any text.
+//   "psave ..." copies `config.live` to `config.saved`; "pload ..." copies it back; both OK.
 void InstallParamCommands(CommandTable& table);
+
+// Live state, application firmware only (StateCommands.cpp); each answers one line built from
+// UnitModel::live, its fields in this order, a field left out when its value is empty:
+//   "gnss"   "State: ; Date: ; Time: ; Status: ; Lat: ; Lon: ; Spd: ; Dir: ; Sat: ; Hdop: ; Alt: "
+//   "io"     "SOS: ; DOF: ; DIN: ; IGN: "
+//   "adc"    "VEXT: ; VBAT: ; VIN1: ; TEMP: "
+//   "stat"   "HWERR: "
+//   "mdm"    "State: ; CREG: ; CGREG: ; CEREG: ; RSSI: ; SIM: ; PROF: ; CPSI: "
+//   "time"   "TIME: "
+//   "tcnt"   "TCNT: "
+//   "sim"    one line "SIM: <slot>; ICCID: ; IMSI: ; SPN: " per inserted SIM, slot 1 first
+// Slow, failed or missing answers come from faults (Fault.h).
+void InstallStateCommands(CommandTable& table);
+// Status, application firmware only (StatusCommands.cpp):
+//   "status"   one data line per entry of UnitModel::status.entries, in order (none: a bare OK)
+void InstallStatusCommands(CommandTable& table);
 
 }  // namespace kvxemu

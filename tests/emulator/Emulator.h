@@ -19,9 +19,9 @@
 // The command word (text before the first blank) picks the handler (see Register and Reply.h);
 // an unknown word answers FAIL "Unknown command". Built in, answered from the UnitModel as a
 // real unit in either program would: "nop", identification ("?", "state", "sn", "version",
-// "mcuid"), serial-flash reads ("sfrd") and parameter reads ("pget"); CommandTable.h gives their
-// exact answers. Answers go out in order, each as one write unless a fault (Fault.h) says
-// otherwise.
+// "mcuid"), serial-flash reads ("sfrd") and parameters ("pget", "pset", "psave", "pload");
+// CommandTable.h gives their exact answers. Answers go out in order, each as one write unless a
+// fault (Fault.h) says otherwise.
 //
 // Log port: WriteLog() sends one line (with CR LF); StartFlood() sends generated lines as fast
 // as the tool reads them. What the tool writes to the log port is read and dropped.

@@ -18,6 +18,7 @@
 #include "emulator/Emulator.h"
 #include "emulator/SerialFlash.h"
 #include "emulator/TestPort.h"
+#include "emulator/TroubleCodeArea.h"
 
 namespace kvxemu {
 namespace {
@@ -225,6 +226,84 @@ TEST_F(EmulatorUnitCommands, ParameterReadsOnlyInTheApplicationFirmware) {
     Run(cases);
 }
 
+TEST_F(EmulatorUnitCommands, ParameterWritesTakeOnlyValuesOfTheParametersForm) {
+    const auto ok = [](const std::string& command) { return OkAnswer(command, {}); };
+    const auto fail = [](const std::string& command, const char* reason) {
+        return FailAnswer(command, {reason});
+    };
+    const Case cases[] = {
+        {"U8 top", {}, "pset c=UNIT_MOUNT_POSITION v=255", ok("pset c=UNIT_MOUNT_POSITION v=255")},
+        {"U8 above",
+         {},
+         "pset c=UNIT_MOUNT_POSITION v=256",
+         fail("pset c=UNIT_MOUNT_POSITION v=256", "Invalid value")},
+        {"U16 above",
+         {},
+         "pset c=EGTS_ECALL_CCFT v=65536",
+         fail("pset c=EGTS_ECALL_CCFT v=65536", "Invalid value")},
+        {"U32 top", {}, "pset c=EGTS_UNIT_ID v=4294967295", ok("pset c=EGTS_UNIT_ID v=4294967295")},
+        {"U32 sign",
+         {},
+         "pset c=EGTS_UNIT_ID v=-1",
+         fail("pset c=EGTS_UNIT_ID v=-1", "Invalid value")},
+        {"I32 bottom",
+         {},
+         "pset c=ACCL_CAL_X v=-2147483648",
+         ok("pset c=ACCL_CAL_X v=-2147483648")},
+        {"I32 below",
+         {},
+         "pset c=ACCL_CAL_X v=-2147483649",
+         fail("pset c=ACCL_CAL_X v=-2147483649", "Invalid value")},
+        {"text of 17",
+         {},
+         "pset c=ECALL_NUMBER v='12345678901234567'",
+         ok("pset c=ECALL_NUMBER v='12345678901234567'")},
+        {"text of 18",
+         {},
+         "pset c=ECALL_NUMBER v='123456789012345678'",
+         fail("pset c=ECALL_NUMBER v='123456789012345678'", "Invalid value")},
+        {"APN",
+         {},
+         "pset c=EGTS_GPRS_APN v='\"a\",\"b\",\"c\"'",
+         ok("pset c=EGTS_GPRS_APN v='\"a\",\"b\",\"c\"'")},
+        {"APN of two parts",
+         {},
+         "pset c=EGTS_GPRS_APN v='\"a\",\"b\"'",
+         fail("pset c=EGTS_GPRS_APN v='\"a\",\"b\"'", "Invalid value")},
+        {"identity",
+         {},
+         "pset c=EGTS_UNIT_SERIAL_NUMBER v=1",
+         fail("pset c=EGTS_UNIT_SERIAL_NUMBER v=1", "Read only")},
+        {"plain parameter", {}, "pset c=log v=2", ok("pset c=log v=2")},
+        {"unknown", {}, "pset c=NOPE v=1", fail("pset c=NOPE v=1", "Unknown name")},
+        {"no value", {}, "pset c=EGTS_UNIT_ID", fail("pset c=EGTS_UNIT_ID", "Invalid argument")},
+        {"boot loader", InBoot, "pset c=EGTS_UNIT_ID v=1",
+         fail("pset c=EGTS_UNIT_ID v=1", "Unknown command")},
+        {"save", {}, "psave v", ok("psave v")},
+        {"load", {}, "pload", ok("pload")},
+        {"no save in the boot loader", InBoot, "psave v", fail("psave v", "Unknown command")},
+    };
+    Run(cases);
+}
+
+TEST_F(EmulatorUnitCommands, ParametersAreSetSavedAndLoadedBack) {
+    const auto value = [&](const char* name) {
+        return emu.WithUnit([&](UnitModel& u) { return *u.config.Value(name); });
+    };
+    EXPECT_EQ(value("EGTS_GPRS_APN"), "\"era\",\"\",\"\"");
+    EXPECT_EQ(
+        Ask(cmd, "pget c=EGTS_UNIT_SW_VERSION"),
+        OkAnswer("pget c=EGTS_UNIT_SW_VERSION", {"Name: EGTS_UNIT_SW_VERSION; Value: 1.2.345"}));
+    Ask(cmd, "pset c=ECALL_NUMBER v='911'");
+    EXPECT_EQ(value("ECALL_NUMBER"), "911");
+    Ask(cmd, "psave v");
+    Ask(cmd, "pset c=ECALL_NUMBER v='01'");
+    EXPECT_EQ(value("ECALL_NUMBER"), "01");
+    Ask(cmd, "pload");
+    EXPECT_EQ(value("ECALL_NUMBER"), "911");
+    EXPECT_EQ(emu.WithUnit([](UnitModel& u) { return u.config.saves * 10 + u.config.loads; }), 11);
+}
+
 TEST_F(EmulatorUnitCommands, FlashIdentifyEraseAndProgram) {
     const auto written = [](UnitModel& u) { u.flash.Write(0x83000, Bytes{0x12, 0x34}); };
     const Case cases[] = {
@@ -266,6 +345,42 @@ TEST_F(EmulatorUnitCommands, ProgrammingOnlyClearsBitsAndEraseSetsThemAgain) {
     Ask(cmd, "sfwr a=4096 p=5860 d=3C");
     EXPECT_EQ(emu.Unit().flash.Read(0x1000, 1), Bytes{0x3C});
     EXPECT_EQ(emu.Unit().flash.ErasedSectors(), std::vector<std::uint32_t>{0x1000});
+}
+
+TEST_F(EmulatorUnitCommands, StatusListsTheChosenEntriesInTheApplicationFirmware) {
+    const auto entries = [](std::vector<std::string> lines) {
+        return [lines](UnitModel& u) { u.status.entries = lines; };
+    };
+    const Case cases[] = {
+        {"nothing to report", {}, "status", OkAnswer("status", {})},
+        {"several entries", entries({"GNSS antenna open", "SIM1 not inserted"}), "status",
+         OkAnswer("status", {"GNSS antenna open", "SIM1 not inserted"})},
+        {"boot loader does not know it",
+         [](UnitModel& u) {
+             InBoot(u);
+             u.status.entries = {"GNSS antenna open"};
+         },
+         "status", FailAnswer("status", {"Unknown command"})},
+    };
+    Run(cases);
+}
+
+TEST(EmulatorTroubleCodeArea, FillsFromTheFirstRecordAndKeepsWhatFollows) {
+    SerialFlash flash;
+    flash.StoreTroubleCode(2, {.code = 99});
+    const std::vector<TroubleCode> records = {{.code = 80}, {.code = 0xFFFFFFFF, .data = 0x13}};
+    StoreTroubleCodes(flash, records);
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea, 8), (Bytes{80, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea + 16, 12),
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x13, 0, 0, 0}));
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea + 32, 4), (Bytes{99, 0, 0, 0}));
+
+    const auto full = SampleTroubleCodes(256);
+    StoreTroubleCodes(flash, full);
+    EXPECT_EQ(flash.Read(SerialFlash::kTroubleCodeArea + 255 * 16, 4),
+              (Bytes{static_cast<std::uint8_t>(full[255].code), 0, 0, 0}));
+    EXPECT_THROW(StoreTroubleCodes(flash, std::vector<TroubleCode>(257)), std::out_of_range);
+    EXPECT_THROW(SampleTroubleCodes(257), std::out_of_range);
 }
 
 TEST(EmulatorSerialFlash, ReadsBackWritesAcrossSectorsAndErasedElsewhere) {

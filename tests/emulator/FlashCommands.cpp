@@ -72,35 +72,6 @@ Reply Erase(std::string_view args, UnitModel& unit) {
     return Reply::Ok();
 }
 
-std::optional<std::vector<std::uint8_t>> Hex(std::string_view text) {
-    if (text.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        return -1;
-    };
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-    }
-    return bytes;
-}
-
 // The unit writes at most this many bytes per command.
 constexpr std::size_t kMaxWrite = 512;
 
@@ -110,7 +81,7 @@ Reply Program(std::string_view args, UnitModel& unit) {
     }
     const auto address = DecimalArg(args, "a");
     const auto data = ArgValue(args, "d");
-    const auto bytes = data ? Hex(*data) : std::nullopt;
+    const auto bytes = data ? ParseHex(*data) : std::nullopt;
     if (!address || !bytes || bytes->empty() || bytes->size() > kMaxWrite ||
         !unit.flash.Contains(*address, bytes->size())) {
         return InvalidArgument();

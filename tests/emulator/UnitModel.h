@@ -9,7 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "emulator/LiveState.h"
+#include "emulator/BootLoader.h"
+#include "emulator/ConfigStore.h"
 #include "emulator/SerialFlash.h"
+#include "emulator/UnitStatus.h"
 
 namespace kvxemu {
 
@@ -53,11 +57,20 @@ struct UnitModel {
         {"IMSI", "250991234567890"},
         {"log", "0"},
     };
+    // The configuration parameters ("pget", "pset", "psave", "pload"); a name found here is
+    // answered from here, any other from `params`.
+    ConfigStore config;
     SerialFlash flash;
     // The serial flash's identification as "sfid" reports it (hexadecimal digits).
     std::string flashId = "EF4017";
     // How long the unit is away when it restarts ("rst", "rst m=boot").
     std::chrono::milliseconds restartAway{300};
+    // What the state commands report.
+    LiveState live;
+    // The boot loader's firmware programming (FirmwareCommands.cpp).
+    BootLoaderModel boot;
+    // What "status" reports (application firmware only).
+    UnitStatus status;
 };
 
 }  // namespace kvxemu

@@ -1,0 +1,311 @@
+#include "services/FirmwareUpdater.h"
+
+#include <span>
+
+#include "link/AnswerFields.h"
+#include "link/Identity.h"
+#include "ui/Language.h"
+
+namespace kvx {
+namespace {
+
+constexpr int kNopTimeout = 500;
+constexpr int kEraseTimeout = 20000;
+constexpr int kWriteTimeout = 8000;
+constexpr int kRestartTimeout = 5000;
+constexpr int kReconnectTimeout = 20000;
+constexpr int kAfterRestartPause = 1000;
+constexpr int kInitTimeout = 2000;
+constexpr int kHeaderDownloadTimeout = 10000;
+constexpr int kBlockDownloadTimeout = 12000;
+constexpr int kDoneTimeout = 8000;
+
+QString Text(const char* key, const char* builtin) {
+    return GetLangText(QLatin1String(key), QString::fromUtf8(builtin));
+}
+
+TUpdateLine Info(const QString& text) {
+    return {QStringLiteral("> ") + text, false};
+}
+
+std::span<const quint8> Bytes(QByteArrayView bytes) {
+    return {reinterpret_cast<const quint8*>(bytes.data()), std::size_t(bytes.size())};
+}
+
+}  // namespace
+
+FirmwareUpdater::FirmwareUpdater(const FirmwareImage& image, Options options,
+                                 FirmwareUpdateHost& host, Reporter report)
+    : FImage(image),
+      FHeader(image.Header()),
+      FOptions(std::move(options)),
+      FHost(host),
+      FReport(std::move(report)) {}
+
+QString FirmwareUpdater::SerialFlashWrite(quint32 address, QByteArrayView bytes) {
+    return QStringLiteral("sfwr a=%1 p=5860 d=").arg(address) + BytesToHex(Bytes(bytes));
+}
+
+QString FirmwareUpdater::Download(QByteArrayView bytes) {
+    return QStringLiteral("fwupd op=dnld d=") + BytesToHex(Bytes(bytes));
+}
+
+TRecvState FirmwareUpdater::Send(const QString& command, int timeoutMs) {
+    return FHost.Channel().SendCmd(command, timeoutMs, FAnswer);
+}
+
+void FirmwareUpdater::Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll) {
+    TUpdateReport report;
+    report.step = step;
+    report.lines = std::move(lines);
+    report.scroll = scroll;
+    FReport(report);
+}
+
+void FirmwareUpdater::ReportError(TUpdateStep step, const QString& message, const char* marks,
+                                  bool withAnswer) {
+    std::vector<TUpdateLine> lines{
+        {Text("Error", "Ошибка") + QStringLiteral(": ") + message + QLatin1String(marks), true}};
+    if (withAnswer)
+        for (const QString& line : FAnswer)
+            lines.push_back({QStringLiteral("  - ") + line, true});
+    Report(step, std::move(lines));
+}
+
+void FirmwareUpdater::ReportAnswer(TUpdateStep step) {
+    std::vector<TUpdateLine> lines;
+    for (const QString& line : FAnswer)
+        lines.push_back(Info(line));
+    Report(step, std::move(lines));
+}
+
+void FirmwareUpdater::Progress(quint32 written) {
+    TUpdateReport report;
+    report.step = TUpdateStep::Progress;
+    report.progress = written;
+    FReport(report);
+}
+
+QString FirmwareUpdater::UnitNowText() const {
+    const TUnitStatus unit = FHost.Unit();
+    if (!unit.connected)
+        return Text("DeviceNotConnected", "устройство не подключено");
+    switch (unit.state) {
+        case TSTATE_BOOT:
+            return Text("DeviceRunsBootloader", "работает загрузчик") + u' ' +
+                   FormatVersion32(unit.blVersion);
+        case TSTATE_FIRM:
+            return Text("DeviceRunsFirmware", "работает прошивка") + u' ' +
+                   FormatVersion32(unit.fwVersion);
+        default:
+            return Text("DeviceStateUnknown", "состояние устройства неизвестно");
+    }
+}
+
+bool FirmwareUpdater::RunsImage() const {
+    const TUnitStatus unit = FHost.Unit();
+    if (!unit.connected)
+        return false;
+    if (!FHeader.IsBootloader())
+        return unit.state == TSTATE_FIRM && unit.fwVersion == FHeader.version;
+    // A unit without application firmware stays in its new boot loader.
+    const bool noApplication = FStart.state == TSTATE_BOOT && FStart.fwVersion == 0;
+    return unit.blVersion == FHeader.version &&
+           (unit.state == TSTATE_FIRM || (noApplication && unit.state == TSTATE_BOOT));
+}
+
+bool FirmwareUpdater::RestartAndWait(const QString& command) {
+    FHost.ResetReconnected();
+    bool back = false;
+    if (Send(command, kRestartTimeout) == RECV_OK)
+        back = FHost.WaitReconnected(kReconnectTimeout);
+    FHost.Pause(kAfterRestartPause);
+    return back;
+}
+
+bool FirmwareUpdater::Run() {
+    FStart = FHost.Unit();
+
+    TUpdateReport opening;
+    opening.step = TUpdateStep::Opening;
+    opening.clear = true;
+    for (const QString& line : FirmwareInfoLines(FHeader, FOptions.filePath, FOptions.fileSize))
+        opening.lines.push_back({line, false});
+    const QString current =
+        FormatVersion32(FHeader.IsBootloader() ? FStart.blVersion : FStart.fwVersion);
+    if (!current.isEmpty())
+        opening.lines.push_back(Info(
+            (FHeader.IsBootloader() ? Text("CurrentBootloaderVersion", "Текущая версия загрузчика")
+                                    : Text("CurrentFirmwareVersion", "Текущая версия прошивки")) +
+            QStringLiteral(": ") + current));
+    FReport(opening);
+
+    // The image was checked against the unit connected when the file was opened; another one
+    // may be connected now.
+    if (!FirmwareSuitsUnit(FHeader, FStart.target)) {
+        ReportError(TUpdateStep::OtherUnit,
+                    Text("FirmwareForOtherDevice",
+                         "Файл прошивки проверялся для другого устройства, откройте его заново"));
+        return false;
+    }
+    if (Send(QStringLiteral("nop"), kNopTimeout) != RECV_OK) {
+        ReportError(TUpdateStep::NotResponding,
+                    Text("DeviceNotResponding", "Устройство не отвечает"));
+        return false;
+    }
+    if (FOptions.viaSerialFlash && FHeader.base == kApplicationBase)
+        return SerialFlashPath();
+    return BootLoaderPath();
+}
+
+bool FirmwareUpdater::SerialFlashPath() {
+    Report(TUpdateStep::Erasing, {Info(Text("ErasingFlash", "Стирание Flash") + "...")});
+    if (Send(QStringLiteral("sfer a=0 c=128 p=5860"), kEraseTimeout) != RECV_OK) {
+        ReportError(TUpdateStep::EraseFailed, Text("EraseFlashFailed", "Не удалось стереть Flash"));
+        return false;
+    }
+    const quint32 size = FHeader.size;
+    TUpdateReport writing;
+    writing.step = TUpdateStep::Writing;
+    writing.lines = {Info(Text("EraseFlashDone", "Стирание выполнено") + "..."),
+                     Info(Text("WritingFirmware", "Запись прошивки") + "...")};
+    writing.scroll = true;
+    writing.progressMax = size;
+    FReport(writing);
+
+    const QByteArray& data = FImage.Data();
+    const QString writeFailed = Text("UnableWriteFirmware", "Не удалось записать прошивку");
+    for (quint32 p = 0; p < size;) {
+        const quint32 n = std::min(kSerialFlashBlock, size - p);
+        const QByteArrayView block(data.constData() + kFirmwareHeaderSize + p, n);
+        if (Send(SerialFlashWrite(kFirmwareHeaderSize + p, block), kWriteTimeout) != RECV_OK) {
+            ReportError(TUpdateStep::PayloadWriteFailed, writeFailed);
+            return false;
+        }
+        p += n;
+        Progress(p);
+    }
+    // The header goes last, so that a staging area cut short never carries a valid header.
+    if (Send(SerialFlashWrite(0, QByteArrayView(data.constData(), kFirmwareHeaderSize)),
+             kWriteTimeout) != RECV_OK) {
+        ReportError(TUpdateStep::HeaderWriteFailed, writeFailed);
+        return false;
+    }
+    Report(TUpdateStep::Written,
+           {Info(Text("WriteFirmwareDone", "Запись прошивки завершена") + "..."),
+            Info(Text("RestartDevice", "Перезапуск устройства") + "...")});
+    if (!RestartAndWait(QStringLiteral("rst")) || !FHost.Unit().connected) {
+        ReportError(TUpdateStep::RestartAfterWriteFailed,
+                    Text("RestartDeviceFailed", "Не удалось перезапустить устройство"));
+        return false;
+    }
+    if (!RunsImage()) {
+        ReportError(TUpdateStep::FirmwareKept,
+                    Text("FirmwareKept", "Устройство сохранило прежнюю прошивку") +
+                        QStringLiteral(" (") + UnitNowText() + u')');
+        return false;
+    }
+    Report(TUpdateStep::SerialFlashDone,
+           {Info(Text("UpdateFirmwareDone", "Обновление прошивки выполнено") + "!")});
+    return true;
+}
+
+bool FirmwareUpdater::BootLoaderPath() {
+    const QString restartFailed =
+        Text("RestartDeviceFailed", "Не удалось перезапустить устройство");
+    if (FHost.Unit().state != TSTATE_BOOT) {
+        Report(
+            TUpdateStep::RestartingIntoBoot,
+            {Info(Text("RestartBootMode", "Перезапуск устройства в режиме загрузчика") + "...")});
+        const bool back = RestartAndWait(QStringLiteral("rst m=boot"));
+        const TUnitStatus unit = FHost.Unit();
+        if (!back || !unit.connected || unit.state != TSTATE_BOOT) {
+            ReportError(TUpdateStep::EnterBootFailed,
+                        Text("EnterBootModeFailed", "Не удалось войти в режим загрузчика"));
+            return false;
+        }
+    }
+    const quint32 size = FHeader.size;
+    TUpdateReport inBoot;
+    inBoot.step = TUpdateStep::InBootLoader;
+    inBoot.lines = {Info(Text("DeviceInBootMode", "Устройство в режиме загрузчика") + "...")};
+    inBoot.scroll = true;
+    inBoot.progressMax = size;
+    FReport(inBoot);
+
+    if (Send(QStringLiteral("fwupd op=init"), kInitTimeout) != RECV_OK) {
+        ReportError(TUpdateStep::InitFailed,
+                    Text("UpdateInitializationFailed", "Не удалось инициализировать обновление"),
+                    "!", true);
+        return false;
+    }
+    const QString updateFailed = Text("UnableUpdateFirmware", "Не удалось обновить прошивку");
+    const QByteArray& data = FImage.Data();
+    if (Send(Download(QByteArrayView(data.constData(), kFirmwareHeaderSize)),
+             kHeaderDownloadTimeout) != RECV_OK) {
+        ReportError(TUpdateStep::HeaderDownloadFailed, updateFailed, "!", true);
+        return false;
+    }
+    if (!FAnswer.isEmpty())
+        ReportAnswer(TUpdateStep::HeaderDownloadLines);
+    for (quint32 p = 0; p < size;) {
+        const quint32 n = std::min(kBootLoaderBlock, size - p);
+        if (Send(Download(QByteArrayView(data.constData() + kFirmwareHeaderSize + p, n)),
+                 kBlockDownloadTimeout) != RECV_OK) {
+            ReportError(TUpdateStep::BlockDownloadFailed, updateFailed, "!!", true);
+            return false;
+        }
+        p += n;
+        Progress(p);
+        if (!FAnswer.isEmpty())
+            ReportAnswer(TUpdateStep::BlockDownloadLines);
+    }
+    FHost.ResetReconnected();
+    if (Send(QStringLiteral("fwupd op=done"), kDoneTimeout) != RECV_OK) {
+        ReportError(TUpdateStep::DoneFailed, updateFailed, "!!!", true);
+        return false;
+    }
+    if (!FAnswer.isEmpty())
+        ReportAnswer(TUpdateStep::DoneLines);
+
+    FHost.Pause(kAfterRestartPause);
+    if (FHeader.IsBootloader()) {
+        if (!FHost.WaitReconnected(kReconnectTimeout) || !FHost.Unit().connected) {
+            ReportError(TUpdateStep::NoReconnectionAfterDone, restartFailed);
+            return false;
+        }
+    } else if (!FHost.Unit().connected) {
+        // The unit started the new firmware by itself: wait for it to come back before judging.
+        FHost.WaitReconnected(kReconnectTimeout);
+    }
+
+    TUnitStatus unit = FHost.Unit();
+    if (unit.connected && unit.state != TSTATE_FIRM) {
+        Report(TUpdateStep::Restarting,
+               {Info(Text("RestartDevice", "Перезапуск устройства") + "...")});
+        if (!RestartAndWait(QStringLiteral("rst")) || !FHost.Unit().connected) {
+            ReportError(TUpdateStep::FinalRestartFailed, restartFailed);
+            return false;
+        }
+        unit = FHost.Unit();
+        const bool noApplication =
+            FStart.state == TSTATE_BOOT && FStart.fwVersion == 0 && FHeader.IsBootloader();
+        if (unit.state != TSTATE_FIRM && !noApplication) {
+            ReportError(TUpdateStep::FinalRestartFailed, restartFailed);
+            return false;
+        }
+    }
+    if (!RunsImage()) {
+        ReportError(TUpdateStep::NotConfirmed,
+                    Text("UpdateNotConfirmed", "Устройство не подтвердило новую прошивку") +
+                        QStringLiteral(" (") + UnitNowText() + u')');
+        return false;
+    }
+    Report(TUpdateStep::BootLoaderPathDone,
+           {Info(FHeader.IsBootloader()
+                     ? Text("UpdateBootloaderDone", "Обновление загрузчика выполнено") + "!"
+                     : Text("UpdateFirmwareDone", "Обновление прошивки выполнено") + "!")});
+    return true;
+}
+
+}  // namespace kvx

@@ -1,0 +1,144 @@
+// The firmware update: writes a held image into the connected unit, either staged in its serial
+// flash ("sfer"/"sfwr", then "rst": the boot loader takes it on start) or through its boot loader
+// ("rst m=boot", then "fwupd"). Each report step goes to a callback; the unit's restarts and its
+// return through the automatic reconnection are the host's business.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "link/CommandChannel.h"
+#include "link/DevState.h"
+#include "services/FirmwareImage.h"
+
+namespace kvx {
+
+// The connected unit as its last identification left it.
+struct TUnitStatus {
+    bool connected = false;
+    TDevState state = TSTATE_UNKNOWN;
+    quint32 blVersion = 0;
+    quint32 fwVersion = 0;
+    TFirmwareTarget target;
+};
+
+// What the updater needs around the command channel.
+class FirmwareUpdateHost {
+public:
+    virtual ~FirmwareUpdateHost() = default;
+    // The channel to the unit; it may be another object after a reconnection.
+    virtual CommandChannel& Channel() = 0;
+    virtual TUnitStatus Unit() = 0;
+    // Forgets a reconnection that was signalled before.
+    virtual void ResetReconnected() = 0;
+    // Waits up to timeoutMs, with the command lock released, for an automatic reconnection to
+    // be identified; true when one was.
+    virtual bool WaitReconnected(int timeoutMs) = 0;
+    virtual void Pause(int ms) = 0;
+};
+
+// The steps of the update's report, in the order they can appear.
+enum class TUpdateStep {
+    Progress = 0,       // only the progress moves
+    Opening = 1,        // the pane cleared, the image's information lines
+    NotResponding = 2,  // "nop" not answered
+    Erasing = 3,        // before the staging area's erase
+    EraseFailed = 4,
+    Writing = 5,  // erased; the payload goes next
+    PayloadWriteFailed = 6,
+    HeaderWriteFailed = 7,
+    Written = 8,  // all written; restarting
+    RestartAfterWriteFailed = 9,
+    SerialFlashDone = 10,
+    RestartingIntoBoot = 11,
+    EnterBootFailed = 12,
+    InBootLoader = 13,
+    InitFailed = 14,
+    HeaderDownloadFailed = 15,
+    HeaderDownloadLines = 16,
+    BlockDownloadFailed = 17,
+    BlockDownloadLines = 18,
+    DoneFailed = 19,
+    DoneLines = 20,
+    NoReconnectionAfterDone = 21,
+    Restarting = 22,
+    FinalRestartFailed = 23,
+    BootLoaderPathDone = 24,
+    // Steps that keep a fitter from believing in an update that did not happen.
+    OtherUnit = 25,     // the image was checked for another unit than the one connected
+    FirmwareKept = 26,  // the serial-flash path ended with the old firmware running
+    NotConfirmed = 27,  // the boot-loader path ended without the new image running
+};
+
+struct TUpdateLine {
+    QString text;
+    bool error = false;  // red; otherwise the accent colour
+};
+
+struct TUpdateReport {
+    TUpdateStep step = TUpdateStep::Opening;
+    bool clear = false;  // clear the pane first
+    std::vector<TUpdateLine> lines;
+    bool scroll = false;                 // show the pane's last line afterwards
+    std::optional<quint32> progressMax;  // set up the progress panel 0..max
+    std::optional<quint32> progress;     // payload bytes written so far
+};
+
+class FirmwareUpdater {
+public:
+    using Reporter = std::function<void(const TUpdateReport&)>;
+
+    struct Options {
+        // Stage the image in the serial flash (used only for an application image).
+        bool viaSerialFlash = false;
+        // Shown in the opening block: the file and its size.
+        QString filePath;
+        qint64 fileSize = 0;
+    };
+
+    FirmwareUpdater(const FirmwareImage& image, Options options, FirmwareUpdateHost& host,
+                    Reporter report);
+
+    // Runs the whole update; true only when the unit runs the new image at the end (the held
+    // image may then be dropped).
+    bool Run();
+
+    // The command texts, as the unit gets them.
+    static QString SerialFlashWrite(quint32 address, QByteArrayView bytes);
+    static QString Download(QByteArrayView bytes);
+
+    static constexpr quint32 kSerialFlashBlock = 512;
+    static constexpr quint32 kBootLoaderBlock = 1024;
+
+private:
+    bool SerialFlashPath();
+    bool BootLoaderPath();
+    // Sends the restart command and waits for the unit to come back.
+    bool RestartAndWait(const QString& command);
+    // A step that runs after the unit came back: passes when the unit runs `state` with the
+    // image's version.
+    bool RunsImage() const;
+    TRecvState Send(const QString& command, int timeoutMs);
+
+    void Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll = true);
+    void ReportError(TUpdateStep step, const QString& message, const char* marks = "!",
+                     bool withAnswer = false);
+    void ReportAnswer(TUpdateStep step);
+    void Progress(quint32 written);
+    // "works with the firmware 1.02", "is not connected", ...: what the unit runs now.
+    QString UnitNowText() const;
+
+    const FirmwareImage& FImage;
+    const TFirmwareFileHeader FHeader;
+    Options FOptions;
+    FirmwareUpdateHost& FHost;
+    Reporter FReport;
+    TUnitStatus FStart;   // the unit when the update began
+    QStringList FAnswer;  // the lines of the last answer
+};
+
+}  // namespace kvx

@@ -1,0 +1,185 @@
+// The firmware update group "gboxFWUpdate" of the common page: opening and checking an image
+// file, and starting the update, whose steps the service log pane shows.
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "app/MainForm.h"
+#include "services/FirmwareImage.h"
+#include "services/FirmwareLog.h"
+#include "services/FirmwareUpdater.h"
+#include "services/ServiceLogPane.h"
+#include "ui/Language.h"
+
+using kvx::TextRole;
+
+namespace {
+
+// The updater's view of the window: the window's command channel, the identity that its
+// identification keeps, and the automatic reconnection's event.
+class WindowUpdateHost : public kvx::FirmwareUpdateHost {
+public:
+    explicit WindowUpdateHost(TMainForm& form) : form_(form) {}
+
+    kvx::CommandChannel& Channel() override { return form_; }
+
+    kvx::TUnitStatus Unit() override {
+        return form_.Synchronize([this] {
+            kvx::TUnitStatus unit;
+            unit.connected = form_.FConnected;
+            unit.state = form_.FDevState;
+            unit.blVersion = form_.FBLVersion;
+            unit.fwVersion = form_.FFWVersion;
+            unit.target = {form_.FHWID, form_.FHWVersion, form_.FUID};
+            return unit;
+        });
+    }
+
+    void ResetReconnected() override { form_.FConnectEvent.Reset(); }
+
+    bool WaitReconnected(int timeoutMs) override {
+        // Identification of the reconnection may need the lock meanwhile.
+        form_.FCommLock.unlock();
+        const bool back = form_.FConnectEvent.WaitFor(timeoutMs);
+        form_.FCommLock.lock();
+        // That identification let the terminal echo again.
+        form_.FTermLogSuspend = true;
+        return back;
+    }
+
+    void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    TMainForm& form_;
+};
+
+}  // namespace
+
+void TMainForm::BuildFirmwareGroup(QWidget* parent) {
+    auto& part = FFirmware;
+    part.gboxFWUpdate = new QGroupBox(parent);
+    part.gboxFWUpdate->setObjectName(QStringLiteral("gboxFWUpdate"));
+    auto* layout = new QVBoxLayout(part.gboxFWUpdate);
+    const auto button = [&](QToolButton*& field, const char* name, QAction* action) {
+        field = new QToolButton(part.gboxFWUpdate);
+        field->setObjectName(QLatin1String(name));
+        field->setDefaultAction(action);
+        field->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        layout->addWidget(field);
+    };
+    button(part.btnOpenFirmware, "btnOpenFirmware", ActionOpenFirmware);
+    button(part.btnUpdateFirmware, "btnUpdateFirmware", ActionUpdateFirmware);
+    cbUpdateMethodOTA = new QCheckBox(part.gboxFWUpdate);
+    cbUpdateMethodOTA->setObjectName(QStringLiteral("cbUpdateMethodOTA"));
+    layout->addWidget(cbUpdateMethodOTA);
+    layout->addStretch(1);
+
+    FTexts.insert(
+        FTexts.end(),
+        {
+            {part.gboxFWUpdate, TextRole::Caption, "TabCommonGBoxFWUpdate", "Обновление прошивки:"},
+            {cbUpdateMethodOTA, TextRole::Caption, "UpdateViaSerialFlashCaption",
+             "Записать в Serial Flash"},
+            {cbUpdateMethodOTA, TextRole::Hint, "UpdateViaSerialFlashHint",
+             "Прошивка записывается во внешнюю Flash; загрузчик устанавливает её при "
+             "запуске устройства, если она новее текущей по версии или дате сборки "
+             "либо текущая прошивка повреждена"},
+        });
+    connect(ActionOpenFirmware, &QAction::triggered, this, &TMainForm::ActionOpenFirmwareExecute);
+    connect(ActionUpdateFirmware, &QAction::triggered, this,
+            &TMainForm::ActionUpdateFirmwareExecute);
+}
+
+void TMainForm::ActionOpenFirmwareExecute() {
+    if (!FConnected || FUILocked)
+        return;
+    LockUI(true);
+    StopUnLockUITimer();
+    auto& part = FFirmware;
+
+    OpenDialog1.Filter =
+        QStringLiteral("%1 (*.fwu)|*.fwu|%2 (*.*)|*.*")
+            .arg(kvx::GetLangText(QStringLiteral("FirmwareFile"), QStringLiteral("Файл прошивки")),
+                 kvx::GetLangText(QStringLiteral("AllFiles"), QStringLiteral("Все файлы")));
+    OpenDialog1.DefaultExt = QStringLiteral("fwu");
+    OpenDialog1.FilterIndex = 0;
+    OpenDialog1.FileName = part.FFWFile;
+    if (!OpenDialog1.Execute(this) || !QFileInfo::exists(OpenDialog1.FileName)) {
+        LockUI(false);
+        return;
+    }
+
+    const auto writeLines = [this](const QStringList& lines, const QColor& colour) {
+        for (const QString& line : lines)
+            kvx::AppendPaneLine(*reUpdateLog, line, colour);
+    };
+    try {
+        reUpdateLog->clear();
+        part.FFWFileSize = 0;
+        part.FFWFile = OpenDialog1.FileName;
+        const kvx::TFirmwareLoadResult result =
+            kvx::FirmwareImage::Load(part.FFWFile, {FHWID, FHWVersion, FUID});
+        if (result.image) {
+            part.FFWData = result.image->Data();
+            writeLines(
+                kvx::FirmwareInfoLines(result.image->Header(), part.FFWFile, result.fileSize),
+                FBlueColor);
+            part.FFWBase = result.image->Header().base;
+            part.FFWFileSize = qint32(result.fileSize);
+        } else {
+            const bool unexpected = result.error == kvx::TFirmwareLoadError::Unexpected;
+            writeLines({kvx::FirmwareLoadErrorText(result.error) + u':',
+                        QStringLiteral("    ") + (unexpected ? result.detail : part.FFWFile)},
+                       kvx::kPaneRed);
+            if (unexpected)
+                part.FFWFile.clear();
+        }
+    } catch (...) {
+        qCWarning(kvx::lcFirmware) << "opening the firmware file failed unexpectedly";
+        part.FFWFile.clear();
+    }
+    if (part.FFWFileSize == 0)
+        part.FFWData.clear();
+    kvx::ScrollPaneToEnd(*reUpdateLog);
+    LockUI(false);
+}
+
+void TMainForm::ActionUpdateFirmwareExecute() {
+    auto& part = FFirmware;
+    if (!FConnected || FUILocked || part.FFWData.size() <= int(kvx::kFirmwareHeaderSize))
+        return;
+    const std::optional<kvx::FirmwareImage> image = kvx::FirmwareImage::FromData(part.FFWData);
+    if (!image)
+        return;
+    part.FUpdOTA = cbUpdateMethodOTA->isChecked();
+    kvx::FirmwareUpdater::Options options{part.FUpdOTA, part.FFWFile, part.FFWFileSize};
+    StartDeviceOperation({false, true, false, [this, image = *image, options] {
+                              WindowUpdateHost host(*this);
+                              const auto report = [this](const kvx::TUpdateReport& r) {
+                                  if (r.progressMax)
+                                      SetupProgressBar(int(*r.progressMax));
+                                  if (r.progress)
+                                      SetProgress(int(*r.progress));
+                                  if (r.lines.empty() && !r.clear)
+                                      return;
+                                  Synchronize([&] {
+                                      if (r.clear)
+                                          reUpdateLog->clear();
+                                      for (const kvx::TUpdateLine& line : r.lines)
+                                          kvx::AppendPaneLine(
+                                              *reUpdateLog, line.text,
+                                              line.error ? kvx::kPaneRed : FBlueColor);
+                                      if (r.scroll)
+                                          kvx::ScrollPaneToEnd(*reUpdateLog);
+                                  });
+                              };
+                              kvx::FirmwareUpdater updater(image, options, host, report);
+                              if (updater.Run())
+                                  Synchronize([this] { FFirmware.FFWData.clear(); });
+                          }});
+}

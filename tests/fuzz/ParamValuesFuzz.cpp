@@ -1,0 +1,257 @@
+// Drives the parsers of a parameter's "Value" field, the unit's three-part APN value and the
+// copies into 8-bit text fields with arbitrary answer lines, and checks each result against a
+// plain reference written here.
+//
+// Input: the answer line. It runs as one character per byte, as on the wire, and once more
+// decoded as UTF-8 so that characters above 0xFF reach the parsers too. The line's bytes also
+// serve as the source of the raw copies.
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "config/ConfigValues.h"
+#include "config/ParamValues.h"
+#include "link/AnswerFields.h"
+
+namespace {
+
+constexpr quint8 kGuardByte = 0x5A;
+constexpr std::size_t kGuard = 8;
+
+bool IsAsciiDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// The number of a run of ASCII digits, or nothing when it is not one or passes `max`.
+std::optional<quint64> Decimal(QStringView s, quint64 max) {
+    if (s.isEmpty() || !std::all_of(s.begin(), s.end(), IsAsciiDigit))
+        return std::nullopt;
+    quint64 n = 0;
+    for (const QChar c : s) {
+        const quint64 digit = c.unicode() - u'0';
+        if (n > (max - digit) / 10)
+            return std::nullopt;
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
+template <class T, bool (*Parse)(const QString&, T&)>
+void CheckUnsigned(const QString& line, const std::optional<QString>& field, quint64 max) {
+    T value{};
+    const bool ok = Parse(line, value);
+    const std::optional<quint64> expected = field ? Decimal(*field, max) : std::nullopt;
+    KVX_FUZZ_CHECK(ok == expected.has_value());
+    if (ok)
+        KVX_FUZZ_CHECK(value == *expected);
+}
+
+void CheckSigned(const QString& line, const std::optional<QString>& field) {
+    qint32 value = 0;
+    const bool ok = kvx::GetValueI32(line, value);
+    std::optional<qint64> expected;
+    if (field) {
+        QStringView digits(*field);
+        const bool negative = digits.startsWith(u'-');
+        if (negative || digits.startsWith(u'+'))
+            digits = digits.sliced(1);
+        if (const auto n = Decimal(digits, negative ? 2147483648u : 2147483647u))
+            expected = negative ? -static_cast<qint64>(*n) : static_cast<qint64>(*n);
+    }
+    KVX_FUZZ_CHECK(ok == expected.has_value());
+    if (ok)
+        KVX_FUZZ_CHECK(value == *expected);
+}
+
+void CheckVersions(const QString& line, const std::optional<QString>& field) {
+    quint16 v16 = 0;
+    quint16 ref16 = 0;
+    KVX_FUZZ_CHECK(kvx::GetValue8P8(line, v16) == (field && kvx::TryStrToVersion16(*field, ref16)));
+    quint32 v32 = 0;
+    quint32 ref32 = 0;
+    const bool ok32 = kvx::GetValue8P8P16(line, v32);
+    KVX_FUZZ_CHECK(ok32 == (field && kvx::TryStrToVersion32(*field, ref32)));
+    if (ok32)
+        KVX_FUZZ_CHECK(v32 == ref32);
+}
+
+// A buffer of `size` bytes between guards that nothing may touch.
+struct Guarded {
+    explicit Guarded(std::size_t size, quint8 fill = 0xEE)
+        : storage(size + 2 * kGuard, kGuardByte) {
+        std::fill(storage.begin() + kGuard, storage.end() - kGuard, fill);
+    }
+    std::span<quint8> Inner() {
+        return std::span(storage).subspan(kGuard, storage.size() - 2 * kGuard);
+    }
+    bool GuardsIntact() const {
+        return std::all_of(storage.begin(), storage.begin() + kGuard,
+                           [](quint8 b) { return b == kGuardByte; }) &&
+               std::all_of(storage.end() - kGuard, storage.end(),
+                           [](quint8 b) { return b == kGuardByte; });
+    }
+    std::vector<quint8> storage;
+};
+
+// What a text field of `size` bytes holds after a copy of `text`: the characters before the
+// first above 0xFF (or all that fit), then zeros. True when all of them fit.
+bool ExpectedField(QStringView text, std::size_t size, std::vector<quint8>& field) {
+    field.assign(size, 0);
+    std::size_t n = 0;
+    while (n + 1 < size && n < static_cast<std::size_t>(text.size()) &&
+           text[static_cast<qsizetype>(n)].unicode() <= 0xFF) {
+        field[n] = static_cast<quint8>(text[static_cast<qsizetype>(n)].unicode());
+        ++n;
+    }
+    return size > 0 && n == static_cast<std::size_t>(text.size());
+}
+
+void CheckStr(const QString& line, const std::optional<QString>& field) {
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{2}, std::size_t{16}, std::size_t{18}, std::size_t{32}}) {
+        Guarded buffer(size);
+        const bool ok = kvx::GetValueStr(line, buffer.Inner());
+        KVX_FUZZ_CHECK(buffer.GuardsIntact());
+        if (!field) {
+            KVX_FUZZ_CHECK(!ok);
+            continue;
+        }
+        std::vector<quint8> expected;
+        KVX_FUZZ_CHECK(ok == ExpectedField(*field, size, expected));
+        KVX_FUZZ_CHECK(std::equal(expected.begin(), expected.end(), buffer.Inner().begin()));
+        // A NUL inside the text ends it in the field, as every reader of the field sees it.
+        if (ok)
+            KVX_FUZZ_CHECK(kvx::CharArrayToStr(buffer.Inner()) == field->section(QChar(0), 0, 0));
+    }
+}
+
+// The three parts of an APN value, read by a reference that follows the value's grammar.
+std::optional<std::array<QString, 3>> ReferenceApn(const QString& value) {
+    std::array<QString, 3> parts;
+    if (value.isEmpty() || value == QLatin1String("\"\""))
+        return parts;
+    qsizetype pos = 0;
+    const auto skipBlanks = [&] {
+        while (pos < value.size() && value[pos] == u' ')
+            ++pos;
+    };
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            skipBlanks();
+            if (pos == value.size() || value[pos] != u',')
+                return std::nullopt;
+            ++pos;
+        }
+        skipBlanks();
+        if (pos == value.size() || value[pos] != u'"')
+            return std::nullopt;
+        const qsizetype close = value.indexOf(u'"', pos + 1);
+        if (close < 0)
+            return std::nullopt;
+        parts[i] = value.sliced(pos + 1, close - pos - 1);
+        if (parts[i].size() > 31 || std::any_of(parts[i].begin(), parts[i].end(),
+                                                [](QChar c) { return c.unicode() > 0xFF; }))
+            return std::nullopt;
+        pos = close + 1;
+    }
+    return parts;
+}
+
+void CheckApn(const QString& line, const std::optional<QString>& field) {
+    kvx::TAPN apn;
+    apn.apn.fill(0x11);
+    apn.username.fill(0x22);
+    apn.password.fill(0x33);
+    const kvx::TAPN before = apn;
+    const bool ok = kvx::ParseAPN(line, apn);
+    const auto expected = field ? ReferenceApn(*field) : std::nullopt;
+    KVX_FUZZ_CHECK(ok == expected.has_value());
+    if (!ok) {
+        KVX_FUZZ_CHECK(apn == before);
+        return;
+    }
+    const std::array<std::span<const quint8>, 3> got = {apn.apn, apn.username, apn.password};
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        std::vector<quint8> want;
+        KVX_FUZZ_CHECK(ExpectedField((*expected)[i], 32, want));
+        KVX_FUZZ_CHECK(std::equal(want.begin(), want.end(), got[i].begin(), got[i].end()));
+    }
+    // The value written back in the unit's own form reads as the same parts.
+    const QString again = QStringLiteral("Value: \"%1\",\"%2\",\"%3\"")
+                              .arg(kvx::CharArrayToStr(apn.apn), kvx::CharArrayToStr(apn.username),
+                                   kvx::CharArrayToStr(apn.password));
+    kvx::TAPN reread;
+    KVX_FUZZ_CHECK(kvx::ParseAPN(again, reread));
+    KVX_FUZZ_CHECK(kvx::CharArrayToStr(reread.apn) == kvx::CharArrayToStr(apn.apn) &&
+                   kvx::CharArrayToStr(reread.username) == kvx::CharArrayToStr(apn.username) &&
+                   kvx::CharArrayToStr(reread.password) == kvx::CharArrayToStr(apn.password));
+}
+
+void CheckVin(QStringView text) {
+    Guarded field(18);
+    const bool ok = kvx::StrToVin(field.Inner(), text);
+    KVX_FUZZ_CHECK(field.GuardsIntact());
+    const QString stored = kvx::CharArrayToStr(field.Inner());
+    KVX_FUZZ_CHECK(text.startsWith(stored));
+    KVX_FUZZ_CHECK(ok == (stored.size() == 17 && text.size() == 17));
+    for (const QChar c : stored) {
+        const char16_t u = c.unicode();
+        KVX_FUZZ_CHECK((u >= u'0' && u <= u'9') ||
+                       (u >= u'A' && u <= u'Z' && u != u'I' && u != u'O' && u != u'Q'));
+    }
+}
+
+void CheckLine(const QString& line) {
+    QString value;
+    std::optional<QString> field;
+    if (kvx::GetTagValue(line, QStringLiteral("Value"), value))
+        field = value;
+    CheckUnsigned<quint8, kvx::GetValueU8>(line, field, 0xFF);
+    CheckUnsigned<quint16, kvx::GetValueU16>(line, field, 0xFFFF);
+    CheckUnsigned<quint32, kvx::GetValueU32>(line, field, 0xFFFFFFFF);
+    CheckUnsigned<quint64, kvx::GetValueU64>(line, field, ~quint64{0});
+    CheckSigned(line, field);
+    CheckVersions(line, field);
+    CheckStr(line, field);
+    CheckApn(line, field);
+    CheckVin(line);
+    if (field)
+        CheckVin(*field);
+}
+
+void CheckCopy(std::span<const quint8> src) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{18}, src.size() + 1}) {
+        Guarded dest(size);
+        kvx::CopyToCharArray(src, dest.Inner());
+        KVX_FUZZ_CHECK(dest.GuardsIntact());
+        if (size == 0)
+            continue;
+        const std::size_t length = std::min<std::size_t>(
+            std::find(src.begin(), src.end(), quint8{0}) - src.begin(), size - 1);
+        KVX_FUZZ_CHECK(std::equal(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(length),
+                                  dest.Inner().begin()));
+        KVX_FUZZ_CHECK(std::all_of(dest.Inner().begin() + static_cast<std::ptrdiff_t>(length),
+                                   dest.Inner().end(), [](quint8 b) { return b == 0; }));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    CheckLine(QString::fromLatin1(bytes));
+    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }))
+        CheckLine(QString::fromUtf8(bytes));
+    CheckCopy(std::span(data, size));
+    return 0;
+}

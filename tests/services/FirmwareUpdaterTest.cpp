@@ -1,0 +1,412 @@
+// The firmware update without a window, against the emulated unit: the commands it sends, the
+// steps it reports and what the unit runs afterwards.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <regex>
+
+#include "emulator/Emulator.h"
+#include "services/FirmwareUpdater.h"
+#include "support/EmulatorUpdateHost.h"
+#include "support/FirmwareFileMaker.h"
+
+// Readable texts in failure messages.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace kvx {
+void PrintTo(TUpdateStep step, std::ostream* os) {
+    *os << "step " << int(step);
+}
+}  // namespace kvx
+
+namespace {
+
+using kvx::TUpdateStep;
+using kvxemu::Fault;
+using kvxemu::UnitMode;
+using namespace std::chrono_literals;
+
+constexpr quint32 kNewVersion = 0x01030007;  // 1.3.7
+
+kvx::FirmwareImage Image(quint32 size = 1024, quint32 base = 0x08008000,
+                         quint32 version = kNewVersion) {
+    kvxtest::FirmwareFileSpec spec;
+    spec.size = size;
+    spec.base = base;
+    spec.version = version;
+    auto result = kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(spec), {7, 0x0102, {}});
+    EXPECT_EQ(result.error, kvx::TFirmwareLoadError::None);
+    return *result.image;
+}
+
+// The commands the updater sent, identification left out; data shown by its length.
+std::vector<std::string> UpdateCommands(const kvxemu::Emulator& emu) {
+    static const std::regex data("^(.*) d=([0-9A-F]*)$");
+    std::vector<std::string> commands;
+    for (const std::string& line : emu.ReceivedCommands()) {
+        if (line == "?" || line == "state" || line == "version" || line == "mcuid")
+            continue;
+        std::smatch m;
+        if (std::regex_match(line, m, data))
+            commands.push_back(m[1].str() + " <" + std::to_string(m[2].length() / 2) + ">");
+        else
+            commands.push_back(line);
+    }
+    return commands;
+}
+
+struct Outcome {
+    bool ok = false;
+    std::vector<TUpdateStep> steps;  // progress left out
+    std::vector<quint32> progress;
+    QStringList lines;
+    QStringList errors;
+};
+
+class FirmwareUpdaterTest : public ::testing::Test {
+protected:
+    FirmwareUpdaterTest() {
+        emu.WithUnit([](kvxemu::UnitModel& u) { u.restartAway = 30ms; });
+    }
+
+    Outcome Run(const kvx::FirmwareImage& image, bool viaSerialFlash,
+                std::chrono::milliseconds waitLimit = 4s) {
+        kvxtest::EmulatorUpdateHost host(emu);
+        host.waitLimit = waitLimit;
+        emu.ClearReceived();
+        Outcome out;
+        kvx::FirmwareUpdater updater(image, {viaSerialFlash, QStringLiteral("/tmp/new.fwu"), 1408},
+                                     host, [&out](const kvx::TUpdateReport& r) {
+                                         if (r.progress)
+                                             out.progress.push_back(*r.progress);
+                                         if (r.step == TUpdateStep::Progress)
+                                             return;
+                                         out.steps.push_back(r.step);
+                                         for (const auto& line : r.lines) {
+                                             out.lines << line.text;
+                                             if (line.error)
+                                                 out.errors << line.text;
+                                         }
+                                     });
+        out.ok = updater.Run();
+        return out;
+    }
+
+    kvxemu::Emulator emu;
+};
+
+TEST_F(FirmwareUpdaterTest, SerialFlashPathStagesPayloadThenHeaderAndRestarts) {
+    const kvx::FirmwareImage image = Image();
+    const Outcome out = Run(image, true);
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(UpdateCommands(emu), (std::vector<std::string>{
+                                       "nop",
+                                       "sfer a=0 c=128 p=5860",
+                                       "sfwr a=384 p=5860 <512>",
+                                       "sfwr a=896 p=5860 <512>",
+                                       "sfwr a=0 p=5860 <384>",
+                                       "rst",
+                                   }));
+    EXPECT_EQ(out.progress, (std::vector<quint32>{512, 1024}));
+    EXPECT_EQ(out.steps, (std::vector<TUpdateStep>{TUpdateStep::Opening, TUpdateStep::Erasing,
+                                                   TUpdateStep::Writing, TUpdateStep::Written,
+                                                   TUpdateStep::SerialFlashDone}));
+    EXPECT_EQ(out.lines.last(), QStringLiteral("> Обновление прошивки выполнено!"));
+    EXPECT_TRUE(out.errors.isEmpty());
+    const kvxemu::UnitModel unit = emu.Unit();
+    EXPECT_EQ(unit.identity.fwVersion, "1.3.7");
+    EXPECT_EQ(unit.mode, UnitMode::Firm);
+    const auto staged = unit.flash.Read(0, 384 + 1024);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(staged.data()), qsizetype(staged.size())),
+              image.Data());
+}
+
+TEST_F(FirmwareUpdaterTest, OpeningBlockShowsTheImageAndTheCurrentVersion) {
+    const Outcome out = Run(Image(), true);
+    EXPECT_EQ(out.lines.mid(0, 9),
+              (QStringList{"Файл обновления прошивки:", "    /tmp/new.fwu",
+                           "Размер файла:", "    1408 байт", "Версия прошивки:", "    1.03.00007",
+                           "Дата сборки:", "    02-01-2020  00:00:00  UTC",
+                           "> Текущая версия прошивки: 1.02.00345"}));
+}
+
+TEST_F(FirmwareUpdaterTest, BootLoaderPathFromTheApplicationFirmware) {
+    const Outcome out = Run(Image(1040), false);
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(UpdateCommands(emu), (std::vector<std::string>{
+                                       "nop",
+                                       "rst m=boot",
+                                       "fwupd op=init",
+                                       "fwupd op=dnld <384>",
+                                       "fwupd op=dnld <1024>",
+                                       "fwupd op=dnld <16>",
+                                       "fwupd op=done",
+                                       "rst",
+                                   }));
+    EXPECT_EQ(out.progress, (std::vector<quint32>{1024, 1040}));
+    EXPECT_EQ(out.steps,
+              (std::vector<TUpdateStep>{TUpdateStep::Opening, TUpdateStep::RestartingIntoBoot,
+                                        TUpdateStep::InBootLoader, TUpdateStep::Restarting,
+                                        TUpdateStep::BootLoaderPathDone}));
+    EXPECT_EQ(out.lines.last(), QStringLiteral("> Обновление прошивки выполнено!"));
+    const kvxemu::UnitModel unit = emu.Unit();
+    EXPECT_EQ(unit.boot.blockSizes, (std::vector<std::size_t>{384, 1024, 16}));
+    EXPECT_EQ(unit.identity.fwVersion, "1.3.7");
+    EXPECT_EQ(unit.mode, UnitMode::Firm);
+}
+
+TEST_F(FirmwareUpdaterTest, BootLoaderImageTakesTheBootLoaderPathEvenWithTheBoxTicked) {
+    const Outcome out = Run(Image(0x7000, 0x08000000, 0x01010002), true);
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(UpdateCommands(emu).front(), "nop");
+    EXPECT_EQ(UpdateCommands(emu)[1], "rst m=boot");
+    EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
+    EXPECT_EQ(out.lines.last(), QStringLiteral("> Обновление загрузчика выполнено!"));
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("> Текущая версия загрузчика: 1.00.00005")));
+    EXPECT_EQ(emu.Unit().identity.blVersion, "1.1.2");
+    EXPECT_EQ(emu.Unit().mode, UnitMode::Firm);
+}
+
+TEST_F(FirmwareUpdaterTest, UnitAlreadyInItsBootLoaderIsNotRestartedIntoIt) {
+    emu.WithUnit([](kvxemu::UnitModel& u) { u.mode = UnitMode::Boot; });
+    const Outcome out = Run(Image(), false);
+    EXPECT_TRUE(out.ok);
+    const auto commands = UpdateCommands(emu);
+    EXPECT_EQ(commands[1], "fwupd op=init");
+    EXPECT_EQ(std::count(out.steps.begin(), out.steps.end(), TUpdateStep::RestartingIntoBoot), 0);
+}
+
+TEST_F(FirmwareUpdaterTest, UnitWithoutFirmwareStaysInItsNewBootLoader) {
+    emu.WithUnit([](kvxemu::UnitModel& u) {
+        u.mode = UnitMode::Boot;
+        u.identity.fwVersion = "0.0";
+    });
+    const Outcome out = Run(Image(1024, 0x08000000, 0x01010002), false);
+    EXPECT_TRUE(out.ok) << out.errors.join('\n').toStdString();
+    EXPECT_EQ(out.lines.last(), QStringLiteral("> Обновление загрузчика выполнено!"));
+    EXPECT_EQ(emu.Unit().mode, UnitMode::Boot);
+}
+
+TEST_F(FirmwareUpdaterTest, AnswerLinesOfTheBootLoaderAreShown) {
+    emu.WithUnit([](kvxemu::UnitModel& u) { u.boot.answerLines = {"CRC OK"}; });
+    const Outcome out = Run(Image(2048), false);
+    EXPECT_TRUE(out.ok);
+    // The header, two blocks and "done" each show the line.
+    EXPECT_EQ(out.lines.count(QStringLiteral("> CRC OK")), 4);
+    for (const TUpdateStep step : {TUpdateStep::HeaderDownloadLines,
+                                   TUpdateStep::BlockDownloadLines, TUpdateStep::DoneLines})
+        EXPECT_NE(std::find(out.steps.begin(), out.steps.end(), step), out.steps.end());
+}
+
+// Each failure ends the update with its own step and line, and nothing after it is sent.
+TEST_F(FirmwareUpdaterTest, EveryFailureStep) {
+    struct Case {
+        const char* name;
+        bool viaSerialFlash;
+        quint32 base;
+        std::function<void(kvxemu::Emulator&)> setUp;
+        TUpdateStep step;
+        QStringList errors;
+        std::chrono::milliseconds waitLimit = 4s;
+    };
+    const QString restartFailed = "Ошибка: Не удалось перезапустить устройство!";
+    const std::vector<Case> cases = {
+        {"nop unanswered",
+         true,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); },
+         TUpdateStep::NotResponding,
+         {"Ошибка: Устройство не отвечает!"}},
+        {"erase refused",
+         true,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForWord("sfer")); },
+         TUpdateStep::EraseFailed,
+         {"Ошибка: Не удалось стереть Flash!"}},
+        {"payload block refused",
+         true,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).Matching("^sfwr a=896 ")); },
+         TUpdateStep::PayloadWriteFailed,
+         {"Ошибка: Не удалось записать прошивку!"}},
+        {"header refused",
+         true,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).Matching("^sfwr a=0 ")); },
+         TUpdateStep::HeaderWriteFailed,
+         {"Ошибка: Не удалось записать прошивку!"}},
+        {"restart after writing refused",
+         true,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForWord("rst")); },
+         TUpdateStep::RestartAfterWriteFailed,
+         {restartFailed}},
+        {"restart into the boot loader refused",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForWord("rst")); },
+         TUpdateStep::EnterBootFailed,
+         {"Ошибка: Не удалось войти в режим загрузчика!"}},
+        {"comes back in the application",
+         false,
+         0x08008000,
+         [](auto& e) {
+             e.WithUnit([](kvxemu::UnitModel& u) { u.boot.comeBackIn = UnitMode::Firm; });
+         },
+         TUpdateStep::EnterBootFailed,
+         {"Ошибка: Не удалось войти в режим загрузчика!"}},
+        {"init refused",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Locked"}).Matching("op=init")); },
+         TUpdateStep::InitFailed,
+         {"Ошибка: Не удалось инициализировать обновление!", "  - Locked"}},
+        {"header refused by the boot loader",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Invalid header"}).Matching("op=dnld d=.{768}$")); },
+         TUpdateStep::HeaderDownloadFailed,
+         {"Ошибка: Не удалось обновить прошивку!", "  - Invalid header"}},
+        {"payload block refused by the boot loader",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Flash error"}).Matching("op=dnld d=.{2048}$")); },
+         TUpdateStep::BlockDownloadFailed,
+         {"Ошибка: Не удалось обновить прошивку!!", "  - Flash error"}},
+        {"unplugged mid-transfer",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$")); },
+         TUpdateStep::BlockDownloadFailed,
+         {"Ошибка: Не удалось обновить прошивку!!"}},
+        {"unplugged mid-staging",
+         true,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("^sfwr a=384 ")); },
+         TUpdateStep::PayloadWriteFailed,
+         {"Ошибка: Не удалось записать прошивку!"}},
+        {"done refused",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Digest mismatch"}).Matching("op=done")); },
+         TUpdateStep::DoneFailed,
+         {"Ошибка: Не удалось обновить прошивку!!!", "  - Digest mismatch"}},
+        {"new boot loader never comes back",
+         false,
+         0x08000000,
+         [](auto& e) {
+             e.WithUnit([](kvxemu::UnitModel& u) {
+                 u.mode = UnitMode::Boot;
+                 u.restartAway = 60s;
+             });
+         },
+         TUpdateStep::NoReconnectionAfterDone,
+         {restartFailed},
+         1500ms},
+        {"final restart refused",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).Matching("^rst$")); },
+         TUpdateStep::FinalRestartFailed,
+         {restartFailed}},
+        {"stays in the boot loader after the final restart",
+         false,
+         0x08008000,
+         [](auto& e) {
+             e.WithUnit([](kvxemu::UnitModel& u) {
+                 u.mode = UnitMode::Boot;
+                 u.boot.comeBackIn = UnitMode::Boot;
+             });
+         },
+         TUpdateStep::FinalRestartFailed,
+         {restartFailed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.ClearFaults();
+        emu.WithUnit([](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.restartAway = 30ms;
+        });
+        if (!emu.Present())
+            emu.Reappear();
+        c.setUp(emu);
+        const Outcome out = Run(Image(2048, c.base), c.viaSerialFlash, c.waitLimit);
+        EXPECT_FALSE(out.ok);
+        ASSERT_FALSE(out.steps.empty());
+        EXPECT_EQ(out.steps.back(), c.step);
+        EXPECT_EQ(out.errors, c.errors);
+    }
+}
+
+// The unit must be seen running the new image before the update counts as done.
+TEST_F(FirmwareUpdaterTest, StagedImageNotTakenEndsWithTheOldFirmwareNamed) {
+    emu.WithUnit([](kvxemu::UnitModel& u) { u.boot.takeStagedImage = false; });
+    const Outcome out = Run(Image(), true);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.steps.back(), TUpdateStep::FirmwareKept);
+    EXPECT_EQ(out.errors, QStringList{"Ошибка: Устройство сохранило прежнюю прошивку (работает "
+                                      "прошивка 1.02.00345)!"});
+}
+
+TEST_F(FirmwareUpdaterTest, ApplicationThatStartsByItselfIsWaitedFor) {
+    emu.WithUnit([](kvxemu::UnitModel& u) { u.boot.restartAfterApplication = true; });
+    const Outcome out = Run(Image(), false);
+    EXPECT_TRUE(out.ok) << out.errors.join('\n').toStdString();
+    EXPECT_EQ(out.lines.last(), QStringLiteral("> Обновление прошивки выполнено!"));
+    // It came back running the new firmware: no restart was needed.
+    EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
+}
+
+TEST_F(FirmwareUpdaterTest, ApplicationThatNeverComesBackIsNotReportedDone) {
+    // Already in its boot loader; after "done" it starts the new firmware and is never seen again.
+    emu.WithUnit([](kvxemu::UnitModel& u) {
+        u.mode = UnitMode::Boot;
+        u.boot.restartAfterApplication = true;
+        u.restartAway = 60s;
+    });
+    const Outcome out = Run(Image(), false, 1500ms);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.steps.back(), TUpdateStep::NotConfirmed);
+    EXPECT_EQ(out.errors, QStringList{"Ошибка: Устройство не подтвердило новую прошивку "
+                                      "(устройство не подключено)!"});
+}
+
+TEST_F(FirmwareUpdaterTest, BootLoaderThatDidNotProgramIsNotReportedDone) {
+    // "done" acknowledged without programming: the unit restarts into its old firmware.
+    emu.AddFault(Fault::Respond(kvxemu::Reply::Ok()).Matching("op=done"));
+    const Outcome out = Run(Image(), false);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.steps.back(), TUpdateStep::NotConfirmed);
+    EXPECT_EQ(out.errors, QStringList{"Ошибка: Устройство не подтвердило новую прошивку "
+                                      "(работает прошивка 1.02.00345)!"});
+}
+
+TEST_F(FirmwareUpdaterTest, ImageCheckedForAnotherUnitIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        const char* name;
+        std::function<void(kvxemu::UnitModel&)> other;
+    };
+    const Case cases[] = {
+        {"hardware id", [](auto& u) { u.identity.hwId = 9; }},
+        {"older hardware", [](auto& u) { u.identity.hwVersion = "1.3"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.WithUnit([&](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            c.other(u);
+        });
+        const Outcome out = Run(Image(), true);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.steps.back(), TUpdateStep::OtherUnit);
+        EXPECT_EQ(out.errors,
+                  QStringList{"Ошибка: Файл прошивки проверялся для другого устройства, откройте "
+                              "его заново!"});
+        EXPECT_TRUE(UpdateCommands(emu).empty());
+    }
+}
+
+}  // namespace

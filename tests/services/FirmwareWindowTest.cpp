@@ -1,0 +1,201 @@
+// The firmware group of the window against emulated units: opening image files into the service
+// log pane, and updates that restart the unit and find it again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "app/MainForm.h"
+#include "support/AppFolders.h"
+#include "support/FirmwareFileMaker.h"
+#include "support/Screenshot.h"
+#include "support/TempDir.h"
+#include "support/UnitRig.h"
+#include "support/Worker.h"
+
+using namespace std::chrono_literals;
+using kvxemu::Fault;
+using kvxtest::PumpUntil;
+
+namespace {
+
+struct PaneLine {
+    QString text;
+    QColor colour;
+    bool bold = false;
+};
+
+std::vector<PaneLine> PaneLines(const QTextEdit& pane) {
+    std::vector<PaneLine> lines;
+    for (QTextBlock b = pane.document()->begin(); b.isValid(); b = b.next()) {
+        const QTextCharFormat f = b.begin().fragment().charFormat();
+        lines.push_back({b.text(), f.foreground().color(), f.fontWeight() == QFont::Bold});
+    }
+    return lines;
+}
+
+class FirmwareWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emu = &rig.Plug(0);
+        form = rig.MakeForm();
+        form->show();
+        form->ActionConnectExecute();
+        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+    }
+
+    QString Write(const kvxtest::FirmwareFileSpec& spec, const QString& name = "new.fwu") {
+        return dir.write(name, kvxtest::MakeFirmwareFile(spec));
+    }
+
+    void Open(const QString& path) {
+        form->OpenDialog1.Responder = [path](kvx::TFileDialog& d) {
+            d.FileName = path;
+            return true;
+        };
+        form->ActionOpenFirmwareExecute();
+    }
+
+    QStringList PaneTexts() const {
+        QStringList texts;
+        for (const PaneLine& line : PaneLines(*form->reUpdateLog))
+            texts << line.text;
+        return texts;
+    }
+
+    // Runs the update and waits for its end.
+    void Update(bool viaSerialFlash) {
+        form->cbUpdateMethodOTA->setChecked(viaSerialFlash);
+        form->ActionUpdateFirmwareExecute();
+        ASSERT_TRUE(form->FUILocked);
+        ASSERT_TRUE(PumpUntil([&] { return !form->FUILocked && !form->FConnecting; }, 60s));
+    }
+
+    kvxtest::AppFolders folders;
+    kvxtest::TempDir dir;
+    kvxtest::UnitRig rig;
+    kvxemu::Emulator* emu = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(FirmwareWindowTest, CheckedImageIsHeldAndDescribed) {
+    kvxtest::FirmwareFileSpec spec;
+    spec.size = 4096;
+    const QString path = Write(spec);
+    Open(path);
+
+    EXPECT_EQ(PaneTexts(), (QStringList{"Файл обновления прошивки:", "    " + path, "Размер файла:",
+                                        "    4480 байт", "Версия прошивки:", "    1.03.00007",
+                                        "Дата сборки:", "    02-01-2020  00:00:00  UTC"}));
+    for (const PaneLine& line : PaneLines(*form->reUpdateLog)) {
+        EXPECT_EQ(line.colour, form->FBlueColor);
+        EXPECT_TRUE(line.bold);
+    }
+    EXPECT_EQ(form->FFirmware.FFWData.size(), 384 + 4096);
+    EXPECT_EQ(form->FFirmware.FFWFileSize, 4480);
+    EXPECT_EQ(form->FFirmware.FFWBase, 0x08008000u);
+    EXPECT_FALSE(form->FUILocked);
+    EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
+    EXPECT_TRUE(form->cbUpdateMethodOTA->isEnabled());
+    form->PageControl1->setCurrentWidget(form->tsCommon);
+    EXPECT_FALSE(kvxtest::SaveScreenshot(*form, "firmware-loaded").isEmpty());
+
+    // A cancelled dialog changes nothing.
+    form->OpenDialog1.Responder = [](kvx::TFileDialog&) { return false; };
+    form->ActionOpenFirmwareExecute();
+    EXPECT_EQ(PaneTexts().size(), 8);
+    EXPECT_EQ(form->FFirmware.FFWData.size(), 384 + 4096);
+
+    // A failed load drops the held image and says why, in red.
+    spec.badDigest = true;
+    const QString bad = Write(spec, "bad.fwu");
+    Open(bad);
+    const auto lines = PaneLines(*form->reUpdateLog);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "Файл прошивки повреждён, либо имеет неизвестный формат:");
+    EXPECT_EQ(lines[1].text, "    " + bad);
+    EXPECT_EQ(lines[0].colour, QColor(255, 0, 0));
+    EXPECT_TRUE(lines[1].bold);
+    EXPECT_TRUE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_EQ(form->FFirmware.FFWFileSize, 0);
+    EXPECT_EQ(form->FFirmware.FFWFile, bad);
+    EXPECT_FALSE(form->ActionUpdateFirmware->isEnabled());
+}
+
+TEST_F(FirmwareWindowTest, BootLoaderImageOffersNoSerialFlashAndMissingFileChangesNothing) {
+    kvxtest::FirmwareFileSpec spec;
+    spec.base = 0x08000000;
+    Open(Write(spec));
+    EXPECT_EQ(PaneTexts().first(), "Файл обновления загрузчика:");
+    EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
+    EXPECT_FALSE(form->cbUpdateMethodOTA->isEnabled());
+
+    Open(dir.file("missing.fwu"));
+    EXPECT_EQ(PaneTexts().first(), "Файл обновления загрузчика:");
+    EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
+}
+
+TEST_F(FirmwareWindowTest, SerialFlashUpdateEndsWithTheUnitRunningTheNewFirmware) {
+    Open(Write({}));
+    Update(true);
+    EXPECT_EQ(PaneTexts().last(), "> Обновление прошивки выполнено!");
+    EXPECT_EQ(emu->Unit().identity.fwVersion, "1.3.7");
+    EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
+    EXPECT_TRUE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_FALSE(form->ActionUpdateFirmware->isEnabled());
+    EXPECT_TRUE(form->FConnected);
+}
+
+TEST_F(FirmwareWindowTest, BootLoaderUpdateShowsItsProgressAndEndsDone) {
+    kvxtest::FirmwareFileSpec spec;
+    spec.size = 16 * 1024;
+    Open(Write(spec));
+    // Slow blocks, so that the update can be seen under way.
+    emu->AddFault(Fault::Delay(200ms).Matching("op=dnld d=.{2048}$").Always());
+    form->cbUpdateMethodOTA->setChecked(false);
+    form->PageControl1->setCurrentWidget(form->tsCommon);
+    form->ActionUpdateFirmwareExecute();
+    ASSERT_TRUE(PumpUntil([&] { return form->Gauge1->value() >= 8 * 1024; }, 30s));
+    EXPECT_TRUE(form->pnlProgress->isVisible());
+    EXPECT_EQ(form->Gauge1->maximum(), 16 * 1024);
+    EXPECT_LT(form->Gauge1->value(), 16 * 1024);
+    EXPECT_FALSE(kvxtest::SaveScreenshot(*form, "firmware-update").isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return !form->FUILocked && !form->FConnecting; }, 60s));
+    EXPECT_EQ(PaneTexts().last(), "> Обновление прошивки выполнено!");
+    EXPECT_TRUE(PaneTexts().contains("> Устройство в режиме загрузчика..."));
+    EXPECT_EQ(emu->Unit().identity.fwVersion, "1.3.7");
+    EXPECT_EQ(form->FDevState, kvx::TSTATE_FIRM);
+    EXPECT_FALSE(kvxtest::SaveScreenshot(*form, "firmware-update-done").isEmpty());
+}
+
+TEST_F(FirmwareWindowTest, ImageCheckedForAnotherUnitIsRefused) {
+    Open(Write({}));
+    // Another unit answers now: a newer hardware version than the image is made for.
+    emu->WithUnit([](kvxemu::UnitModel& u) { u.identity.hwVersion = "1.3"; });
+    form->btnCommonRefreshClick();
+    ASSERT_TRUE(kvxtest::WaitSettled(*form));
+    emu->ClearReceived();
+    Update(false);
+    EXPECT_EQ(PaneTexts().last(),
+              "Ошибка: Файл прошивки проверялся для другого устройства, откройте его заново!");
+    EXPECT_TRUE(emu->ReceivedCommands().empty());
+    EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
+}
+
+TEST_F(FirmwareWindowTest, RefusedBlockLeavesTheImageHeldForAnotherTry) {
+    Open(Write({}));
+    emu->AddFault(Fault::Fail({"Write error"}).Matching("^sfwr a=384 "));
+    Update(true);
+    EXPECT_EQ(PaneTexts().last(), "Ошибка: Не удалось записать прошивку!");
+    EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
+    EXPECT_FALSE(form->pnlProgress->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The terminal page and the modem information request of the window, against an emulated unit.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/MainForm.h"
+#include "support/AppFolders.h"
+#include "support/Screenshot.h"
+#include "support/UnitRig.h"
+#include "support/Worker.h"
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using kvxemu::Fault;
+using kvxemu::Reply;
+using kvxtest::PumpUntil;
+using kvxtest::WaitSettled;
+
+namespace {
+
+class TerminalWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emu = &rig.Plug(0);
+        Start();
+    }
+    void Start() {
+        form = rig.MakeForm();
+        form->ActionConnectExecute();
+        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+        form->PageControl1->setCurrentWidget(form->tsTerminal);
+        emu->ClearReceived();
+    }
+    // Types the command line and presses Send; returns once the interface is unlocked again.
+    void Send(const QString& text, std::chrono::milliseconds timeout = 10s) {
+        form->edtTermCmd->setEditText(text);
+        form->btnTermSend->click();
+        ASSERT_TRUE(WaitSettled(*form, timeout)) << text.toStdString();
+    }
+    QStringList History() const {
+        QStringList items;
+        for (int i = 0; i < form->edtTermCmd->count(); ++i)
+            items.append(form->edtTermCmd->itemText(i));
+        return items;
+    }
+    QString View() const { return form->mmoTerm->toPlainText(); }
+
+    kvxtest::AppFolders folders;
+    kvxtest::UnitRig rig;
+    kvxemu::Emulator* emu = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(TerminalWindowTest, AnswersShowAndTheHistoryKeepsAcceptedCommandsAcrossARestart) {
+    emu->AddFault(Fault::Respond(Reply::Ok()).ForWord("STATE"));
+    Send("state");
+    EXPECT_TRUE(View().contains("^MODE: FIRM\n*\n* OK")) << View().toStdString();
+    Send("version");
+    Send("STATE");  // already in the list: moves up in its old letter case
+    EXPECT_EQ(History(), (QStringList{"state", "version"}));
+    EXPECT_EQ(form->edtTermCmd->currentText(), "state");
+    // The command box selects its text, so the next typing replaces it.
+    EXPECT_EQ(form->edtTermCmd->lineEdit()->selectedText(), "state");
+    Send("bogus");  // refused: shown, but not kept
+    EXPECT_TRUE(View().contains("Unknown command\n*\n* FAIL")) << View().toStdString();
+    EXPECT_EQ(History(), (QStringList{"state", "version"}));
+    EXPECT_TRUE(form->FTermListModified);
+
+    // Enter in the command box sends, like the button, and adds no line break.
+    form->edtTermCmd->setEditText("sn");
+    form->edtTermCmd->lineEdit()->setFocus();
+    QTest::keyClick(form->edtTermCmd->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitSettled(*form));
+    EXPECT_EQ(History(), (QStringList{"sn", "state", "version"}));
+    EXPECT_EQ(emu->ReceivedCommands(),
+              (std::vector<std::string>{"state", "version", "STATE", "bogus", "sn"}));
+
+    // Enter in an empty command box sends nothing.
+    form->edtTermCmd->setEditText("   ");
+    QTest::keyClick(form->edtTermCmd->lineEdit(), Qt::Key_Enter);
+    EXPECT_FALSE(form->FUILocked);
+    QTest::qWait(100);
+    EXPECT_EQ(emu->ReceivedCommands().size(), 5u);
+
+    form.reset();  // the tool ends and saves its settings
+    Start();
+    EXPECT_EQ(History(), (QStringList{"sn", "state", "version"}));
+    EXPECT_TRUE(form->edtTermCmd->currentText().isEmpty());
+}
+
+TEST_F(TerminalWindowTest, CommandIsCleanedAndCyrillicGoesOutInWindows1251) {
+    emu->AddFault(Fault::Respond(Reply::Ok()).ForWord("pset").Always());
+    Send(u"\t pset c=APN\u00A0v='Тест' \r\n"_s);
+    ASSERT_TRUE(emu->WaitForCommands(1, 2s));
+    EXPECT_EQ(emu->ReceivedCommands()[0], "pset c=APN v='\xD2\xE5\xF1\xF2'");
+    EXPECT_EQ(History(), (QStringList{u"pset c=APN v='Тест'"_s}));
+    EXPECT_EQ(form->FTerminal.FTermCmd, u"pset c=APN v='Тест'"_s);
+}
+
+TEST_F(TerminalWindowTest, AcceptedLogModeCommandUpdatesTheLogMode) {
+    const auto set = [](std::string_view args, kvxemu::UnitModel&) {
+        return args.find("gnss") == std::string_view::npos ? Reply::Ok()
+                                                           : Reply::Fail({"Invalid value"});
+    };
+    emu->Register("pset", set);
+    emu->Register("PSET", set);
+    Send("PSET C=LOG V=IMU");
+    EXPECT_EQ(form->FLogMode, 1);
+    Send("pset c=log v=gnss");  // refused: the mode stays
+    EXPECT_EQ(form->FLogMode, 1);
+    Send("pset c = log v = modemterm");
+    EXPECT_EQ(form->FLogMode, 65);
+    Send("pset c=apn v=1");
+    EXPECT_EQ(form->FLogMode, 65);
+}
+
+TEST_F(TerminalWindowTest, OverlongCommandLineLeavesTheTerminalUsable) {
+    // The command box holds at most 32767 characters, as the system's own edit boxes do; what
+    // it holds goes out as one line, which the unit refuses.
+    Send(QString(64 * 1024, u'x'), 15s);
+    ASSERT_TRUE(emu->WaitForCommands(1, 2s));
+    EXPECT_EQ(emu->ReceivedCommands()[0], std::string(32767, 'x'));
+    EXPECT_TRUE(History().isEmpty());
+    EXPECT_TRUE(form->FConnected);
+    Send("state");
+    EXPECT_EQ(History(), (QStringList{"state"}));
+    EXPECT_TRUE(View().endsWith("^MODE: FIRM\n*\n* OK")) << View().right(200).toStdString();
+}
+
+TEST_F(TerminalWindowTest, UnansweredCommandLeavesTheTerminalUsable) {
+    emu->AddFault(Fault::NoAnswer().ForWord("sn"));
+    const auto start = std::chrono::steady_clock::now();
+    Send("sn", 15s);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 7900ms);
+    EXPECT_TRUE(History().isEmpty());
+    Send("state");
+    EXPECT_EQ(History(), (QStringList{"state"}));
+}
+
+TEST_F(TerminalWindowTest, TerminalWorksWithTheBootLoader) {
+    emu->WithUnit([](kvxemu::UnitModel& unit) { unit.mode = kvxemu::UnitMode::Boot; });
+    form->btnCommonRefresh->click();
+    ASSERT_TRUE(WaitSettled(*form));
+    ASSERT_EQ(form->FDevState, kvx::TSTATE_BOOT);
+    EXPECT_TRUE(form->btnTermSend->isEnabled());
+    EXPECT_FALSE(form->btnModemInfoRequest->isEnabled());
+    emu->ClearReceived();
+    Send("state");
+    EXPECT_TRUE(View().contains("^MODE: BOOT")) << View().toStdString();
+}
+
+TEST_F(TerminalWindowTest, ModemInformationIsReadAgain) {
+    emu->AddFault(Fault::Respond(Reply::Ok({"Name: ICCID"})).ForParams({"ICCID"}));
+    emu->WithUnit([](kvxemu::UnitModel& unit) { unit.params["IMEI"] = "490154203237518"; });
+    form->btnModemInfoRequest->click();
+    ASSERT_TRUE(WaitSettled(*form));
+    EXPECT_EQ(form->edtIMEI->text(), "490154203237518");
+    EXPECT_EQ(form->edtICCID->text(), "???");
+    EXPECT_EQ(form->edtIMSI->text(), "250991234567890");
+    EXPECT_EQ(form->FDevICCID, "???");
+    EXPECT_EQ(emu->ReceivedCommands(),
+              (std::vector<std::string>{"pget c=IMEI", "pget c=ICCID", "pget c=IMSI"}));
+    // Its traffic is not echoed in the terminal view.
+    EXPECT_FALSE(View().contains("IMEI"));
+}
+
+TEST_F(TerminalWindowTest, TerminalPageScreenshot) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const char* command : {"?", "state", "version", "pget c=IMEI", "bogus"})
+        Send(QString::fromLatin1(command));
+    form->edtTermCmd->setEditText("pget c=log");
+    QTest::qWait(50);
+    EXPECT_FALSE(kvxtest::SaveScreenshot(*form, QStringLiteral("terminal-page")).isEmpty());
+}
+
+}  // namespace

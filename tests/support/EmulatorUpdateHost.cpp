@@ -1,0 +1,93 @@
+#include "support/EmulatorUpdateHost.h"
+
+#include <thread>
+
+#include "link/Identity.h"
+
+namespace kvxtest {
+
+EmulatorUpdateHost::EmulatorUpdateHost(kvxemu::Emulator& emu) : emu_(emu) {
+    emu_.SetHooks({[this] { vanished_ = true; }, {}});
+    Connect();
+}
+
+EmulatorUpdateHost::~EmulatorUpdateHost() {
+    emu_.SetHooks({});
+}
+
+bool EmulatorUpdateHost::Connect() {
+    const std::string path = emu_.CommandPortPath();
+    if (path.empty())
+        return false;
+    auto channel = std::make_unique<PortChannel>(path);
+    kvx::TUnitStatus status;
+    QStringList lines;
+    const auto answered = [&](const char* command) {
+        return channel->SendCmd(QString::fromLatin1(command), 2000, lines) == kvx::RECV_OK &&
+               !lines.isEmpty();
+    };
+    QString name;
+    quint8 rdp = 0;
+    if (!answered("?") ||
+        !kvx::ParseHWInfo(lines[0], name, status.target.hwver, status.target.hwid, rdp) ||
+        !answered("state") || !kvx::ParseDevState(lines[0], status.state) || !answered("version"))
+        return false;
+    kvx::TImageVersion bl;
+    kvx::TImageVersion fw;
+    for (const QString& line : lines)
+        kvx::ParseVersion(line, bl, fw);
+    status.blVersion = bl.version;
+    status.fwVersion = fw.version;
+    if (answered("mcuid"))
+        kvx::ParseMCUID(lines[0], status.target.uid);
+    status.connected = true;
+    std::lock_guard guard(lock_);
+    channel_ = std::move(channel);
+    status_ = status;
+    return true;
+}
+
+kvx::CommandChannel& EmulatorUpdateHost::Channel() {
+    std::lock_guard guard(lock_);
+    return *channel_;
+}
+
+kvx::TUnitStatus EmulatorUpdateHost::Unit() {
+    std::lock_guard guard(lock_);
+    kvx::TUnitStatus status = status_;
+    if (vanished_)
+        status.connected = false;
+    return status;
+}
+
+void EmulatorUpdateHost::ResetReconnected() {
+    reconnected_ = false;
+}
+
+bool EmulatorUpdateHost::WaitReconnected(int timeoutMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::min<std::chrono::milliseconds>(std::chrono::milliseconds(timeoutMs), waitLimit);
+    while (!reconnected_ && std::chrono::steady_clock::now() < deadline) {
+        if (vanished_ && emu_.Present()) {
+            // Identification may find the ports before the unit listens on them: retry.
+            if (Connect()) {
+                vanished_ = false;
+                reconnected_ = true;
+                ++reconnections_;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool came = reconnected_;
+    reconnected_ = false;
+    return came;
+}
+
+void EmulatorUpdateHost::Pause(int ms) {
+    std::this_thread::sleep_for(
+        std::min<std::chrono::milliseconds>(std::chrono::milliseconds(ms), pauseLimit));
+}
+
+}  // namespace kvxtest
