@@ -5,6 +5,7 @@
 // Usage: bench_connect [runs]   (default 50)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +58,9 @@ int main(int argc, char* argv[]) {
         clock.start();
         form->ActionConnectExecute();
         if (!kvxtest::WaitIdentified(*form)) {
-            std::fprintf(stderr, "run %d: the unit was not identified\n", run + 1);
+            // What the window said about it, to tell a slow machine from a fault.
+            std::fprintf(stderr, "run %d: the unit was not identified; the log ends:\n%s\n",
+                         run + 1, qPrintable(form->mmoLog->toPlainText().right(800)));
             return 1;
         }
         totals.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
