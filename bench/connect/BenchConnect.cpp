@@ -1,11 +1,11 @@
 // Connect to identified: ActionConnect until the unit is identified and the interface unlocked,
-// against an emulated unit that answers at once, 50 times. Prints the median and spread of the
-// whole time, and of the tool's own time: the whole less the pauses the connection makes on
-// purpose (10 ms after opening the command port, 200 ms before the first identification
-// command, 10 ms before the interface unlocks).
+// against an emulated unit that answers at once, 50 times. Prints the whole time and the tool's
+// own time (the whole less the pauses the connection makes on purpose), each with its median and
+// 90th percentile against the goal of 50 ms, so a goal met only by the median shows.
 // Usage: bench_connect [runs]   (default 50)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +13,32 @@
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
+#include "bench/RawPort.h"
 #include "support/UnitRig.h"
 
 namespace {
 
+using kvxbench::Percentile;
+
+constexpr double kGoalMs = 50;
+
+// The pauses the connection makes on purpose, whatever the unit:
+// - 10 ms after opening the command port: the port's lines settle (DTR and RTS are set off on
+//   open) before the tool decides whether the open held;
+// - 200 ms before the first identification command: the unit finishes whatever it was writing
+//   when the port opened, so the first answer is not mixed with the tail of earlier output;
+// - 10 ms before the interface unlocks: the unlock runs from the window's timer on the UI thread,
+//   after the hand-overs the identification queued there.
 constexpr double kDeliberatePausesMs = 10 + 200 + 10;
 
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+void PrintAgainstGoal(const char* what, const std::vector<double>& times) {
+    const double median = Percentile(times, 50);
+    const double p90 = Percentile(times, 90);
+    std::printf(
+        "  %-40s median %6.1f ms, 90th %6.1f ms, 10th %6.1f, longest %6.1f  "
+        "(goal: under %.0f ms) median %s, 90th %s\n",
+        what, median, p90, Percentile(times, 10), Percentile(times, 100), kGoalMs,
+        median < kGoalMs ? "met" : "MISSED", p90 < kGoalMs ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -41,7 +58,9 @@ int main(int argc, char* argv[]) {
         clock.start();
         form->ActionConnectExecute();
         if (!kvxtest::WaitIdentified(*form)) {
-            std::fprintf(stderr, "run %d: the unit was not identified\n", run + 1);
+            // What the window said about it, to tell a slow machine from a fault.
+            std::fprintf(stderr, "run %d: the unit was not identified; the log ends:\n%s\n",
+                         run + 1, qPrintable(form->mmoLog->toPlainText().right(800)));
             return 1;
         }
         totals.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
@@ -51,11 +70,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> own;
     for (const double total : totals)
         own.push_back(total - kDeliberatePausesMs);
-    std::printf("connect to identified, %d runs\n", runs);
-    std::printf("  whole time:  median %.1f ms, 10th %.1f, 90th %.1f, longest %.1f\n",
-                Percentile(totals, 0.5), Percentile(totals, 0.1), Percentile(totals, 0.9),
-                Percentile(totals, 1.0));
-    std::printf("  tool's own:  median %.1f ms (goal: under 50), 90th %.1f\n", Percentile(own, 0.5),
-                Percentile(own, 0.9));
+    std::printf("connect to identified, %d runs (platform %s)\n", runs,
+                qPrintable(QGuiApplication::platformName()));
+    PrintAgainstGoal("whole time", totals);
+    PrintAgainstGoal("tool's own (less 220 ms of pauses)", own);
     return 0;
 }

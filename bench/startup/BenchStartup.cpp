@@ -1,31 +1,50 @@
-// Start-up cost: starts the tool's start-up probe and a minimal Qt window alternately, each
-// until its first painted frame, and prints the median wall time of both and their ratio.
+// Start-up cost: starts the tool's start-up probe and a minimal Qt window alternately, each until
+// its window has settled (no painting for a while after the last start-up frame), and compares
+// each tool run with the minimal run beside it: those paired ratios, of wall time to the first
+// frame, to the settled frame and of CPU time, with their spread, so that the machine's drift
+// between runs stays out of the ratio.
 // Usage: bench_startup [runs]   (default 30). The platform is QT_QPA_PLATFORM's, else xcb when
 // DISPLAY is set, else offscreen; under Xvfb: xvfb-run -a build/bench/bench_startup
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench/RawPort.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kvxbench::Percentile;
 
-// Milliseconds from spawning the program to its "painted" line; negative on failure.
-double TimeToFirstFrame(const std::string& program) {
+struct StartUp {
+    double firstMs = 0;    // spawn to the end of the first frame
+    double settledMs = 0;  // spawn to the end of the last start-up frame
+    double cpuMs = 0;      // CPU the process used up to that frame
+};
+
+long long MonotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Runs the probe until it reports its settled frame; nothing on failure.
+std::optional<StartUp> Measure(const std::string& program) {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -34,36 +53,41 @@ double TimeToFirstFrame(const std::string& program) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
 
-    const auto start = Clock::now();
+    const long long start = MonotonicNs();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
-        return -1;
+        return std::nullopt;
     }
     std::string out;
-    char buffer[64];
+    char buffer[128];
     while (out.find('\n') == std::string::npos) {
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n <= 0)
             break;
         out.append(buffer, static_cast<size_t>(n));
     }
-    const auto painted = Clock::now();
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (out.rfind("painted", 0) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(painted - start).count();
+    std::istringstream line(out);
+    std::string word;
+    long long first = 0;
+    long long settled = 0;
+    long long cpu = 0;
+    if (!(line >> word >> first >> settled >> cpu) || word != "painted")
+        return std::nullopt;
+    return StartUp{static_cast<double>(first - start) / 1e6,
+                   static_cast<double>(settled - start) / 1e6, static_cast<double>(cpu) / 1e6};
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+void PrintSeries(const char* what, const std::vector<double>& values, const char* unit) {
+    std::printf("  %-28s median %7.2f%s  (25th %.2f, 75th %.2f, 10th %.2f, 90th %.2f)\n", what,
+                Percentile(values, 50), unit, Percentile(values, 25), Percentile(values, 75),
+                Percentile(values, 10), Percentile(values, 90));
 }
 
 }  // namespace
@@ -84,28 +108,49 @@ int main(int argc, char* argv[]) {
     setenv("XDG_CONFIG_HOME", settings, 1);
 
     // One untimed run each warms the file cache.
-    TimeToFirstFrame(tool);
-    TimeToFirstFrame(minimal);
+    Measure(tool);
+    Measure(minimal);
 
-    std::vector<double> toolTimes;
-    std::vector<double> minimalTimes;
+    std::vector<double> toolFirst, toolSettled, toolCpu, minFirst, minSettled, minCpu;
+    std::vector<double> firstRatio, settledRatio, cpuRatio;
     for (int i = 0; i < runs; ++i) {
-        const double t = TimeToFirstFrame(tool);
-        const double m = TimeToFirstFrame(minimal);
-        if (t < 0 || m < 0) {
+        // Which of the pair goes first alternates, so neither always meets a warmer machine.
+        const bool toolFirstInPair = i % 2 == 0;
+        std::optional<StartUp> t = toolFirstInPair ? Measure(tool) : std::nullopt;
+        const std::optional<StartUp> m = Measure(minimal);
+        if (!toolFirstInPair)
+            t = Measure(tool);
+        if (!t || !m) {
             std::fprintf(stderr, "a probe failed to show its window\n");
             return 1;
         }
-        toolTimes.push_back(t);
-        minimalTimes.push_back(m);
+        toolFirst.push_back(t->firstMs);
+        toolSettled.push_back(t->settledMs);
+        toolCpu.push_back(t->cpuMs);
+        minFirst.push_back(m->firstMs);
+        minSettled.push_back(m->settledMs);
+        minCpu.push_back(m->cpuMs);
+        firstRatio.push_back(t->firstMs / m->firstMs);
+        settledRatio.push_back(t->settledMs / m->settledMs);
+        cpuRatio.push_back(t->cpuMs / m->cpuMs);
     }
     std::filesystem::remove_all(settings);
 
-    const double toolMedian = Median(toolTimes);
-    const double minimalMedian = Median(minimalTimes);
-    std::printf("runs: %d (platform %s)\n", runs, std::getenv("QT_QPA_PLATFORM"));
-    std::printf("tool main window, first frame:  median %.1f ms\n", toolMedian);
-    std::printf("minimal Qt window, first frame: median %.1f ms\n", minimalMedian);
-    std::printf("ratio: %.2f (goal: at most 1.5)\n", toolMedian / minimalMedian);
+    std::printf("runs: %d pairs (platform %s)\n", runs, std::getenv("QT_QPA_PLATFORM"));
+    std::printf("tool main window:\n");
+    PrintSeries("first frame", toolFirst, " ms");
+    PrintSeries("settled frame", toolSettled, " ms");
+    PrintSeries("CPU to settled", toolCpu, " ms");
+    std::printf("minimal Qt window:\n");
+    PrintSeries("first frame", minFirst, " ms");
+    PrintSeries("settled frame", minSettled, " ms");
+    PrintSeries("CPU to settled", minCpu, " ms");
+    std::printf("paired ratios, tool / minimal:\n");
+    PrintSeries("first frame", firstRatio, "");
+    PrintSeries("settled frame", settledRatio, "");
+    PrintSeries("CPU to settled", cpuRatio, "");
+    const double settled = Percentile(settledRatio, 50);
+    std::printf("settled-frame ratio %.2f (goal: at most 1.5) %s\n", settled,
+                settled <= 1.5 ? "met" : "MISSED");
     return 0;
 }

@@ -3,14 +3,14 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "bench/startup/FirstFrame.h"
+#include "bench/startup/SettledFrame.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QMainWindow window;
     window.setCentralWidget(new QLabel(QStringLiteral("Hello"), &window));
     window.resize(934, 773);
-    kvxbench::ReportFirstFrame(window);
+    kvxbench::ReportSettledFrame(window);
     window.show();
     return QApplication::exec();
 }

@@ -27,7 +27,7 @@
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
-#include "bench/LoopGaps.h"
+#include "bench/LoopLateness.h"
 #include "bench/RawPort.h"
 #include "emulator/Emulator.h"
 #include "services/StatePoll.h"
@@ -158,16 +158,16 @@ int main(int argc, char* argv[]) {
     std::printf("  tool's share beyond idle and the exchanges: %.3f%% of a core (goal: under 2)\n",
                 (pollingShare - idleShare - rawShare) * 100);
 
-    kvxbench::LoopGaps idleGaps;
+    kvxbench::LoopLateness idleGaps;
     form->chkStateRequest->setChecked(false);
     form->chkStateRequestClick();
     idleGaps.Start();
     RunFor(idleSeconds * 1000);
     idleGaps.Stop();
     std::printf("event loop during %d s without polling\n", idleSeconds);
-    idleGaps.Print();
+    idleGaps.Print("idle");
 
-    kvxbench::LoopGaps gaps;
+    kvxbench::LoopLateness gaps;
     form->chkStateRequest->setChecked(true);
     form->chkStateRequestClick();
     gaps.Start();
@@ -175,7 +175,7 @@ int main(int argc, char* argv[]) {
     RunFor(seconds * 1000);
     gaps.Stop();
     std::printf("event loop during %.0f s more of polling\n", MicrosSince(start) / 1e6);
-    gaps.Print();
+    gaps.Print("polling");
     form->chkStateRequest->setChecked(false);
     form->chkStateRequestClick();
     return 0;
