@@ -101,10 +101,6 @@ void CheckLine(const QString& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    CheckLine(QString::fromLatin1(bytes));
-    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }))
-        CheckLine(QString::fromUtf8(bytes));
+    kvxfuzz::ForEachReading(data, size, CheckLine);
     return 0;
 }

@@ -1,9 +1,12 @@
 // Helpers of the fuzz targets that copy texts into fixed 8-bit fields.
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <QStringView>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -43,6 +46,17 @@ inline bool ExpectedField(QStringView text, std::size_t size, std::vector<quint8
         ++n;
     }
     return size > 0 && n == static_cast<std::size_t>(text.size());
+}
+
+// Runs `check` on the input read as one character per byte, as on the wire, and, when it holds
+// bytes above 0x7F, once more decoded as UTF-8 so that characters above 0xFF come in too.
+template <class Check>
+void ForEachReading(const std::uint8_t* data, std::size_t size, Check check) {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    check(QString::fromLatin1(bytes));
+    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }))
+        check(QString::fromUtf8(bytes));
 }
 
 }  // namespace kvxfuzz

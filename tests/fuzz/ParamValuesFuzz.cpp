@@ -153,11 +153,7 @@ void CheckCopy(std::span<const quint8> src) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    CheckLine(QString::fromLatin1(bytes));
-    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }))
-        CheckLine(QString::fromUtf8(bytes));
+    kvxfuzz::ForEachReading(data, size, CheckLine);
     CheckCopy(std::span(data, size));
     return 0;
 }
