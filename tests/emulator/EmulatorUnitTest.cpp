@@ -75,7 +75,7 @@ protected:
         }
     }
 
-    const UnitModel defaults;
+    const UnitModel defaults{};
     Emulator emu;
     Port cmd{emu.CommandPortPath()};
 };

@@ -1,6 +1,5 @@
-// Drives the parsers of a parameter's "Value" field, the unit's three-part APN value and the
-// copies into 8-bit text fields with arbitrary answer lines, and checks each result against a
-// plain reference written here.
+// Drives the parsers of a parameter's "Value" field and the copies into 8-bit text fields with
+// arbitrary answer lines, and checks each result against a plain reference written here.
 //
 // Input: the answer line. It runs as one character per byte, as on the wire, and once more
 // decoded as UTF-8 so that characters above 0xFF reach the parsers too. The line's bytes also
@@ -16,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "FieldFuzz.h"
 #include "FuzzCheck.h"
 #include "config/ConfigValues.h"
 #include "config/ParamValues.h"
@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr quint8 kGuardByte = 0x5A;
-constexpr std::size_t kGuard = 8;
+using kvxfuzz::ExpectedField;
+using kvxfuzz::Guarded;
 
 bool IsAsciiDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
@@ -83,37 +83,6 @@ void CheckVersions(const QString& line, const std::optional<QString>& field) {
         KVX_FUZZ_CHECK(v32 == ref32);
 }
 
-// A buffer of `size` bytes between guards that nothing may touch.
-struct Guarded {
-    explicit Guarded(std::size_t size, quint8 fill = 0xEE)
-        : storage(size + 2 * kGuard, kGuardByte) {
-        std::fill(storage.begin() + kGuard, storage.end() - kGuard, fill);
-    }
-    std::span<quint8> Inner() {
-        return std::span(storage).subspan(kGuard, storage.size() - 2 * kGuard);
-    }
-    bool GuardsIntact() const {
-        return std::all_of(storage.begin(), storage.begin() + kGuard,
-                           [](quint8 b) { return b == kGuardByte; }) &&
-               std::all_of(storage.end() - kGuard, storage.end(),
-                           [](quint8 b) { return b == kGuardByte; });
-    }
-    std::vector<quint8> storage;
-};
-
-// What a text field of `size` bytes holds after a copy of `text`: the characters before the
-// first above 0xFF (or all that fit), then zeros. True when all of them fit.
-bool ExpectedField(QStringView text, std::size_t size, std::vector<quint8>& field) {
-    field.assign(size, 0);
-    std::size_t n = 0;
-    while (n + 1 < size && n < static_cast<std::size_t>(text.size()) &&
-           text[static_cast<qsizetype>(n)].unicode() <= 0xFF) {
-        field[n] = static_cast<quint8>(text[static_cast<qsizetype>(n)].unicode());
-        ++n;
-    }
-    return size > 0 && n == static_cast<std::size_t>(text.size());
-}
-
 void CheckStr(const QString& line, const std::optional<QString>& field) {
     for (const std::size_t size :
          {std::size_t{1}, std::size_t{2}, std::size_t{16}, std::size_t{18}, std::size_t{32}}) {
@@ -131,68 +100,6 @@ void CheckStr(const QString& line, const std::optional<QString>& field) {
         if (ok)
             KVX_FUZZ_CHECK(kvx::CharArrayToStr(buffer.Inner()) == field->section(QChar(0), 0, 0));
     }
-}
-
-// The three parts of an APN value, read by a reference that follows the value's grammar.
-std::optional<std::array<QString, 3>> ReferenceApn(const QString& value) {
-    std::array<QString, 3> parts;
-    if (value.isEmpty() || value == QLatin1String("\"\""))
-        return parts;
-    qsizetype pos = 0;
-    const auto skipBlanks = [&] {
-        while (pos < value.size() && value[pos] == u' ')
-            ++pos;
-    };
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            skipBlanks();
-            if (pos == value.size() || value[pos] != u',')
-                return std::nullopt;
-            ++pos;
-        }
-        skipBlanks();
-        if (pos == value.size() || value[pos] != u'"')
-            return std::nullopt;
-        const qsizetype close = value.indexOf(u'"', pos + 1);
-        if (close < 0)
-            return std::nullopt;
-        parts[i] = value.sliced(pos + 1, close - pos - 1);
-        if (parts[i].size() > 31 || std::any_of(parts[i].begin(), parts[i].end(),
-                                                [](QChar c) { return c.unicode() > 0xFF; }))
-            return std::nullopt;
-        pos = close + 1;
-    }
-    return parts;
-}
-
-void CheckApn(const QString& line, const std::optional<QString>& field) {
-    kvx::TAPN apn;
-    apn.apn.fill(0x11);
-    apn.username.fill(0x22);
-    apn.password.fill(0x33);
-    const kvx::TAPN before = apn;
-    const bool ok = kvx::ParseAPN(line, apn);
-    const auto expected = field ? ReferenceApn(*field) : std::nullopt;
-    KVX_FUZZ_CHECK(ok == expected.has_value());
-    if (!ok) {
-        KVX_FUZZ_CHECK(apn == before);
-        return;
-    }
-    const std::array<std::span<const quint8>, 3> got = {apn.apn, apn.username, apn.password};
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        std::vector<quint8> want;
-        KVX_FUZZ_CHECK(ExpectedField((*expected)[i], 32, want));
-        KVX_FUZZ_CHECK(std::equal(want.begin(), want.end(), got[i].begin(), got[i].end()));
-    }
-    // The value written back in the unit's own form reads as the same parts.
-    const QString again = QStringLiteral("Value: \"%1\",\"%2\",\"%3\"")
-                              .arg(kvx::CharArrayToStr(apn.apn), kvx::CharArrayToStr(apn.username),
-                                   kvx::CharArrayToStr(apn.password));
-    kvx::TAPN reread;
-    KVX_FUZZ_CHECK(kvx::ParseAPN(again, reread));
-    KVX_FUZZ_CHECK(kvx::CharArrayToStr(reread.apn) == kvx::CharArrayToStr(apn.apn) &&
-                   kvx::CharArrayToStr(reread.username) == kvx::CharArrayToStr(apn.username) &&
-                   kvx::CharArrayToStr(reread.password) == kvx::CharArrayToStr(apn.password));
 }
 
 void CheckVin(QStringView text) {
@@ -221,7 +128,6 @@ void CheckLine(const QString& line) {
     CheckSigned(line, field);
     CheckVersions(line, field);
     CheckStr(line, field);
-    CheckApn(line, field);
     CheckVin(line);
     if (field)
         CheckVin(*field);
@@ -247,11 +153,7 @@ void CheckCopy(std::span<const quint8> src) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    CheckLine(QString::fromLatin1(bytes));
-    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }))
-        CheckLine(QString::fromUtf8(bytes));
+    kvxfuzz::ForEachReading(data, size, CheckLine);
     CheckCopy(std::span(data, size));
     return 0;
 }
