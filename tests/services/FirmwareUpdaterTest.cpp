@@ -72,9 +72,11 @@ protected:
     }
 
     Outcome Run(const kvx::FirmwareImage& image, bool viaSerialFlash,
-                std::chrono::milliseconds waitLimit = 4s) {
+                std::chrono::milliseconds waitLimit = 4s,
+                std::chrono::milliseconds pauseLimit = 100ms) {
         kvxtest::EmulatorUpdateHost host(emu);
         host.waitLimit = waitLimit;
+        host.pauseLimit = pauseLimit;
         emu.ClearReceived();
         Outcome out;
         kvx::FirmwareUpdater updater(image, {viaSerialFlash, QStringLiteral("/tmp/new.fwu"), 1408},
@@ -100,7 +102,7 @@ protected:
 TEST_F(FirmwareUpdaterTest, SerialFlashPathStagesPayloadThenHeaderAndRestarts) {
     const kvx::FirmwareImage image = Image();
     const Outcome out = Run(image, true);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     EXPECT_EQ(UpdateCommands(emu), (std::vector<std::string>{
                                        "nop",
                                        "sfer a=0 c=128 p=5860",
@@ -134,7 +136,7 @@ TEST_F(FirmwareUpdaterTest, OpeningBlockShowsTheImageAndTheCurrentVersion) {
 
 TEST_F(FirmwareUpdaterTest, BootLoaderPathFromTheApplicationFirmware) {
     const Outcome out = Run(Image(1040), false);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     EXPECT_EQ(UpdateCommands(emu), (std::vector<std::string>{
                                        "nop",
                                        "rst m=boot",
@@ -159,7 +161,7 @@ TEST_F(FirmwareUpdaterTest, BootLoaderPathFromTheApplicationFirmware) {
 
 TEST_F(FirmwareUpdaterTest, BootLoaderImageTakesTheBootLoaderPathEvenWithTheBoxTicked) {
     const Outcome out = Run(Image(0x7000, 0x08000000, 0x01010002), true);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     EXPECT_EQ(UpdateCommands(emu).front(), "nop");
     EXPECT_EQ(UpdateCommands(emu)[1], "rst m=boot");
     EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
@@ -172,7 +174,7 @@ TEST_F(FirmwareUpdaterTest, BootLoaderImageTakesTheBootLoaderPathEvenWithTheBoxT
 TEST_F(FirmwareUpdaterTest, UnitAlreadyInItsBootLoaderIsNotRestartedIntoIt) {
     emu.WithUnit([](kvxemu::UnitModel& u) { u.mode = UnitMode::Boot; });
     const Outcome out = Run(Image(), false);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     const auto commands = UpdateCommands(emu);
     EXPECT_EQ(commands[1], "fwupd op=init");
     EXPECT_EQ(std::count(out.steps.begin(), out.steps.end(), TUpdateStep::RestartingIntoBoot), 0);
@@ -192,7 +194,7 @@ TEST_F(FirmwareUpdaterTest, UnitWithoutFirmwareStaysInItsNewBootLoader) {
 TEST_F(FirmwareUpdaterTest, AnswerLinesOfTheBootLoaderAreShown) {
     emu.WithUnit([](kvxemu::UnitModel& u) { u.boot.answerLines = {"CRC OK"}; });
     const Outcome out = Run(Image(2048), false);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     // The header, two blocks and "done" each show the line.
     EXPECT_EQ(out.lines.count(QStringLiteral("> CRC OK")), 4);
     for (const TUpdateStep step : {TUpdateStep::HeaderDownloadLines,
@@ -367,7 +369,8 @@ TEST_F(FirmwareUpdaterTest, ApplicationThatNeverComesBackIsNotReportedDone) {
         u.boot.restartAfterApplication = true;
         u.restartAway = 60s;
     });
-    const Outcome out = Run(Image(), false, 1500ms);
+    // The whole pause after "done", so that the unit is seen gone.
+    const Outcome out = Run(Image(), false, 1500ms, 1000ms);
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.steps.back(), TUpdateStep::NotConfirmed);
     EXPECT_EQ(out.errors, QStringList{"Ошибка: Устройство не подтвердило новую прошивку "
