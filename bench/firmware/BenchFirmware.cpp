@@ -77,45 +77,58 @@ std::vector<std::string> TransferLines(const kvx::FirmwareImage& image, bool via
 struct PathFigures {
     std::vector<double> toolMs;
     std::vector<double> rawMs;
+    std::vector<double> toolCpuMs;  // the process's, the emulator's included
+    std::vector<double> rawCpuMs;
     int failures = 0;
 };
 
-// One update through the window's SendCmd; the transfer's time in ms, or a negative value.
-double ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareImage& image,
+struct Timing {
+    double ms = -1;  // negative: the round failed
+    double cpuMs = 0;
+};
+
+// One update through the window's SendCmd; the transfer's time.
+Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareImage& image,
                  bool viaSerialFlash) {
     QMetaObject::invokeMethod(
         &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
         Qt::BlockingQueuedConnection);
     BenchHost host(form, viaSerialFlash ? kvx::TSTATE_FIRM : kvx::TSTATE_BOOT);
     Clock::time_point start{};
-    double ms = -1;
+    double cpu = 0;
+    Timing timing;
     quint32 written = 0;
     const auto report = [&](const kvx::TUpdateReport& r) {
-        if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader)
+        if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader) {
             start = Clock::now();
+            cpu = kvxbench::ProcessCpuMicros();
+        }
         if (r.progress)
             written = *r.progress;
         const bool ended = viaSerialFlash ? r.step == kvx::TUpdateStep::Written
                                           : (r.progress && written == image.Header().size);
-        if (ended)
-            ms = MicrosSince(start) / 1000;
+        if (ended) {
+            timing.ms = MicrosSince(start) / 1000;
+            timing.cpuMs = (kvxbench::ProcessCpuMicros() - cpu) / 1000;
+        }
     };
     kvx::FirmwareUpdater updater(image, {viaSerialFlash, {}, 0}, host, report);
     updater.Run();
     QMetaObject::invokeMethod(
         &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
-    return ms;
+    return timing;
 }
 
-double RawRound(const std::string& port, const std::vector<std::string>& lines) {
+Timing RawRound(const std::string& port, const std::vector<std::string>& lines) {
     kvxbench::RawPort raw(port);
     if (!raw.Open())
-        return -1;
+        return {};
     const auto start = Clock::now();
+    const double cpu = kvxbench::ProcessCpuMicros();
     for (const std::string& line : lines)
         if (!raw.Exchange(line) || raw.Answer().find("* OK") == std::string::npos)
-            return -1;
-    return MicrosSince(start) / 1000;
+            return {};
+    return {MicrosSince(start) / 1000, (kvxbench::ProcessCpuMicros() - cpu) / 1000};
 }
 
 void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& image,
@@ -124,18 +137,23 @@ void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& i
         u.mode = viaSerialFlash ? kvxemu::UnitMode::Firm : kvxemu::UnitMode::Boot;
     });
     const std::vector<std::string> lines = TransferLines(image, viaSerialFlash);
-    for (int r = 0; r < rounds; ++r) {
-        const double tool = ToolRound(form, emu.CommandPortPath(), image, viaSerialFlash);
+    // Round 0 warms both up and is not counted.
+    for (int r = 0; r <= rounds; ++r) {
+        const Timing tool = ToolRound(form, emu.CommandPortPath(), image, viaSerialFlash);
         // The raw round programs the same staging area again: erase it as the tool did.
         if (viaSerialFlash)
             emu.WithUnit([](kvxemu::UnitModel& u) { u.flash.EraseSectors(0, 128); });
-        const double raw = RawRound(emu.CommandPortPath(), lines);
-        if (tool < 0 || raw < 0) {
+        const Timing raw = RawRound(emu.CommandPortPath(), lines);
+        if (tool.ms < 0 || raw.ms < 0) {
             ++figures.failures;
             continue;
         }
-        figures.toolMs.push_back(tool);
-        figures.rawMs.push_back(raw);
+        if (r == 0)
+            continue;
+        figures.toolMs.push_back(tool.ms);
+        figures.rawMs.push_back(raw.ms);
+        figures.toolCpuMs.push_back(tool.cpuMs);
+        figures.rawCpuMs.push_back(raw.cpuMs);
     }
 }
 
@@ -146,6 +164,9 @@ void PrintPath(const char* name, const PathFigures& f, std::size_t commands) {
         "%-14s %4zu commands: tool median %7.1f ms, raw median %7.1f ms, ratio %.2f "
         "(goal: at most 1.25)\n",
         name, commands, tool, raw, tool / raw);
+    std::printf("%-14s process CPU (emulator included): tool %.1f ms, raw %.1f ms, ratio %.2f\n",
+                "", kvxbench::Median(f.toolCpuMs), kvxbench::Median(f.rawCpuMs),
+                kvxbench::Median(f.toolCpuMs) / kvxbench::Median(f.rawCpuMs));
 }
 
 void Digest() {
