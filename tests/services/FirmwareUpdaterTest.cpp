@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <regex>
 
 #include "emulator/Emulator.h"
 #include "services/FirmwareUpdater.h"
@@ -43,14 +42,14 @@ kvx::FirmwareImage Image(quint32 size = 1024, quint32 base = 0x08008000,
 
 // The commands the updater sent, identification left out; data shown by its length.
 std::vector<std::string> UpdateCommands(const kvxemu::Emulator& emu) {
-    static const std::regex data("^(.*) d=([0-9A-F]*)$");
     std::vector<std::string> commands;
     for (const std::string& line : emu.ReceivedCommands()) {
         if (line == "?" || line == "state" || line == "version" || line == "mcuid")
             continue;
-        std::smatch m;
-        if (std::regex_match(line, m, data))
-            commands.push_back(m[1].str() + " <" + std::to_string(m[2].length() / 2) + ">");
+        const auto data = line.find(" d=");
+        if (data != std::string::npos)
+            commands.push_back(line.substr(0, data) + " <" +
+                               std::to_string((line.size() - data - 3) / 2) + ">");
         else
             commands.push_back(line);
     }
