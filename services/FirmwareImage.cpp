@@ -38,8 +38,9 @@ FirmwareImage::LoadResult Failed(TFirmwareLoadError error, qint64 fileSize = 0) 
 }  // namespace
 
 TFirmwareFileHeader TFirmwareFileHeader::Parse(const QByteArray& bytes) {
-    Q_ASSERT(bytes.size() >= int(kFirmwareHeaderSize));
     TFirmwareFileHeader h;
+    if (bytes.size() < qsizetype(kFirmwareHeaderSize))
+        return h;
     h.magic = Field<quint32>(bytes, 0);
     h.version = Field<quint32>(bytes, 4);
     h.timestamp = Field<quint32>(bytes, 8);

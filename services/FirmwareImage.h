@@ -44,7 +44,7 @@ struct TFirmwareFileHeader {
     static constexpr int kUidField = 32;
     static constexpr int kDigestField = 108;
 
-    // Reads the fields from the first 384 bytes of `bytes` (which must hold them).
+    // Reads the fields from the first 384 bytes of `bytes`; all zero when it is shorter.
     static TFirmwareFileHeader Parse(const QByteArray& bytes);
 
     bool IsBootloader() const { return base == kBootloaderBase; }

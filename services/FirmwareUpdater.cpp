@@ -119,7 +119,8 @@ bool FirmwareUpdater::RunsImage() const {
 bool FirmwareUpdater::RestartAndWait(const QString& command) {
     FHost.ResetReconnected();
     bool back = false;
-    if (Send(command, kRestartTimeout) == RECV_OK)
+    // A unit that went away instead of answering (it was restarting already) is waited for too.
+    if (Send(command, kRestartTimeout) == RECV_OK || !FHost.Unit().connected)
         back = FHost.WaitReconnected(kReconnectTimeout);
     FHost.Pause(kAfterRestartPause);
     return back;

@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
 #include <thread>
 
 #include "app/MainForm.h"
@@ -139,9 +140,17 @@ void TMainForm::ActionOpenFirmwareExecute() {
             if (unexpected)
                 part.FFWFile.clear();
         }
+    } catch (const std::exception& e) {
+        qCWarning(kvx::lcFirmware) << "opening the firmware file failed:" << e.what();
+        part.FFWFile.clear();
+        part.FFWFileSize = 0;
+        writeLines({kvx::FirmwareLoadErrorText(kvx::TFirmwareLoadError::Unexpected) + u':',
+                    QStringLiteral("    ") + QString::fromLocal8Bit(e.what())},
+                   kvx::kPaneErrorColor);
     } catch (...) {
         qCWarning(kvx::lcFirmware) << "opening the firmware file failed unexpectedly";
         part.FFWFile.clear();
+        part.FFWFileSize = 0;
     }
     if (part.FFWFileSize == 0)
         part.FFWData.clear();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <regex>
 
 #include "emulator/Emulator.h"
 #include "services/FirmwareUpdater.h"
@@ -43,14 +42,14 @@ kvx::FirmwareImage Image(quint32 size = 1024, quint32 base = 0x08008000,
 
 // The commands the updater sent, identification left out; data shown by its length.
 std::vector<std::string> UpdateCommands(const kvxemu::Emulator& emu) {
-    static const std::regex data("^(.*) d=([0-9A-F]*)$");
     std::vector<std::string> commands;
     for (const std::string& line : emu.ReceivedCommands()) {
         if (line == "?" || line == "state" || line == "version" || line == "mcuid")
             continue;
-        std::smatch m;
-        if (std::regex_match(line, m, data))
-            commands.push_back(m[1].str() + " <" + std::to_string(m[2].length() / 2) + ">");
+        const auto data = line.find(" d=");
+        if (data != std::string::npos)
+            commands.push_back(line.substr(0, data) + " <" +
+                               std::to_string((line.size() - data - 3) / 2) + ">");
         else
             commands.push_back(line);
     }
@@ -72,9 +71,11 @@ protected:
     }
 
     Outcome Run(const kvx::FirmwareImage& image, bool viaSerialFlash,
-                std::chrono::milliseconds waitLimit = 4s) {
+                std::chrono::milliseconds waitLimit = 4s,
+                std::chrono::milliseconds pauseLimit = 100ms) {
         kvxtest::EmulatorUpdateHost host(emu);
         host.waitLimit = waitLimit;
+        host.pauseLimit = pauseLimit;
         emu.ClearReceived();
         Outcome out;
         kvx::FirmwareUpdater updater(image, {viaSerialFlash, QStringLiteral("/tmp/new.fwu"), 1408},
@@ -100,7 +101,7 @@ protected:
 TEST_F(FirmwareUpdaterTest, SerialFlashPathStagesPayloadThenHeaderAndRestarts) {
     const kvx::FirmwareImage image = Image();
     const Outcome out = Run(image, true);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     EXPECT_EQ(UpdateCommands(emu), (std::vector<std::string>{
                                        "nop",
                                        "sfer a=0 c=128 p=5860",
@@ -134,7 +135,7 @@ TEST_F(FirmwareUpdaterTest, OpeningBlockShowsTheImageAndTheCurrentVersion) {
 
 TEST_F(FirmwareUpdaterTest, BootLoaderPathFromTheApplicationFirmware) {
     const Outcome out = Run(Image(1040), false);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     EXPECT_EQ(UpdateCommands(emu), (std::vector<std::string>{
                                        "nop",
                                        "rst m=boot",
@@ -159,7 +160,7 @@ TEST_F(FirmwareUpdaterTest, BootLoaderPathFromTheApplicationFirmware) {
 
 TEST_F(FirmwareUpdaterTest, BootLoaderImageTakesTheBootLoaderPathEvenWithTheBoxTicked) {
     const Outcome out = Run(Image(0x7000, 0x08000000, 0x01010002), true);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     EXPECT_EQ(UpdateCommands(emu).front(), "nop");
     EXPECT_EQ(UpdateCommands(emu)[1], "rst m=boot");
     EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
@@ -172,7 +173,7 @@ TEST_F(FirmwareUpdaterTest, BootLoaderImageTakesTheBootLoaderPathEvenWithTheBoxT
 TEST_F(FirmwareUpdaterTest, UnitAlreadyInItsBootLoaderIsNotRestartedIntoIt) {
     emu.WithUnit([](kvxemu::UnitModel& u) { u.mode = UnitMode::Boot; });
     const Outcome out = Run(Image(), false);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     const auto commands = UpdateCommands(emu);
     EXPECT_EQ(commands[1], "fwupd op=init");
     EXPECT_EQ(std::count(out.steps.begin(), out.steps.end(), TUpdateStep::RestartingIntoBoot), 0);
@@ -192,7 +193,7 @@ TEST_F(FirmwareUpdaterTest, UnitWithoutFirmwareStaysInItsNewBootLoader) {
 TEST_F(FirmwareUpdaterTest, AnswerLinesOfTheBootLoaderAreShown) {
     emu.WithUnit([](kvxemu::UnitModel& u) { u.boot.answerLines = {"CRC OK"}; });
     const Outcome out = Run(Image(2048), false);
-    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
     // The header, two blocks and "done" each show the line.
     EXPECT_EQ(out.lines.count(QStringLiteral("> CRC OK")), 4);
     for (const TUpdateStep step : {TUpdateStep::HeaderDownloadLines,
@@ -367,7 +368,8 @@ TEST_F(FirmwareUpdaterTest, ApplicationThatNeverComesBackIsNotReportedDone) {
         u.boot.restartAfterApplication = true;
         u.restartAway = 60s;
     });
-    const Outcome out = Run(Image(), false, 1500ms);
+    // The whole pause after "done", so that the unit is seen gone.
+    const Outcome out = Run(Image(), false, 1500ms, 1000ms);
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.steps.back(), TUpdateStep::NotConfirmed);
     EXPECT_EQ(out.errors, QStringList{"Ошибка: Устройство не подтвердило новую прошивку "

@@ -199,3 +199,26 @@ TEST_F(FirmwareWindowTest, RefusedBlockLeavesTheImageHeldForAnotherTry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FirmwareWindowTest, UnitUnpluggedMidTransferLeavesAnUsableWindow) {
+    kvxtest::FirmwareFileSpec spec;
+    spec.size = 4096;
+    Open(Write(spec));
+    emu->WithUnit([](kvxemu::UnitModel& u) { u.mode = kvxemu::UnitMode::Boot; });
+    form->btnCommonRefreshClick();
+    ASSERT_TRUE(kvxtest::WaitSettled(*form));
+    emu->AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$"));
+    Update(false);
+    EXPECT_EQ(PaneTexts().last(), "Ошибка: Не удалось обновить прошивку!!");
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_FALSE(form->pnlProgress->isVisible());
+    // Plugged in again, the unit is found and the update can be tried again.
+    emu->Reappear();
+    ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FUILocked; }, 20s));
+    EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
+}
+
+}  // namespace

@@ -55,7 +55,7 @@ kvx::CommandChannel& EmulatorUpdateHost::Channel() {
 kvx::TUnitStatus EmulatorUpdateHost::Unit() {
     std::lock_guard guard(lock_);
     kvx::TUnitStatus status = status_;
-    if (vanished_)
+    if (vanished_ || !channel_ || !channel_->IsOpen())
         status.connected = false;
     return status;
 }

@@ -1,0 +1,249 @@
+// Cost of the firmware update and of the image digest.
+//
+// 1. Transfer: the largest application image (491520 payload bytes) through each path, the
+//    window's SendCmd under the updater, against an emulated unit that answers at once, beside a
+//    raw baseline that writes the same command lines and reads the same answers over the same
+//    kind of pseudo-terminal. Timed is the transfer itself: every "sfwr" of the serial-flash path
+//    (payload, then header); "fwupd op=init" and every "dnld" of the boot-loader path. Rounds of
+//    tool and raw alternate, so the machine's drift falls on both alike.
+// 2. Digest: SHA1OfBuffer of 4 MiB beside "sha1sum" of the same bytes in a file (process start
+//    and cached read included, as a user would run it).
+//
+// Usage: bench_firmware [rounds]   (default 5 of each kind per path)
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QMetaObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "bench/BenchSupport.h"
+#include "bench/RawPort.h"
+#include "emulator/Emulator.h"
+#include "services/FirmwareUpdater.h"
+#include "services/SHA1.h"
+#include "support/FirmwareFileMaker.h"
+
+namespace {
+
+using kvxbench::Clock;
+using kvxbench::MicrosSince;
+
+// The window's channel, a unit that stays where it is: no reconnection is ever awaited.
+class BenchHost : public kvx::FirmwareUpdateHost {
+public:
+    BenchHost(TMainForm& form, kvx::TDevState state) : form_(form), state_(state) {}
+    kvx::CommandChannel& Channel() override { return form_; }
+    kvx::TUnitStatus Unit() override { return {true, state_, 0, 0, {7, 0x0102, {}}}; }
+    void ResetReconnected() override {}
+    bool WaitReconnected(int) override { return false; }
+    void Pause(int) override {}
+
+private:
+    TMainForm& form_;
+    kvx::TDevState state_;
+};
+
+// The command lines the timed part of a path sends, as the updater sends them.
+std::vector<std::string> TransferLines(const kvx::FirmwareImage& image, bool viaSerialFlash) {
+    const QByteArray& data = image.Data();
+    const quint32 size = image.Header().size;
+    std::vector<std::string> lines;
+    const quint32 block = viaSerialFlash ? kvx::FirmwareUpdater::kSerialFlashBlock
+                                         : kvx::FirmwareUpdater::kBootLoaderBlock;
+    const QByteArrayView header(data.constData(), 384);
+    if (!viaSerialFlash) {
+        lines.push_back("fwupd op=init");
+        lines.push_back(kvx::FirmwareUpdater::Download(header).toStdString());
+    }
+    for (quint32 p = 0; p < size; p += block) {
+        const QByteArrayView bytes(data.constData() + 384 + p, std::min(block, size - p));
+        lines.push_back((viaSerialFlash ? kvx::FirmwareUpdater::SerialFlashWrite(384 + p, bytes)
+                                        : kvx::FirmwareUpdater::Download(bytes))
+                            .toStdString());
+    }
+    if (viaSerialFlash)
+        lines.push_back(kvx::FirmwareUpdater::SerialFlashWrite(0, header).toStdString());
+    return lines;
+}
+
+struct PathFigures {
+    std::vector<double> toolMs;
+    std::vector<double> rawMs;
+    std::vector<double> toolCpuMs;  // the process's, the emulator's included
+    std::vector<double> rawCpuMs;
+    int failures = 0;
+};
+
+struct Timing {
+    double ms = -1;  // negative: the round failed
+    double cpuMs = 0;
+};
+
+// One update through the window's SendCmd; the transfer's time.
+Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareImage& image,
+                 bool viaSerialFlash) {
+    QMetaObject::invokeMethod(
+        &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
+        Qt::BlockingQueuedConnection);
+    BenchHost host(form, viaSerialFlash ? kvx::TSTATE_FIRM : kvx::TSTATE_BOOT);
+    Clock::time_point start{};
+    double cpu = 0;
+    Timing timing;
+    quint32 written = 0;
+    const auto report = [&](const kvx::TUpdateReport& r) {
+        if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader) {
+            start = Clock::now();
+            cpu = kvxbench::ProcessCpuMicros();
+        }
+        if (r.progress)
+            written = *r.progress;
+        const bool ended = viaSerialFlash ? r.step == kvx::TUpdateStep::Written
+                                          : (r.progress && written == image.Header().size);
+        if (ended) {
+            timing.ms = MicrosSince(start) / 1000;
+            timing.cpuMs = (kvxbench::ProcessCpuMicros() - cpu) / 1000;
+        }
+    };
+    kvx::FirmwareUpdater updater(image, {viaSerialFlash, {}, 0}, host, report);
+    updater.Run();
+    QMetaObject::invokeMethod(
+        &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+    return timing;
+}
+
+Timing RawRound(const std::string& port, const std::vector<std::string>& lines) {
+    kvxbench::RawPort raw(port);
+    if (!raw.Open())
+        return {};
+    const auto start = Clock::now();
+    const double cpu = kvxbench::ProcessCpuMicros();
+    for (const std::string& line : lines)
+        if (!raw.Exchange(line) || raw.Answer().find("* OK") == std::string::npos)
+            return {};
+    return {MicrosSince(start) / 1000, (kvxbench::ProcessCpuMicros() - cpu) / 1000};
+}
+
+void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& image,
+             bool viaSerialFlash, int rounds, PathFigures& figures) {
+    emu.WithUnit([&](kvxemu::UnitModel& u) {
+        u.mode = viaSerialFlash ? kvxemu::UnitMode::Firm : kvxemu::UnitMode::Boot;
+    });
+    const std::vector<std::string> lines = TransferLines(image, viaSerialFlash);
+    // Round 0 warms both up and is not counted.
+    for (int r = 0; r <= rounds; ++r) {
+        const Timing tool = ToolRound(form, emu.CommandPortPath(), image, viaSerialFlash);
+        // The raw round programs the same staging area again: erase it as the tool did.
+        if (viaSerialFlash)
+            emu.WithUnit([](kvxemu::UnitModel& u) { u.flash.EraseSectors(0, 128); });
+        const Timing raw = RawRound(emu.CommandPortPath(), lines);
+        if (tool.ms < 0 || raw.ms < 0) {
+            ++figures.failures;
+            continue;
+        }
+        if (r == 0)
+            continue;
+        figures.toolMs.push_back(tool.ms);
+        figures.rawMs.push_back(raw.ms);
+        figures.toolCpuMs.push_back(tool.cpuMs);
+        figures.rawCpuMs.push_back(raw.cpuMs);
+    }
+}
+
+void PrintPath(const char* name, const PathFigures& f, std::size_t commands) {
+    const double tool = kvxbench::Median(f.toolMs);
+    const double raw = kvxbench::Median(f.rawMs);
+    std::printf(
+        "%-14s %4zu commands: tool median %7.1f ms, raw median %7.1f ms, ratio %.2f "
+        "(goal: at most 1.25)\n",
+        name, commands, tool, raw, tool / raw);
+    std::printf("%-14s process CPU (emulator included): tool %.1f ms, raw %.1f ms, ratio %.2f\n",
+                "", kvxbench::Median(f.toolCpuMs), kvxbench::Median(f.rawCpuMs),
+                kvxbench::Median(f.toolCpuMs) / kvxbench::Median(f.rawCpuMs));
+}
+
+void Digest() {
+    const QByteArray bytes = kvxtest::MakeFirmwarePayload(4 * 1024 * 1024, 3);
+    std::vector<double> ours;
+    for (int i = 0; i < 20; ++i) {
+        kvx::TSHA1Digest digest{};
+        const auto start = Clock::now();
+        kvx::SHA1OfBuffer(bytes.constData(), quint32(bytes.size()), digest);
+        ours.push_back(MicrosSince(start) / 1000);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("payload.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return;
+    file.close();
+    std::vector<double> tool;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = Clock::now();
+        QProcess process;
+        process.start(QStringLiteral("sha1sum"), {path});
+        if (!process.waitForFinished() || process.exitCode() != 0)
+            return;
+        tool.push_back(MicrosSince(start) / 1000);
+    }
+    std::printf(
+        "SHA1OfBuffer 4 MiB: median %.2f ms; sha1sum of the same file: median %.2f ms; "
+        "ratio %.2f (goal: at most 1.5)\n",
+        kvxbench::Median(ours), kvxbench::Median(tool),
+        kvxbench::Median(ours) / kvxbench::Median(tool));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    kvxbench::BenchEnvironment environment;
+    QApplication app(argc, argv);
+
+    kvxtest::FirmwareFileSpec spec;
+    spec.size = 0x78000;
+    const auto loaded = kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(spec), {7, 0x0102, {}});
+    if (!loaded.image) {
+        std::fprintf(stderr, "the bench image does not load\n");
+        return 1;
+    }
+    const kvx::FirmwareImage& image = *loaded.image;
+
+    kvxemu::Emulator emu;
+    // The updater goes on to restart the unit after the transfer; the unit declines, so that it
+    // stays on the same port for the next round.
+    emu.AddFault(kvxemu::Fault::Fail({"Busy"}).ForWord("rst").Always());
+    PathFigures serialFlash;
+    PathFigures bootLoader;
+    {
+        TMainForm form;
+        form.FormCreate();
+        form.FTermLogSuspend = true;
+        std::thread worker([&] {
+            RunPath(form, emu, image, true, rounds, serialFlash);
+            RunPath(form, emu, image, false, rounds, bootLoader);
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        QApplication::exec();
+        worker.join();
+    }
+    if (serialFlash.failures > 0 || bootLoader.failures > 0 || serialFlash.toolMs.empty() ||
+        bootLoader.toolMs.empty()) {
+        std::fprintf(stderr, "rounds failed: serial flash %d, boot loader %d\n",
+                     serialFlash.failures, bootLoader.failures);
+        return 1;
+    }
+    std::printf("largest application image (491520 bytes), %d rounds of each kind per path\n",
+                rounds);
+    PrintPath("serial flash:", serialFlash, TransferLines(image, true).size());
+    PrintPath("boot loader:", bootLoader, TransferLines(image, false).size());
+    Digest();
+    return 0;
+}
