@@ -27,6 +27,7 @@
 #include "ui/Settings.h"
 #include "ui/Styles.h"
 #include "ui/UiThread.h"
+#include "vehicledb/VehicleDbPart.h"
 
 class QAction;
 class QMenu;
@@ -48,6 +49,7 @@ class QGroupBox;
 namespace kvx {
 class DeviceSource;
 class PanelStatusBar;
+struct VehicleInputs;
 class ApplicationEvents;
 }  // namespace kvx
 
@@ -130,6 +132,14 @@ public:
     void UnregisterDevNotify();
     void CloseComPort2();
     void CloseComPort1();
+
+    // ---- Vehicle database -------------------------------------------------------------------
+    // Checks the vehicle's values and inserts or updates its row in the database.
+    void btnWriteDataBaseClick();
+    // Opens the database viewer.
+    void btnViewDataBaseClick();
+    // The values the vehicle write takes, as the window's controls show them.
+    kvx::VehicleInputs VehicleInputs() const;
 
     // ---- Log view --------------------------------------------------------------------------
     // One line in the log view; any thread, returns when the line is shown.
@@ -390,6 +400,8 @@ public:
     QPushButton* btnStateRequest = nullptr;
     QCheckBox* chkStateRequest = nullptr;
 
+    kvx::VehicleDbPart FVehicleDb;
+
     QSerialPort* ComPort1 = nullptr;  // command port
     QSerialPort* ComPort2 = nullptr;  // log port
 
@@ -414,6 +426,7 @@ private:
     void BuildCommonPage();
     void BuildIdentityGroup(QWidget* parent);
     void BuildModemInfoGroup(QWidget* parent);
+    void BuildDataBaseGroup(QWidget* parent);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();
