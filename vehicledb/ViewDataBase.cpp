@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +25,7 @@
 #include "ui/MessageDialog.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/DatabaseLocation.h"
+#include "vehicledb/SheetTextWidth.h"
 #include "vehicledb/VehicleDbLog.h"
 #include "vehicledb/VehicleList.h"
 #include "vehicledb/XlsxExport.h"
@@ -72,41 +72,6 @@ public:
         painter->restore();
     }
 };
-
-// Widths of texts in the workbook's default font (Calibri 11, or the face that stands in for
-// it), per character so that the export's worker can measure without touching fonts.
-kvx::TextWidthFn SheetTextWidth() {
-    constexpr int kTableSize = 0x500;  // Latin and Cyrillic
-    struct Widths {
-        std::array<float, kTableSize> regular{};
-        std::array<float, kTableSize> bold{};
-        float otherRegular = 0;
-        float otherBold = 0;
-    };
-    auto widths = std::make_shared<Widths>();
-    QFont regular(QStringLiteral("Calibri"));
-    regular.setPixelSize(15);
-    QFont bold = regular;
-    bold.setBold(true);
-    const QFontMetricsF r(regular);
-    const QFontMetricsF b(bold);
-    for (int c = 0; c < kTableSize; ++c) {
-        widths->regular[size_t(c)] = float(r.horizontalAdvance(QChar(c)));
-        widths->bold[size_t(c)] = float(b.horizontalAdvance(QChar(c)));
-    }
-    widths->otherRegular = float(r.averageCharWidth());
-    widths->otherBold = float(b.averageCharWidth());
-    return [widths](const QString& text, bool isBold) {
-        double total = 0;
-        for (const QChar c : text) {
-            if (c.unicode() < kTableSize)
-                total += isBold ? widths->bold[c.unicode()] : widths->regular[c.unicode()];
-            else
-                total += isBold ? widths->otherBold : widths->otherRegular;
-        }
-        return total;
-    };
-}
 
 }  // namespace
 
@@ -270,12 +235,12 @@ void TViewDataBase::btnViewDataClick() {
 
     QList<QTreeWidgetItem*> items;
     QString error;
-    const QLocale locale;
+    const kvx::ListedDateFormatter date{QLocale()};
     try {
         kvx::TVehicleDatabase db(path);
         db.ListRange(DateTimePicker1->dateTime(), DateTimePicker2->dateTime(),
                      [&](kvx::VehicleRecord&& record) {
-                         const kvx::ListRow row = kvx::ToListRow(std::move(record), locale);
+                         const kvx::ListRow row = kvx::ToListRow(std::move(record), date);
                          items.append(new QTreeWidgetItem(QStringList(row.begin(), row.end())));
                      });
     } catch (const kvx::EDatabaseError& e) {
@@ -391,7 +356,7 @@ void TViewDataBase::btnExportExcelClick() {
     for (int column = 0; column < kvx::kListColumnCount; ++column)
         captions[size_t(column)] = ListView1->headerItem()->text(column);
     const QString sheetName = Text("Sheet1", "Лист1");
-    kvx::TextWidthFn width = SheetTextWidth();
+    kvx::TextWidthFn width = kvx::SheetTextWidth();
     if (FWorker.joinable())
         FWorker.join();
     FWorker = std::thread([this, file, rows, captions, sheetName, width] {

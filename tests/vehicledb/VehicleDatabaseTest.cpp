@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 #include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/VehicleDatabase.h"
+#include "vehicledb/VehicleList.h"
 
 namespace {
 
@@ -163,6 +164,24 @@ TEST(SampleVehiclesTest, VinsAreValidAndDistinct) {
     }
     EXPECT_EQ(vins.size(), 500);
     EXPECT_EQ(rows.back().date, QStringLiteral("2025-03-07 03:41:00"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListedDateTest, ShortDateAndTimeWithoutTheZoneMidnightWithoutTime) {
+    const kvx::ListedDateFormatter russian{QLocale(QLocale::Russian, QLocale::Russia)};
+    EXPECT_EQ(russian(QStringLiteral("2025-03-07 09:05:41")),
+              QStringLiteral("07.03.2025 09:05:41"));
+    EXPECT_EQ(russian(QStringLiteral("2025-03-07 00:00:00")), QStringLiteral("07.03.2025"));
+    EXPECT_EQ(russian(QStringLiteral("2025-03-07 00:00:01")),
+              QStringLiteral("07.03.2025 00:00:01"));
+    // Texts that are no date of the stored form are shown as they are.
+    for (const char* text :
+         {"", "2025-02-30 10:00:00", "2025-03-07 24:00:00", "2025-03-07T09:05:41",
+          "2025-3-7 9:05:41", "сегодня", "2025-03-07 09:05:4x"})
+        EXPECT_EQ(russian(QString::fromUtf8(text)), QString::fromUtf8(text)) << text;
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST_F(ViewerTest, RangeBoundariesCountAndRememberedRange) {
     EXPECT_TRUE(viewer->btnExportCSV->isEnabled());
     EXPECT_TRUE(viewer->btnExportExcel->isEnabled());
     EXPECT_EQ(viewer->ListedRows()[2][kvx::colDate],
-              kvx::ListedDateText(QStringLiteral("2025-03-07 00:00:00"), QLocale()));
+              kvx::ListedDateFormatter(QLocale())(QStringLiteral("2025-03-07 00:00:00")));
     EXPECT_EQ(range.from, At("2025-03-07 00:00:00"));
 
     // Reopened, the viewer starts from the remembered range.
