@@ -1,6 +1,7 @@
 // The database group of the main window and the database viewer, driven as a fitter would.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -277,6 +279,20 @@ TEST_F(ViewerTest, DeletingOneAndSeveralRows) {
     EXPECT_EQ(ListedVins(), QStringList{"B"});
     EXPECT_EQ(kvxtest::SqliteShell(DbPath(), QStringLiteral("SELECT count(*) FROM cars;\n")),
               QStringLiteral("0\n"));
+}
+
+TEST_F(ViewerTest, ContextMenuOnlyOverASelectedRow) {
+    WriteRows({{"A", "2025-03-07 10:00:00"}});
+    Range("2025-03-07 00:00:00", "2025-03-07 23:59:59");
+    viewer->show();
+    viewer->btnViewDataClick();
+    emit viewer->ListView1->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(viewer->PopupMenu1->isVisible());
+    viewer->ListView1->setCurrentItem(viewer->ListView1->topLevelItem(0));
+    emit viewer->ListView1->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(viewer->PopupMenu1->isVisible());
+    EXPECT_EQ(viewer->N1->text(), QStringLiteral("Удалить"));
+    viewer->PopupMenu1->close();
 }
 
 TEST_F(ViewerTest, DeletingTheLastListedRowDisablesTheExports) {
