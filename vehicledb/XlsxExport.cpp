@@ -81,6 +81,10 @@ QString WriteWorkbook(const QString& path, const XlsxTable& table, const TextWid
         }
         ++row;
     }
+    // The table ends with one empty row.
+    if (QString error = Check(worksheet_set_row(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr));
+        !error.isEmpty())
+        return error;
     for (int column = 0; column < kListColumnCount; ++column) {
         const auto pixels =
             std::min(1790u, unsigned(widest[size_t(column)] + 0.5) + unsigned(kColumnMarginPx));

@@ -111,7 +111,7 @@ TEST(XlsxExportTest, CellsHeaderFrozenRowAndWidthsReadBackByOpenpyxl) {
               QString());
 
     const QJsonDocument read = Python(
-        "import json, re, sys, openpyxl\n"
+        "import json, re, sys, zipfile, openpyxl\n"
         // Control characters are stored escaped (_x000D_ for CR), which Excel undoes and
         // this openpyxl does not.
         "def text(c):\n"
@@ -126,7 +126,9 @@ TEST(XlsxExportTest, CellsHeaderFrozenRowAndWidthsReadBackByOpenpyxl) {
         "range(1, 10)],\n"
         "  'bold': [ws.cell(1, i).font.b for i in range(1, 10)] + [ws.cell(2, 1).font.b],\n"
         "  'fill': h.fill.fgColor.rgb, 'locked': h.protection.locked,\n"
-        "  'protected': ws.protection.sheet}))\n",
+        "  'protected': ws.protection.sheet,\n"
+        "  'rowElements': "
+        "zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').count(b'<row ')}))\n",
         path);
     ASSERT_TRUE(read.isObject());
     const QJsonObject o = read.object();
@@ -145,6 +147,8 @@ TEST(XlsxExportTest, CellsHeaderFrozenRowAndWidthsReadBackByOpenpyxl) {
     EXPECT_EQ(o[QStringLiteral("fill")].toString(), QStringLiteral("FFCCCCCC"));
     EXPECT_TRUE(o[QStringLiteral("locked")].toBool());
     EXPECT_FALSE(o[QStringLiteral("protected")].toBool());
+    // The header, the rows and one empty row that closes the table.
+    EXPECT_EQ(o[QStringLiteral("rowElements")].toInt(), int(Awkward().size()) + 2);
     // Excel widths in characters of 7 pixels plus 5 pixels of padding: the widest text + 24 px.
     const QJsonArray widths = o[QStringLiteral("widths")].toArray();
     const auto pixels = [&](int column) { return widths[column].toDouble() * 7 + 5; };
