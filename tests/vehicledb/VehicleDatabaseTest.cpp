@@ -1,6 +1,7 @@
 // The database file and its statements, checked through the sqlite3 shell as another program
 // sees the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,25 @@ TEST(DatabaseLocationTest, ProgramFolderWhenWritableElseUserDataFolder) {
     EXPECT_EQ(kvx::ChooseDatabasePath(QStringLiteral("/opt/kvx"), false,
                                       QStringLiteral("/home/u/.local/share/")),
               QStringLiteral("/home/u/.local/share/Ulmora/KVX7/database.db"));
+}
+
+// A program folder the user may not write into (an installed program) sends the database to
+// the user's data folder, which is created.
+TEST(DatabaseLocationTest, InstalledProgramUsesTheUserDataFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the probe runs as this user, who may write into its folder";
+    kvxtest::TempDir data;
+    kvxtest::OpenFolderToAll(data.path());
+    QFile::setPermissions(data.path(), QFile::permissions(data.path()) | QFile::WriteOther);
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    QString output;
+    const int code =
+        kvxtest::RunUnprivileged(QStringLiteral(KVX_PROBE), {QStringLiteral("path")}, output);
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    EXPECT_EQ(output.trimmed(), data.path() + QStringLiteral("/Ulmora/KVX7/database.db"));
+    EXPECT_TRUE(QFileInfo(data.path() + QStringLiteral("/Ulmora/KVX7")).isDir());
 }
 
 TEST(SampleVehiclesTest, VinsAreValidAndDistinct) {

@@ -2,12 +2,14 @@
 // an ordinary user: the tests themselves may run as root, for whom file permissions do not hold.
 //   vehicledb_probe write <database> <vin>
 //   vehicledb_probe csv|xlsx <file>
+//   vehicledb_probe path          (where the database file of this program would be)
 #include <QCoreApplication>
 #include <QDateTime>
 #include <cstdio>
 
 #include "DbTestSupport.h"
 #include "vehicledb/CsvExport.h"
+#include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/XlsxExport.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
                                   : kvx::ExportXlsx(args[2], {QStringLiteral("Лист1"), {}, &rows});
         std::printf("%s\n", error.isEmpty() ? "ok" : ("error: " + error.toUtf8()).constData());
         return error.isEmpty() ? 0 : 1;
+    }
+    if (args.size() == 2 && args[1] == QStringLiteral("path")) {
+        std::printf("%s\n", kvx::DatabaseFilePath().toUtf8().constData());
+        return 0;
     }
     return 2;
 }
