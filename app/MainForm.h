@@ -33,6 +33,7 @@
 #include "ui/Settings.h"
 #include "ui/Styles.h"
 #include "ui/UiThread.h"
+#include "vehicledb/VehicleDbPart.h"
 
 class QAction;
 class QMenu;
@@ -54,6 +55,7 @@ class QGroupBox;
 namespace kvx {
 class DeviceSource;
 class PanelStatusBar;
+struct VehicleInputs;
 class ApplicationEvents;
 struct TStateView;
 }  // namespace kvx
@@ -154,6 +156,13 @@ public:
     void ActionReadTroubleCodesExecute();
     void ActionClearTroubleCodesExecute();
     kvx::TroubleCodesPart FTroubleCodes;
+    // ---- Vehicle database -------------------------------------------------------------------
+    // Checks the vehicle's values and inserts or updates its row in the database.
+    void btnWriteDataBaseClick();
+    // Opens the database viewer.
+    void btnViewDataBaseClick();
+    // The values the vehicle write takes, as the window's controls show them.
+    kvx::VehicleInputs VehicleInputs() const;
 
     // ---- Log view --------------------------------------------------------------------------
     // One line in the log view; any thread, returns when the line is shown.
@@ -448,6 +457,8 @@ public:
     QPushButton* btnStateRequest = nullptr;
     QCheckBox* chkStateRequest = nullptr;
 
+    kvx::VehicleDbPart FVehicleDb;
+
     QSerialPort* ComPort1 = nullptr;  // command port
     QSerialPort* ComPort2 = nullptr;  // log port
 
@@ -484,6 +495,7 @@ private:
     void TerminalStep();
     void BuildDiagnosticGroup(QWidget* parent);
     void BuildFirmwareGroup(QWidget* parent);
+    void BuildDataBaseGroup(QWidget* parent);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

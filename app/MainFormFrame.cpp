@@ -270,6 +270,8 @@ void TMainForm::BuildPages() {
     auto* modemLayout = new QVBoxLayout(tsModem);
     BuildModemInfoGroup(tsModem);
     modemLayout->addWidget(gboxModemInfo);
+    BuildDataBaseGroup(tsModem);
+    modemLayout->addWidget(FVehicleDb.gboxDataBase);
     modemLayout->addStretch(1);
 
     setCentralWidget(central);

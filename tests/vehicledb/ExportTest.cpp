@@ -1,0 +1,206 @@
+// The CSV and XLSX exports, read back by Python's csv module and openpyxl as other programs
+// would read them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "DbTestSupport.h"
+#include "support/TempDir.h"
+#include "vehicledb/CsvExport.h"
+#include "vehicledb/XlsxExport.h"
+
+namespace {
+
+using kvx::ListRow;
+using kvx::ListRows;
+
+// Runs a Python script with the file as its argument and parses the JSON it prints.
+QJsonDocument Python(const char* script, const QString& file) {
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral(KVX_PYTHON3),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    python.waitForFinished(30000);
+    return QJsonDocument::fromJson(python.readAllStandardOutput());
+}
+
+ListRow Listed(const char* vin, const char* iccid, const char* brand, const char* model,
+               const char* color) {
+    ListRow row;
+    row[kvx::colVin] = QString::fromUtf8(vin);
+    row[kvx::colDate] = QStringLiteral("07.03.2025 9:05:41");
+    row[kvx::colIccid] = QString::fromUtf8(iccid);
+    row[kvx::colImei] = QStringLiteral("861234567890123");
+    row[kvx::colType] = QStringLiteral("Пассажирский (Class M1)");
+    row[kvx::colBrand] = QString::fromUtf8(brand);
+    row[kvx::colModel] = QString::fromUtf8(model);
+    row[kvx::colColor] = QString::fromUtf8(color);
+    row[kvx::colFuel] = QStringLiteral("Бензин, Электричество");
+    return row;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+const ListRows& Awkward() {
+    static const ListRows rows = {
+        Listed("XTA21700080123456", "8970101234567890123", "Lada", "Vesta", "Белый"),
+        Listed("XTA21700080123457", "", "Lada; \"Niva\"", "Travel", "Серый\r\nметаллик"),
+        Listed("X9F00000000000001", "8970", "", "Газель Next", ""),
+        Listed("X9F00000000000002", "", "", "", "\"Вишнёвый\""),
+    };
+    return rows;
+}
+
+TEST(CsvExportTest, LayoutOfPlainRows) {
+    const ListRows rows = {
+        Listed("XTA21700080123456", "8970101234567890123", "Lada", "Vesta", "Белый"),
+        Listed("X9F00000000000001", "", "", "Газель Next", "")};
+    EXPECT_EQ(kvx::CsvBytes(rows),
+              QByteArray("\xEF\xBB\xBF") +
+                  QStringLiteral("8970101234567890123;XTA21700080123456;;Lada Vesta;Белый\r\n"
+                                 ";X9F00000000000001;;Газель Next;")
+                      .toUtf8());
+    EXPECT_EQ(kvx::CsvBytes({}), QByteArray("\xEF\xBB\xBF"));
+}
+
+// A value holding the separator, a quote or a line break reads back as one field.
+TEST(CsvExportTest, AwkwardValuesReadBackByPythonCsv) {
+    kvxtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("export.csv"));
+    ASSERT_EQ(kvx::ExportCsv(path, Awkward()), QString());
+    const QJsonDocument read = Python(
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+        "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n",
+        path);
+    ASSERT_TRUE(read.isArray());
+    const QJsonArray lines = read.array();
+    ASSERT_EQ(lines.size(), qsizetype(Awkward().size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const ListRow& row = Awkward()[size_t(i)];
+        const QStringList expected = {row[kvx::colIccid], row[kvx::colVin], QString(),
+                                      (row[kvx::colBrand] + u' ' + row[kvx::colModel]).trimmed(),
+                                      row[kvx::colColor]};
+        QStringList fields;
+        for (const auto& field : lines[i].toArray())
+            fields << field.toString();
+        EXPECT_EQ(fields, expected);
+    }
+}
+
+TEST(XlsxExportTest, CellsHeaderFrozenRowAndWidthsReadBackByOpenpyxl) {
+    kvxtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("export.xlsx"));
+    const ListRow captions = {
+        QStringLiteral("VIN"),    QStringLiteral("Дата"),   QStringLiteral("ICCID"),
+        QStringLiteral("IMEI"),   QStringLiteral("Тип ТС"), QStringLiteral("Марка"),
+        QStringLiteral("Модель"), QStringLiteral("Цвет"),   QStringLiteral("Энергоноситель")};
+    // Every character 10 pixels wide, so the widths are known.
+    const auto width = [](const QString& text, bool) { return 10.0 * double(text.size()); };
+    ASSERT_EQ(kvx::ExportXlsx(path, {QStringLiteral("Лист1"), captions, &Awkward()}, width),
+              QString());
+
+    const QJsonDocument read = Python(
+        "import json, re, sys, zipfile, openpyxl\n"
+        // Control characters are stored escaped (_x000D_ for CR), which Excel undoes and
+        // this openpyxl does not.
+        "def text(c):\n"
+        "    return '' if c is None else re.sub('_x([0-9A-F]{4})_', lambda m: chr(int(m[1], 16)), "
+        "c)\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "ws = wb.worksheets[0]\n"
+        "h = ws.cell(1, 1)\n"
+        "print(json.dumps({'sheets': wb.sheetnames, 'freeze': ws.freeze_panes,\n"
+        "  'rows': [[text(c) for c in r] for r in ws.iter_rows(values_only=True)],\n"
+        "  'widths': [ws.column_dimensions[openpyxl.utils.get_column_letter(i)].width for i in "
+        "range(1, 10)],\n"
+        "  'bold': [ws.cell(1, i).font.b for i in range(1, 10)] + [ws.cell(2, 1).font.b],\n"
+        "  'fill': h.fill.fgColor.rgb, 'locked': h.protection.locked,\n"
+        "  'protected': ws.protection.sheet,\n"
+        "  'rowElements': "
+        "zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').count(b'<row ')}))\n",
+        path);
+    ASSERT_TRUE(read.isObject());
+    const QJsonObject o = read.object();
+    EXPECT_EQ(o[QStringLiteral("sheets")].toArray(), QJsonArray{QStringLiteral("Лист1")});
+    EXPECT_EQ(o[QStringLiteral("freeze")].toString(), QStringLiteral("A2"));
+    const QJsonArray rows = o[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), qsizetype(Awkward().size()) + 1);
+    for (int c = 0; c < kvx::kListColumnCount; ++c)
+        EXPECT_EQ(rows[0].toArray()[c].toString(), captions[size_t(c)]);
+    for (size_t r = 0; r < Awkward().size(); ++r) {
+        for (int c = 0; c < kvx::kListColumnCount; ++c)
+            EXPECT_EQ(rows[qsizetype(r) + 1].toArray()[c].toString(), Awkward()[r][size_t(c)]);
+    }
+    EXPECT_EQ(o[QStringLiteral("bold")].toArray(),
+              (QJsonArray{true, true, true, true, true, true, true, true, true, false}));
+    EXPECT_EQ(o[QStringLiteral("fill")].toString(), QStringLiteral("FFCCCCCC"));
+    EXPECT_TRUE(o[QStringLiteral("locked")].toBool());
+    EXPECT_FALSE(o[QStringLiteral("protected")].toBool());
+    // The header, the rows and one empty row that closes the table.
+    EXPECT_EQ(o[QStringLiteral("rowElements")].toInt(), int(Awkward().size()) + 2);
+    // Excel widths in characters of 7 pixels plus 5 pixels of padding: the widest text + 24 px.
+    const QJsonArray widths = o[QStringLiteral("widths")].toArray();
+    const auto pixels = [&](int column) { return widths[column].toDouble() * 7 + 5; };
+    EXPECT_NEAR(pixels(kvx::colVin), 17 * 10 + 24, 7);
+    EXPECT_NEAR(pixels(kvx::colFuel), 21 * 10 + 24, 7);  // "Бензин, Электричество"
+    EXPECT_NEAR(pixels(kvx::colColor), QStringLiteral("Серый\r\nметаллик").size() * 10 + 24, 7);
+}
+
+TEST(XlsxExportTest, InvalidSheetNameFallsBack) {
+    kvxtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("export.xlsx"));
+    ASSERT_EQ(kvx::ExportXlsx(path, {QStringLiteral("Sheet[1]"), {}, &Awkward()}), QString());
+    const QJsonDocument read = Python(
+        "import json, sys, openpyxl\n"
+        "print(json.dumps(openpyxl.load_workbook(sys.argv[1]).sheetnames))\n",
+        path);
+    EXPECT_EQ(read.array(), QJsonArray{QStringLiteral("Лист1")});
+}
+
+// A folder the user may not write into: the error is reported and no file, whole or partial,
+// appears; an old file in a writable folder survives a failed export.
+TEST(ExportFailureTest, UnwritableFolderLeavesNoFile) {
+    kvxtest::TempDir dir;
+    kvxtest::OpenFolderToAll(dir.path());
+    const QString locked = dir.file(QStringLiteral("locked/x"));
+    QFile::remove(locked);
+    const QString folder = QFileInfo(locked).absolutePath();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    for (const char* kind : {"csv", "xlsx"}) {
+        SCOPED_TRACE(kind);
+        const QString path = folder + QStringLiteral("/export.") + QLatin1String(kind);
+        QString output;
+        EXPECT_EQ(kvxtest::RunUnprivileged(QStringLiteral(KVX_PROBE), {QLatin1String(kind), path},
+                                           output),
+                  1);
+        EXPECT_TRUE(output.startsWith(QStringLiteral("error: "))) << output.toStdString();
+        EXPECT_GT(output.trimmed().size(), 8);
+        EXPECT_TRUE(QDir(folder)
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
+}
+
+TEST(ExportFailureTest, OldFileSurvivesAFailedExport) {
+    kvxtest::TempDir dir;
+    const QString path = dir.write(QStringLiteral("export.xlsx"), "old contents");
+    ListRows tooLong = {Listed("A", "", "", "", "")};
+    tooLong[0][kvx::colFuel] = QString(40000, u'x');  // beyond a cell's 32767 characters
+    EXPECT_FALSE(kvx::ExportXlsx(path, {QStringLiteral("Лист1"), {}, &tooLong}).isEmpty());
+    EXPECT_EQ(ReadFile(path), QByteArray("old contents"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+}  // namespace

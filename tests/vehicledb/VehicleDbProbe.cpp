@@ -1,0 +1,42 @@
+// Runs one database or export operation and prints its messages, so that a test can run it as
+// an ordinary user: the tests themselves may run as root, for whom file permissions do not hold.
+//   vehicledb_probe write <database> <vin>
+//   vehicledb_probe csv|xlsx <file>
+//   vehicledb_probe path          (where the database file of this program would be)
+#include <QCoreApplication>
+#include <QDateTime>
+#include <cstdio>
+
+#include "DbTestSupport.h"
+#include "vehicledb/CsvExport.h"
+#include "vehicledb/DatabaseLocation.h"
+#include "vehicledb/XlsxExport.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QStringLiteral("write")) {
+        kvxtest::ScriptedWriteUi ui;
+        kvx::VehicleInputs in = kvxtest::GoodVehicle();
+        in.vin = args[3];
+        kvx::WriteVehicleRecord(in, args[2], ui, QDateTime::currentDateTime());
+        for (const auto& [kind, text] : ui.shown)
+            std::printf("%s: %s\n", kind.c_str(), text.toUtf8().constData());
+        return 0;
+    }
+    if (args.size() >= 3 &&
+        (args[1] == QStringLiteral("csv") || args[1] == QStringLiteral("xlsx"))) {
+        kvx::ListRows rows(3);
+        rows[0][kvx::colVin] = QStringLiteral("XTA21700080123456");
+        const QString error = args[1] == QStringLiteral("csv")
+                                  ? kvx::ExportCsv(args[2], rows)
+                                  : kvx::ExportXlsx(args[2], {QStringLiteral("Лист1"), {}, &rows});
+        std::printf("%s\n", error.isEmpty() ? "ok" : ("error: " + error.toUtf8()).constData());
+        return error.isEmpty() ? 0 : 1;
+    }
+    if (args.size() == 2 && args[1] == QStringLiteral("path")) {
+        std::printf("%s\n", kvx::DatabaseFilePath().toUtf8().constData());
+        return 0;
+    }
+    return 2;
+}

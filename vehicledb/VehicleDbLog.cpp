@@ -1,0 +1,3 @@
+#include "vehicledb/VehicleDbLog.h"
+
+Q_LOGGING_CATEGORY(lcVehicleDb, "kvx.vehicledb")
