@@ -146,7 +146,7 @@ void TMainForm::ActionOpenFirmwareExecute() {
         part.FFWFileSize = 0;
         writeLines({kvx::FirmwareLoadErrorText(kvx::TFirmwareLoadError::Unexpected) + u':',
                     QStringLiteral("    ") + QString::fromLocal8Bit(e.what())},
-                   kvx::kPaneErrorColor);
+                   kvx::kPaneRed);
     } catch (...) {
         qCWarning(kvx::lcFirmware) << "opening the firmware file failed unexpectedly";
         part.FFWFile.clear();
