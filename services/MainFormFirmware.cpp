@@ -13,6 +13,7 @@
 #include "services/FirmwareImage.h"
 #include "services/FirmwareLog.h"
 #include "services/FirmwareUpdater.h"
+#include "services/ProgressThrottle.h"
 #include "services/ServiceLogPane.h"
 #include "ui/Language.h"
 
@@ -158,6 +159,41 @@ void TMainForm::ActionOpenFirmwareExecute() {
     LockUI(false);
 }
 
+namespace {
+
+// The update's worker body: the report steps go to the service log pane, the progress to the
+// gauge, both on the UI thread; a successful update drops the held image.
+void RunFirmwareUpdate(TMainForm& form, const kvx::FirmwareImage& image,
+                       const kvx::FirmwareUpdater::Options& options) {
+    WindowUpdateHost host(form);
+    kvx::ProgressThrottle throttle;
+    const auto report = [&form, &throttle](const kvx::TUpdateReport& r) {
+        if (r.progressMax) {
+            throttle.Start(*r.progressMax);
+            form.SetupProgressBar(int(*r.progressMax));
+        }
+        if (r.progress && throttle.Due(*r.progress))
+            form.SetProgress(int(*r.progress));
+        if (r.lines.empty() && !r.clear)
+            return;
+        form.Synchronize([&] {
+            QTextEdit& pane = *form.reUpdateLog;
+            if (r.clear)
+                pane.clear();
+            for (const kvx::TUpdateLine& line : r.lines)
+                kvx::AppendPaneLine(pane, line.text,
+                                    line.error ? kvx::kPaneRed : form.FBlueColor);
+            if (r.scroll)
+                kvx::ScrollPaneToEnd(pane);
+        });
+    };
+    kvx::FirmwareUpdater updater(image, options, host, report);
+    if (updater.Run())
+        form.Synchronize([&form] { form.FFirmware.FFWData.clear(); });
+}
+
+}  // namespace
+
 void TMainForm::ActionUpdateFirmwareExecute() {
     auto& part = FFirmware;
     if (!FConnected || FUILocked || part.FFWData.size() <= int(kvx::kFirmwareHeaderSize))
@@ -166,29 +202,8 @@ void TMainForm::ActionUpdateFirmwareExecute() {
     if (!image)
         return;
     part.FUpdOTA = cbUpdateMethodOTA->isChecked();
-    kvx::FirmwareUpdater::Options options{part.FUpdOTA, part.FFWFile, part.FFWFileSize};
+    const kvx::FirmwareUpdater::Options options{part.FUpdOTA, part.FFWFile, part.FFWFileSize};
     StartDeviceOperation({false, true, false, [this, image = *image, options] {
-                              WindowUpdateHost host(*this);
-                              const auto report = [this](const kvx::TUpdateReport& r) {
-                                  if (r.progressMax)
-                                      SetupProgressBar(int(*r.progressMax));
-                                  if (r.progress)
-                                      SetProgress(int(*r.progress));
-                                  if (r.lines.empty() && !r.clear)
-                                      return;
-                                  Synchronize([&] {
-                                      if (r.clear)
-                                          reUpdateLog->clear();
-                                      for (const kvx::TUpdateLine& line : r.lines)
-                                          kvx::AppendPaneLine(
-                                              *reUpdateLog, line.text,
-                                              line.error ? kvx::kPaneRed : FBlueColor);
-                                      if (r.scroll)
-                                          kvx::ScrollPaneToEnd(*reUpdateLog);
-                                  });
-                              };
-                              kvx::FirmwareUpdater updater(image, options, host, report);
-                              if (updater.Run())
-                                  Synchronize([this] { FFirmware.FFWData.clear(); });
+                              RunFirmwareUpdate(*this, image, options);
                           }});
 }

@@ -1,11 +1,11 @@
 // Cost of the firmware update and of the image digest.
 //
 // 1. Transfer: the largest application image (491520 payload bytes) through each path, the
-//    window's SendCmd under the updater, against an emulated unit that answers at once, beside a
-//    raw baseline that writes the same command lines and reads the same answers over the same
-//    kind of pseudo-terminal. Timed is the transfer itself: every "sfwr" of the serial-flash path
-//    (payload, then header); "fwupd op=init" and every "dnld" of the boot-loader path. Rounds of
-//    tool and raw alternate, so the machine's drift falls on both alike.
+//    window's SendCmd and progress gauge under the updater, against an emulated unit that answers
+//    at once, beside a raw baseline that writes the same command lines and reads the same answers
+//    over the same kind of pseudo-terminal. Timed is the transfer itself: every "sfwr" of the
+//    serial-flash path (payload, then header); "fwupd op=init" and every "dnld" of the boot-loader
+//    path. Rounds of tool and raw alternate, so the machine's drift falls on both alike.
 // 2. Digest: SHA1OfBuffer of 4 MiB beside "sha1sum" of the same bytes in a file (process start
 //    and cached read included, as a user would run it).
 //
@@ -28,6 +28,7 @@
 #include "bench/RawPort.h"
 #include "emulator/Emulator.h"
 #include "services/FirmwareUpdater.h"
+#include "services/ProgressThrottle.h"
 #include "services/SHA1.h"
 #include "support/FirmwareFileMaker.h"
 
@@ -98,13 +99,22 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
     double cpu = 0;
     Timing timing;
     quint32 written = 0;
+    kvx::ProgressThrottle throttle;
     const auto report = [&](const kvx::TUpdateReport& r) {
         if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader) {
             start = Clock::now();
             cpu = kvxbench::ProcessCpuMicros();
         }
-        if (r.progress)
+        // The gauge moves as the window moves it: synchronous calls to the UI thread.
+        if (r.progressMax) {
+            throttle.Start(*r.progressMax);
+            form.SetupProgressBar(int(*r.progressMax));
+        }
+        if (r.progress) {
             written = *r.progress;
+            if (throttle.Due(written))
+                form.SetProgress(int(written));
+        }
         const bool ended = viaSerialFlash ? r.step == kvx::TUpdateStep::Written
                                           : (r.progress && written == image.Header().size);
         if (ended) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -219,6 +220,36 @@ TEST_F(FirmwareWindowTest, UnitUnpluggedMidTransferLeavesAnUsableWindow) {
     emu->Reappear();
     ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FUILocked; }, 20s));
     EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FirmwareWindowTest, EachFailedLoadSaysWhyAndDropsTheHeldImage) {
+    kvxtest::FirmwareFileSpec small;
+    small.writtenPayload = 1000;
+    kvxtest::FirmwareFileSpec otherUnit;
+    otherUnit.hwid = 8;
+    QDir(dir.path()).mkdir("folder.fwu");
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dir.file("folder.fwu"), "Не удалось открыть файл прошивки:"},
+        {Write(small, "small.fwu"), "Неверный размер файла прошивки:"},
+        {Write(otherUnit, "other.fwu"), "Прошивка не совместима с данным устройством:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        Open(Write({}));
+        ASSERT_FALSE(form->FFirmware.FFWData.isEmpty());
+        Open(c.path);
+        EXPECT_EQ(PaneTexts(), (QStringList{c.message, "    " + c.path}));
+        EXPECT_TRUE(form->FFirmware.FFWData.isEmpty());
+        EXPECT_EQ(form->FFirmware.FFWFile, c.path);
+        EXPECT_FALSE(form->ActionUpdateFirmware->isEnabled());
+    }
 }
 
 }  // namespace
