@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <stdexcept>
 
 namespace kvxtest {
 
@@ -16,26 +19,48 @@ QString SqliteShell(const QString& path, const QString& input) {
     return QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError());
 }
 
-int RunUnprivileged(const QString& program, const QStringList& arguments, QString& output) {
+namespace {
+
+void OpenToAll(const QString& path) {
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther);
+}
+
+}  // namespace
+
+ProbeSandbox::ProbeSandbox(const QString& probe)
+    : dir_(QStringLiteral("/tmp/kvx-probe-XXXXXX")),
+      probe_(dir_.filePath(QStringLiteral("probe"))) {
+    if (!dir_.isValid() || !QFile::copy(probe, probe_))
+        throw std::runtime_error("cannot set up the probe's folder");
+    OpenToAll(dir_.path());
+    OpenToAll(probe_);
+}
+
+QString ProbeSandbox::file(const QString& relative) const {
+    const QString path = dir_.filePath(relative);
+    QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    for (; folder.size() > dir_.path().size(); folder = QFileInfo(folder).absolutePath())
+        OpenToAll(folder);
+    return path;
+}
+
+int ProbeSandbox::Run(const QStringList& arguments, QString& output) const {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (::geteuid() == 0) {
         process.start(QStringLiteral("setpriv"),
                       QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups"), program} +
+                                  QStringLiteral("--clear-groups"), probe_} +
                           arguments);
     } else {
-        process.start(program, arguments);
+        process.start(probe_, arguments);
     }
     process.waitForFinished(30000);
     output = QString::fromUtf8(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-void OpenFolderToAll(const QString& folder) {
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::ExeOther);
 }
 
 kvx::VehicleInputs GoodVehicle() {

@@ -171,9 +171,8 @@ TEST(XlsxExportTest, InvalidSheetNameFallsBack) {
 // A folder the user may not write into: the error is reported and no file, whole or partial,
 // appears; an old file in a writable folder survives a failed export.
 TEST(ExportFailureTest, UnwritableFolderLeavesNoFile) {
-    kvxtest::TempDir dir;
-    kvxtest::OpenFolderToAll(dir.path());
-    const QString locked = dir.file(QStringLiteral("locked/x"));
+    const kvxtest::ProbeSandbox sandbox(QStringLiteral(KVX_PROBE));
+    const QString locked = sandbox.file(QStringLiteral("locked/x"));
     QFile::remove(locked);
     const QString folder = QFileInfo(locked).absolutePath();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
@@ -182,9 +181,7 @@ TEST(ExportFailureTest, UnwritableFolderLeavesNoFile) {
         SCOPED_TRACE(kind);
         const QString path = folder + QStringLiteral("/export.") + QLatin1String(kind);
         QString output;
-        EXPECT_EQ(kvxtest::RunUnprivileged(QStringLiteral(KVX_PROBE), {QLatin1String(kind), path},
-                                           output),
-                  1);
+        EXPECT_EQ(sandbox.Run({QLatin1String(kind), path}, output), 1);
         EXPECT_TRUE(output.startsWith(QStringLiteral("error: "))) << output.toStdString();
         EXPECT_GT(output.trimmed().size(), 8);
         EXPECT_TRUE(QDir(folder)

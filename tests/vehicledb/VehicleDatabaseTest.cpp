@@ -161,18 +161,17 @@ TEST(DatabaseLocationTest, ProgramFolderWhenWritableElseUserDataFolder) {
 TEST(DatabaseLocationTest, InstalledProgramUsesTheUserDataFolder) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the probe runs as this user, who may write into its folder";
-    kvxtest::TempDir data;
-    kvxtest::OpenFolderToAll(data.path());
-    QFile::setPermissions(data.path(), QFile::permissions(data.path()) | QFile::WriteOther);
+    const kvxtest::ProbeSandbox sandbox(QStringLiteral(KVX_PROBE));
+    const QString data = QFileInfo(sandbox.file(QStringLiteral("data/x"))).absolutePath();
+    QFile::setPermissions(data, QFile::permissions(data) | QFile::WriteOther);
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
     QString output;
-    const int code =
-        kvxtest::RunUnprivileged(QStringLiteral(KVX_PROBE), {QStringLiteral("path")}, output);
+    const int code = sandbox.Run({QStringLiteral("path")}, output);
     qputenv("XDG_DATA_HOME", saved);
     ASSERT_EQ(code, 0) << output.toStdString();
-    EXPECT_EQ(output.trimmed(), data.path() + QStringLiteral("/Ulmora/KVX7/database.db"));
-    EXPECT_TRUE(QFileInfo(data.path() + QStringLiteral("/Ulmora/KVX7")).isDir());
+    EXPECT_EQ(output.trimmed(), data + QStringLiteral("/Ulmora/KVX7/database.db"));
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/Ulmora/KVX7")).isDir());
 }
 
 TEST(SampleVehiclesTest, VinsAreValidAndDistinct) {

@@ -233,19 +233,19 @@ TEST_F(VehicleWriteTest, FileLockedByAnotherProcess) {
 
 // A file the user may only read (as an ordinary user: root may write anything).
 TEST_F(VehicleWriteTest, ReadOnlyFile) {
-    kvx::TVehicleDatabase::Create(path);
-    kvxtest::SqliteShell(path, QStringLiteral("INSERT INTO cars(vin) VALUES('KEEP');\n"));
-    kvxtest::OpenFolderToAll(dir.path());
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const kvxtest::ProbeSandbox sandbox(QStringLiteral(KVX_PROBE));
+    const QString readOnly = sandbox.file(QStringLiteral("database.db"));
+    kvx::TVehicleDatabase::Create(readOnly);
+    kvxtest::SqliteShell(readOnly, QStringLiteral("INSERT INTO cars(vin) VALUES('KEEP');\n"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QString output;
-    ASSERT_EQ(kvxtest::RunUnprivileged(
-                  QStringLiteral(KVX_PROBE),
-                  {QStringLiteral("write"), path, QStringLiteral("XTA21700080123456")}, output),
+    ASSERT_EQ(sandbox.Run({QStringLiteral("write"), readOnly, QStringLiteral("XTA21700080123456")},
+                          output),
               0);
     EXPECT_TRUE(output.contains(QStringLiteral("error: Ошибка записи в базу данных...")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("readonly"))) << output.toStdString();
-    EXPECT_EQ(kvxtest::SqliteShell(path, QStringLiteral("SELECT vin FROM cars;\n")),
+    EXPECT_EQ(kvxtest::SqliteShell(readOnly, QStringLiteral("SELECT vin FROM cars;\n")),
               QStringLiteral("KEEP\n"));
 }
 
