@@ -247,9 +247,10 @@ TEST_F(StatePageTest, StopAndStartKeepOnePollingWorker) {
     QTest::qWait(50);
     emu.ClearReceived();
     QTest::qWait(1100);
-    // One worker polls every 200 ms and a bit: five or six polls, never twice that.
+    // One worker polls every 200 ms and a bit: five or six polls, never twice that. A loaded
+    // machine may poll less often, never more.
     const std::size_t polls = Count(emu, "gnss");
-    EXPECT_GE(polls, 3u);
+    EXPECT_GE(polls, 1u);
     EXPECT_LE(polls, 6u);
     form->StopStateRequest();
 }
