@@ -217,9 +217,9 @@ int main(int argc, char* argv[]) {
     kvxbench::BenchEnvironment environment;
     QApplication app(argc, argv);
 
-    kvxtest::FirmwareFileSpec spec;
-    spec.size = 0x78000;
-    const auto loaded = kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(spec), {7, 0x0102, {}});
+    kvxtest::FirmwareFileRecipe recipe;
+    recipe.size = 0x78000;
+    const auto loaded = kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(recipe), {7, 0x0102, {}});
     if (!loaded.image) {
         std::fprintf(stderr, "the bench image does not load\n");
         return 1;

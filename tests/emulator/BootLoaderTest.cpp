@@ -20,10 +20,10 @@ std::string Hex(const QByteArray& bytes) {
     return bytes.toHex().toUpper().toStdString();
 }
 
-// Header (384 bytes) and payload of an image made from `spec`.
-std::pair<QByteArray, QByteArray> Parts(const kvxtest::FirmwareFileSpec& spec) {
-    const QByteArray file = kvxtest::MakeFirmwareFile(spec);
-    return {file.left(384), file.mid(spec.offset, spec.size)};
+// Header (384 bytes) and payload of an image made from `recipe`.
+std::pair<QByteArray, QByteArray> Parts(const kvxtest::FirmwareFileRecipe& recipe) {
+    const QByteArray file = kvxtest::MakeFirmwareFile(recipe);
+    return {file.left(384), file.mid(recipe.offset, recipe.size)};
 }
 
 class BootLoaderTest : public ::testing::Test {
@@ -42,7 +42,7 @@ public:
 TEST_F(BootLoaderTest, RefusesWhatAUnitWouldRefuse) {
     struct Case {
         const char* name;
-        std::function<void(kvxtest::FirmwareFileSpec&)> change;
+        std::function<void(kvxtest::FirmwareFileRecipe&)> change;
         std::function<Reply(BootLoaderTest&, const QByteArray&, const QByteArray&)> run;
         std::string reason;
     };
@@ -98,9 +98,9 @@ TEST_F(BootLoaderTest, RefusesWhatAUnitWouldRefuse) {
         SCOPED_TRACE(c.name);
         unit = UnitModel{};
         unit.mode = UnitMode::Boot;
-        kvxtest::FirmwareFileSpec spec;
-        c.change(spec);
-        const auto [header, payload] = Parts(spec);
+        kvxtest::FirmwareFileRecipe recipe;
+        c.change(recipe);
+        const auto [header, payload] = Parts(recipe);
         ASSERT_TRUE(Send("fwupd op=init").ok);
         const Reply reply = c.run(*this, header, payload);
         EXPECT_EQ(reply, Reply::Fail({c.reason}));
@@ -120,10 +120,10 @@ TEST_F(BootLoaderTest, SessionRules) {
 TEST_F(BootLoaderTest, ProgramsAWholeImageAndANewBootLoaderRestarts) {
     for (const quint32 base : {0x08008000u, 0x08000000u}) {
         SCOPED_TRACE(base);
-        kvxtest::FirmwareFileSpec spec;
-        spec.base = base;
-        spec.size = 1040;
-        const auto [header, payload] = Parts(spec);
+        kvxtest::FirmwareFileRecipe recipe;
+        recipe.base = base;
+        recipe.size = 1040;
+        const auto [header, payload] = Parts(recipe);
         ASSERT_TRUE(Send("fwupd op=init").ok);
         EXPECT_TRUE(Download(header).ok);
         EXPECT_TRUE(Download(payload.left(1024)).ok);
@@ -145,7 +145,7 @@ TEST_F(BootLoaderTest, ProgramsAWholeImageAndANewBootLoaderRestarts) {
 TEST(EmulatorStart, TakesOnlyAWholeNewerStagedApplication) {
     struct Case {
         const char* name;
-        std::function<void(kvxtest::FirmwareFileSpec&, UnitModel&)> change;
+        std::function<void(kvxtest::FirmwareFileRecipe&, UnitModel&)> change;
         const char* runs;  // the firmware version afterwards
     };
     const Case cases[] = {
@@ -166,9 +166,9 @@ TEST(EmulatorStart, TakesOnlyAWholeNewerStagedApplication) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UnitModel unit;
-        kvxtest::FirmwareFileSpec spec;
-        c.change(spec, unit);
-        const QByteArray image = kvxtest::MakeFirmwareFile(spec);
+        kvxtest::FirmwareFileRecipe recipe;
+        c.change(recipe, unit);
+        const QByteArray image = kvxtest::MakeFirmwareFile(recipe);
         unit.flash.Write(0, std::span(reinterpret_cast<const std::uint8_t*>(image.constData()),
                                       std::size_t(image.size())));
         EXPECT_EQ(kvxemu::StartUnit(unit, UnitMode::Firm), UnitMode::Firm);

@@ -13,7 +13,7 @@
 namespace {
 
 using kvx::TFirmwareLoadError;
-using kvxtest::FirmwareFileSpec;
+using kvxtest::FirmwareFileRecipe;
 using kvxtest::MakeFirmwareFile;
 
 const std::array<quint8, 12> kUnitUid = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB,
@@ -32,7 +32,7 @@ std::array<quint8, 16> Uid16(const std::array<quint8, 12>& first, quint8 rest = 
 
 struct Case {
     const char* name;
-    std::function<void(FirmwareFileSpec&)> change;
+    std::function<void(FirmwareFileRecipe&)> change;
     TFirmwareLoadError expected;
     kvx::TFirmwareTarget unit = Unit();
 };
@@ -121,16 +121,16 @@ TEST(FirmwareImage, FilesAreCheckedInOrder) {
     };
     kvxtest::TempDir dir;
     for (const Case& c : cases) {
-        FirmwareFileSpec spec;
-        c.change(spec);
-        const QByteArray file = MakeFirmwareFile(spec);
+        FirmwareFileRecipe recipe;
+        c.change(recipe);
+        const QByteArray file = MakeFirmwareFile(recipe);
         const QString path = dir.write(QStringLiteral("image.fwu"), file);
         const auto result = kvx::FirmwareImage::Load(path, c.unit);
         EXPECT_EQ(result.error, c.expected) << c.name;
         EXPECT_EQ(result.image.has_value(), c.expected == E::None) << c.name;
         if (result.image) {
             EXPECT_EQ(result.fileSize, file.size()) << c.name;
-            EXPECT_EQ(result.image->Data().size(), 384 + qint64(spec.size)) << c.name;
+            EXPECT_EQ(result.image->Data().size(), 384 + qint64(recipe.size)) << c.name;
         }
         // The same bytes checked in memory give the same verdict.
         EXPECT_EQ(kvx::FirmwareImage::Check(file, c.unit).error, c.expected) << c.name;
@@ -138,11 +138,11 @@ TEST(FirmwareImage, FilesAreCheckedInOrder) {
 }
 
 TEST(FirmwareImage, HeldImageIsTheHeaderWithOffset384AndThePayload) {
-    FirmwareFileSpec spec;
-    spec.offset = 512;
-    spec.size = 2048;
-    spec.trailing = 64;
-    const QByteArray file = MakeFirmwareFile(spec);
+    FirmwareFileRecipe recipe;
+    recipe.offset = 512;
+    recipe.size = 2048;
+    recipe.trailing = 64;
+    const QByteArray file = MakeFirmwareFile(recipe);
     kvxtest::TempDir dir;
     const auto result =
         kvx::FirmwareImage::Load(dir.write(QStringLiteral("gap.fwu"), file), Unit());

@@ -31,11 +31,11 @@ constexpr quint32 kNewVersion = 0x01030007;  // 1.3.7
 
 kvx::FirmwareImage Image(quint32 size = 1024, quint32 base = 0x08008000,
                          quint32 version = kNewVersion) {
-    kvxtest::FirmwareFileSpec spec;
-    spec.size = size;
-    spec.base = base;
-    spec.version = version;
-    auto result = kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(spec), {7, 0x0102, {}});
+    kvxtest::FirmwareFileRecipe recipe;
+    recipe.size = size;
+    recipe.base = base;
+    recipe.version = version;
+    auto result = kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(recipe), {7, 0x0102, {}});
     EXPECT_EQ(result.error, kvx::TFirmwareLoadError::None);
     return *result.image;
 }

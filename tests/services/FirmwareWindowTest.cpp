@@ -50,8 +50,8 @@ protected:
         ASSERT_TRUE(kvxtest::WaitIdentified(*form));
     }
 
-    QString Write(const kvxtest::FirmwareFileSpec& spec, const QString& name = "new.fwu") {
-        return dir.write(name, kvxtest::MakeFirmwareFile(spec));
+    QString Write(const kvxtest::FirmwareFileRecipe& recipe, const QString& name = "new.fwu") {
+        return dir.write(name, kvxtest::MakeFirmwareFile(recipe));
     }
 
     void Open(const QString& path) {
@@ -85,9 +85,9 @@ protected:
 };
 
 TEST_F(FirmwareWindowTest, CheckedImageIsHeldAndDescribed) {
-    kvxtest::FirmwareFileSpec spec;
-    spec.size = 4096;
-    const QString path = Write(spec);
+    kvxtest::FirmwareFileRecipe recipe;
+    recipe.size = 4096;
+    const QString path = Write(recipe);
     Open(path);
 
     EXPECT_EQ(PaneTexts(), (QStringList{"Файл обновления прошивки:", "    " + path, "Размер файла:",
@@ -113,8 +113,8 @@ TEST_F(FirmwareWindowTest, CheckedImageIsHeldAndDescribed) {
     EXPECT_EQ(form->FFirmware.FFWData.size(), 384 + 4096);
 
     // A failed load drops the held image and says why, in red.
-    spec.badDigest = true;
-    const QString bad = Write(spec, "bad.fwu");
+    recipe.badDigest = true;
+    const QString bad = Write(recipe, "bad.fwu");
     Open(bad);
     const auto lines = PaneLines(*form->reUpdateLog);
     ASSERT_EQ(lines.size(), 2u);
@@ -129,9 +129,9 @@ TEST_F(FirmwareWindowTest, CheckedImageIsHeldAndDescribed) {
 }
 
 TEST_F(FirmwareWindowTest, BootLoaderImageOffersNoSerialFlashAndMissingFileChangesNothing) {
-    kvxtest::FirmwareFileSpec spec;
-    spec.base = 0x08000000;
-    Open(Write(spec));
+    kvxtest::FirmwareFileRecipe recipe;
+    recipe.base = 0x08000000;
+    Open(Write(recipe));
     EXPECT_EQ(PaneTexts().first(), "Файл обновления загрузчика:");
     EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
     EXPECT_FALSE(form->cbUpdateMethodOTA->isEnabled());
@@ -153,9 +153,9 @@ TEST_F(FirmwareWindowTest, SerialFlashUpdateEndsWithTheUnitRunningTheNewFirmware
 }
 
 TEST_F(FirmwareWindowTest, BootLoaderUpdateShowsItsProgressAndEndsDone) {
-    kvxtest::FirmwareFileSpec spec;
-    spec.size = 16 * 1024;
-    Open(Write(spec));
+    kvxtest::FirmwareFileRecipe recipe;
+    recipe.size = 16 * 1024;
+    Open(Write(recipe));
     // Slow blocks, so that the update can be seen under way.
     emu->AddFault(Fault::Delay(200ms).Matching("op=dnld d=.{2048}$").Always());
     form->cbUpdateMethodOTA->setChecked(false);
@@ -204,9 +204,9 @@ TEST_F(FirmwareWindowTest, RefusedBlockLeavesTheImageHeldForAnotherTry) {
 namespace {
 
 TEST_F(FirmwareWindowTest, UnitUnpluggedMidTransferLeavesAnUsableWindow) {
-    kvxtest::FirmwareFileSpec spec;
-    spec.size = 4096;
-    Open(Write(spec));
+    kvxtest::FirmwareFileRecipe recipe;
+    recipe.size = 4096;
+    Open(Write(recipe));
     emu->WithUnit([](kvxemu::UnitModel& u) { u.mode = kvxemu::UnitMode::Boot; });
     form->btnCommonRefreshClick();
     ASSERT_TRUE(kvxtest::WaitSettled(*form));
@@ -227,9 +227,9 @@ TEST_F(FirmwareWindowTest, UnitUnpluggedMidTransferLeavesAnUsableWindow) {
 namespace {
 
 TEST_F(FirmwareWindowTest, EachFailedLoadSaysWhyAndDropsTheHeldImage) {
-    kvxtest::FirmwareFileSpec small;
+    kvxtest::FirmwareFileRecipe small;
     small.writtenPayload = 1000;
-    kvxtest::FirmwareFileSpec otherUnit;
+    kvxtest::FirmwareFileRecipe otherUnit;
     otherUnit.hwid = 8;
     QDir(dir.path()).mkdir("folder.fwu");
     const struct {

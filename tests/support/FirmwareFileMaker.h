@@ -12,7 +12,7 @@
 
 namespace kvxtest {
 
-struct FirmwareFileSpec {
+struct FirmwareFileRecipe {
     quint32 magic = 0x3758564B;  // "KVX7"
     quint32 version = 0x01030007;
     quint32 timestamp = 86400;
@@ -39,7 +39,7 @@ inline QByteArray MakeFirmwarePayload(quint32 size, quint8 seed) {
     return payload;
 }
 
-inline QByteArray MakeFirmwareFile(const FirmwareFileSpec& s) {
+inline QByteArray MakeFirmwareFile(const FirmwareFileRecipe& s) {
     QByteArray header(384, '\0');
     // Reserved, signature and the rest: a pattern, so that a test sees them travel untouched.
     for (int i = 28; i < 384; ++i)
