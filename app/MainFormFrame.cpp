@@ -266,6 +266,7 @@ void TMainForm::BuildPages() {
     BuildModemInfoGroup(tsModem);
     modemLayout->addWidget(gboxModemInfo);
     modemLayout->addStretch(1);
+    BuildEditorPages();
 
     setCentralWidget(central);
     resize(kDesignClientSize);

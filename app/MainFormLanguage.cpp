@@ -7,6 +7,7 @@ using kvx::GetLangText;
 
 void TMainForm::ApplyLanguage() {
     kvx::ApplyTexts(FTexts);
+    ApplyEditorLanguage();
 
     const QString caption =
         QStringLiteral("%1, %2: %3")
