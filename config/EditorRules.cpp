@@ -33,6 +33,8 @@ double Asi15ToBox(quint16 value) {
 quint16 Asi15FromBox(double boxValue) {
     if (!std::isfinite(boxValue) || boxValue <= 0)
         return 0;
+    if (boxValue >= 6553.5)
+        return 65535;
     const long long tenths = std::llround(boxValue * 10);
     return static_cast<quint16>(std::min<long long>(tenths * 100, 65535));
 }

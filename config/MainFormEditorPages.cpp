@@ -36,7 +36,6 @@ QGridLayout* NewPageGrid(QWidget* page) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    grid->setAlignment(Qt::AlignTop);
     // A page that already shows something (the settings page's modem group) keeps it on top.
     const int stretchAt = box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() != nullptr
                               ? box->count() - 1
@@ -124,6 +123,10 @@ void TMainForm::BuildEditorPages() {
             case TEditorKind::Vin:
             case TEditorKind::EcallNumber: {
                 auto* edit = new QLineEdit(group);
+                // Wide enough to show the longest text the box takes.
+                edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(
+                                          QString(static_cast<int>(def.max), u'W')) +
+                                      12);
                 control = edit;
                 addRow(grid, row, group, def, edit);
                 break;

@@ -11,6 +11,7 @@
 #include <QVector3D>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 // clang-format off
@@ -31,10 +32,8 @@ QPointF Project(const Vec& v, QPointF origin, double scale) {
     return origin + QPointF(x, y);
 }
 
-// Depth along the line of sight: larger is nearer to the viewer.
-double Depth(const Vec& v) {
-    return v.x() * 0.5 - v.y() * 0.5 + v.z() * 0.7;
-}
+// Towards the viewer: orthogonal to both screen directions of Project.
+const Vec kViewer(1.0F, 1.0F, 0.84F);
 
 // "X = -Y'" and so on: the vehicle direction of each of the unit's axes.
 std::array<Vec, 3> UnitAxes(const QString& item) {
@@ -96,9 +95,10 @@ QImage DrawPosition(const QString& item) {
             faces.push_back({c, {c - a - b, c + a - b, c + a + b, c - a + b}, axis, sign});
         }
     }
-    std::sort(faces.begin(), faces.end(),
-              [](const Face& l, const Face& r) { return Depth(l.centre) < Depth(r.centre); });
+    // The box is convex: the faces turned towards the viewer are all that shows.
     for (const Face& f : faces) {
+        if (Vec::dotProduct(f.centre, kViewer) <= 0)
+            continue;
         QPolygonF polygon;
         for (const Vec& v : f.corners)
             polygon << Project(v, origin, scale);
