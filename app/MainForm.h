@@ -447,6 +447,8 @@ private:
     // Asks before a record without VIN or vehicle type is taken; true on Yes or when neither is
     // missing.
     bool ConfirmMissingVehicleData(const kvx::TConfigData& Config);
+    // The key handlers' common part: refuses a key outside the filter's alphabet with the tip.
+    void FilterKeyPress(kvx::TInputFilter filter, QLineEdit* Sender, QChar& Key);
     // Shows a filter's balloon tip on the box.
     void ShowFilterTip(QLineEdit* edit, kvx::TInputFilter filter);
     void ReconnectTry();

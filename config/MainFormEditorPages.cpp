@@ -21,6 +21,9 @@ using kvx::TextRole;
 
 namespace {
 
+// Number boxes share one width, so that their columns line up.
+constexpr int kNumberBoxWidth = 100;
+
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -98,6 +101,7 @@ void TMainForm::BuildEditorPages() {
             case TEditorKind::ShownNumber: {
                 auto* spin = new QSpinBox(group);
                 spin->setRange(static_cast<int>(def.min), static_cast<int>(def.max));
+                spin->setMinimumWidth(kNumberBoxWidth);
                 control = spin;
                 addRow(grid, row, group, def, spin);
                 break;
@@ -105,6 +109,7 @@ void TMainForm::BuildEditorPages() {
             case TEditorKind::Decimal: {
                 auto* spin = new QDoubleSpinBox(group);
                 spin->setDecimals(1);
+                spin->setMinimumWidth(kNumberBoxWidth);
                 spin->setSingleStep(0.1);
                 spin->setRange(0.0, 65.535);
                 FEditor.edtASI15Treshold = spin;
@@ -198,7 +203,8 @@ void TMainForm::BuildEditorPages() {
         else
             parentGrid->addWidget(group, g.row, g.column);
         auto* grid = new QGridLayout(group);
-        grid->setColumnStretch(1, 1);
+        // Label, control and unit keep their natural widths; the space left goes to the right.
+        grid->setColumnStretch(3, 1);
         groupGrids[QLatin1String(g.name)] = grid;
 
         int row = 0;

@@ -64,11 +64,6 @@ private:
     std::function<void(QLineEdit*, QChar&)> FHandler;
 };
 
-void FilterKeyOf(kvx::TInputFilter filter, QLineEdit* Sender, QChar& Key) {
-    const std::optional<QChar> passed = kvx::FilterKey(filter, Key, Sender->text());
-    Key = passed.value_or(QChar());
-}
-
 void CleanTextOf(kvx::TInputFilter filter, QLineEdit* Sender) {
     const kvx::TCleanedText cleaned =
         kvx::CleanText(filter, Sender->text(), Sender->cursorPosition());
@@ -106,6 +101,12 @@ void TMainForm::InstallInputFilter(QLineEdit* edit, kvx::TInputFilter filter) {
     connect(edit, &QLineEdit::textChanged, this, [this, edit, change] { (this->*change)(edit); });
 }
 
+void TMainForm::FilterKeyPress(kvx::TInputFilter filter, QLineEdit* Sender, QChar& Key) {
+    Key = kvx::FilterKey(filter, Key, Sender->text()).value_or(QChar());
+    if (Key.isNull())
+        ShowFilterTip(Sender, filter);
+}
+
 void TMainForm::ShowFilterTip(QLineEdit* edit, kvx::TInputFilter filter) {
     const kvx::TFilterTip tip = kvx::FilterTip(filter);
     const QString title =
@@ -119,9 +120,7 @@ void TMainForm::ShowFilterTip(QLineEdit* edit, kvx::TInputFilter filter) {
 }
 
 void TMainForm::edtEGTSServerAddressKeyPress(QLineEdit* Sender, QChar& Key) {
-    FilterKeyOf(kvx::TInputFilter::ServerAddress, Sender, Key);
-    if (Key.isNull())
-        ShowFilterTip(Sender, kvx::TInputFilter::ServerAddress);
+    FilterKeyPress(kvx::TInputFilter::ServerAddress, Sender, Key);
 }
 
 void TMainForm::edtEGTSServerAddressChange(QLineEdit* Sender) {
@@ -129,9 +128,7 @@ void TMainForm::edtEGTSServerAddressChange(QLineEdit* Sender) {
 }
 
 void TMainForm::edtMSDSMSPhoneNumberKeyPress(QLineEdit* Sender, QChar& Key) {
-    FilterKeyOf(kvx::TInputFilter::Phone, Sender, Key);
-    if (Key.isNull())
-        ShowFilterTip(Sender, kvx::TInputFilter::Phone);
+    FilterKeyPress(kvx::TInputFilter::Phone, Sender, Key);
 }
 
 void TMainForm::edtMSDSMSPhoneNumberChange(QLineEdit* Sender) {
@@ -139,9 +136,7 @@ void TMainForm::edtMSDSMSPhoneNumberChange(QLineEdit* Sender) {
 }
 
 void TMainForm::edtVehicleVINKeyPress(QLineEdit* Sender, QChar& Key) {
-    FilterKeyOf(kvx::TInputFilter::Vin, Sender, Key);
-    if (Key.isNull())
-        ShowFilterTip(Sender, kvx::TInputFilter::Vin);
+    FilterKeyPress(kvx::TInputFilter::Vin, Sender, Key);
 }
 
 void TMainForm::edtVehicleVINChange(QLineEdit* Sender) {

@@ -457,3 +457,25 @@ TEST_F(EditorWindowTest, UnitIdBoxHoldsTheWholeUnsignedRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorWindowTest, ApplyingTheLanguageKeepsListSelections) {
+    form->FEditor.cbVehicleType->setCurrentIndex(5);
+    form->FEditor.cbMSDFormatVersion->setCurrentIndex(1);
+    form->FEditor.cbGNSSDatum->setCurrentIndex(2);
+    form->FEditor.chkEnergyOther->setEnabled(true);
+    form->ApplyLanguage();
+    EXPECT_EQ(form->FEditor.cbVehicleType->currentIndex(), 5);
+    EXPECT_EQ(form->FEditor.cbVehicleType->itemText(5),
+              QStringLiteral("Тяжелая грузовая машина (Class N2)"));
+    EXPECT_EQ(form->FEditor.cbMSDFormatVersion->currentIndex(), 1);
+    EXPECT_FALSE(form->FEditor.chkEnergyOther->isEnabled());
+    EXPECT_EQ(form->FEditor.cbGNSSDatum->currentText(), QStringLiteral("PZ-90"));
+    // Labels, groups and hints carry their built-in texts.
+    EXPECT_EQ(Find<QLineEdit>("edtVehicleVIN")->toolTip().left(18),
+              QStringLiteral("Идентификационный "));
+    EXPECT_EQ(Find<QCheckBox>("chkGnssSearchModeDefault")->text(), QStringLiteral("По умолчанию"));
+}
+
+}  // namespace
