@@ -120,13 +120,13 @@ constexpr TEditorControl Text(const char* name, std::string_view field, S step, 
 const auto kControls = std::to_array<TEditorControl>({
     // Taken back first, without checks.
     Number("edtRadioMuteDelay", "radio_mute_delay", S::First, 0, 2000, 0,
-           {"RadioMuteDelay", "Задержка включения звука терминала:"},
+           {"RadioMuteDelay", "Задержка после отключения магнитолы:"},
            {"RadioMuteDelayHint",
             "Задержка от выдачи сигнала отключения магнитолы до начала звука терминала, "
             "0..2000 мс"},
            "Milliseconds"),
     Number("edtRadioUnmuteDelay", "radio_unmute_delay", S::First, 0, 2000, 0,
-           {"RadioUnmuteDelay", "Задержка включения магнитолы:"},
+           {"RadioUnmuteDelay", "Задержка перед включением магнитолы:"},
            {"RadioUnmuteDelayHint",
             "Задержка от снятия сигнала отключения магнитолы до конца звука терминала, "
             "0..2000 мс"},

@@ -77,7 +77,10 @@ void TMainForm::BuildEditorPages() {
             grid->addWidget(label, row, 0);
             texts(label, TextRole::Caption, def.label);
         }
-        grid->addWidget(control, row, 1, 1, def.label.empty() ? 2 : 1);
+        // Number boxes and lists keep their own width; text boxes fill the column.
+        const Qt::Alignment align =
+            qobject_cast<QLineEdit*>(control) != nullptr ? Qt::Alignment() : Qt::AlignLeft;
+        grid->addWidget(control, row, 1, 1, def.label.empty() ? 2 : 1, align);
         if (def.unitKey[0] != '\0') {
             auto* unit = new QLabel(Utf8(kvx::UnitLabelText(def.unitKey)), group);
             grid->addWidget(unit, row, 2);
@@ -218,6 +221,9 @@ void TMainForm::BuildEditorPages() {
             }
         }
         groupRows[QLatin1String(g.name)] = row;
+        // A group taller than its rows (beside a taller neighbour) keeps them at its top.
+        if (row > 0)
+            grid->setRowStretch(row + 1, 1);
     }
 
     // Controls that rules name.
