@@ -18,6 +18,7 @@
 #include "app/LogLineAssembler.h"
 #include "app/TextBinding.h"
 #include "config/ConfigPart.h"
+#include "config/EditorPart.h"
 #include "link/CommandChannel.h"
 #include "link/CommandLink.h"
 #include "link/DevState.h"
@@ -129,6 +130,7 @@ public:
     void StyleStart();
     void ResetControlsToDefaults();
     void LoadDefaultConfig();
+    // Shows the configuration in force (FConfig.FConfigData).
     void ConfigToControls();
     void StopStateRequest();
     void DoStateRequest();
@@ -163,6 +165,27 @@ public:
     void btnViewDataBaseClick();
     // The values the vehicle write takes, as the window's controls show them.
     kvx::VehicleInputs VehicleInputs() const;
+    // ---- Configuration editor (config/) -----------------------------------------------------
+    // Shows a record in the editor; false when a step failed (the earlier controls keep their
+    // new values).
+    bool ConfigToControls(const kvx::TConfigData& Config);
+    // Takes the editor back into Config, step by step; false after a refusal, a No to the
+    // question, or a failure (the fields of the earlier steps are written).
+    bool ControlsToConfig(kvx::TConfigData& Config);
+    void chkGnssSearchModeDefaultClick();
+    void cbMSDFormatVersionChange();
+    // Selects a mounting position (clamped to 0..23) and draws its picture.
+    void SetUnitOrientation(int Position);
+    void btnOrientationLeftClick();
+    void btnOrientationRightClick();
+    // Key handlers set Key to the null character to refuse it; change handlers clean the text.
+    void edtEGTSServerAddressKeyPress(QLineEdit* Sender, QChar& Key);
+    void edtEGTSServerAddressChange(QLineEdit* Sender);
+    void edtMSDSMSPhoneNumberKeyPress(QLineEdit* Sender, QChar& Key);
+    void edtMSDSMSPhoneNumberChange(QLineEdit* Sender);
+    void edtVehicleVINKeyPress(QLineEdit* Sender, QChar& Key);
+    void edtVehicleVINChange(QLineEdit* Sender);
+    kvx::EditorPart FEditor;
 
     // ---- Log view --------------------------------------------------------------------------
     // One line in the log view; any thread, returns when the line is shown.
@@ -496,6 +519,19 @@ private:
     void BuildDiagnosticGroup(QWidget* parent);
     void BuildFirmwareGroup(QWidget* parent);
     void BuildDataBaseGroup(QWidget* parent);
+    // The editor's controls on their pages (config/).
+    void BuildEditorPages();
+    void BuildOrientationPage();
+    void ApplyEditorLanguage();
+    // Routes a text box's typed keys and changes through its filter's handlers.
+    void InstallInputFilter(QLineEdit* edit, kvx::TInputFilter filter);
+    // Asks before a record without VIN or vehicle type is taken; true on Yes or when neither is
+    // missing.
+    bool ConfirmMissingVehicleData(const kvx::TConfigData& Config);
+    // The key handlers' common part: refuses a key outside the filter's alphabet with the tip.
+    void FilterKeyPress(kvx::TInputFilter filter, QLineEdit* Sender, QChar& Key);
+    // Shows a filter's balloon tip on the box.
+    void ShowFilterTip(QLineEdit* edit, kvx::TInputFilter filter);
     void ReconnectTry();
     // Starts the reconnection tries, as the arrival of a device does while a loss is remembered.
     void ArmReconnection();

@@ -273,6 +273,7 @@ void TMainForm::BuildPages() {
     BuildDataBaseGroup(tsModem);
     modemLayout->addWidget(FVehicleDb.gboxDataBase);
     modemLayout->addStretch(1);
+    BuildEditorPages();
 
     setCentralWidget(central);
     resize(kDesignClientSize);

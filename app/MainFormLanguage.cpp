@@ -8,6 +8,7 @@ using kvx::GetLangText;
 void TMainForm::ApplyLanguage() {
     kvx::ApplyTexts(FTexts);
     FVehicleDb.RebuildColorList();
+    ApplyEditorLanguage();
 
     const QString caption =
         QStringLiteral("%1, %2: %3")

@@ -1,0 +1,144 @@
+// The input filters of the editor's text boxes: the key handlers refuse characters outside a
+// box's alphabet with a balloon tip, the change handlers clean the whole text after every change.
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolTip>
+
+#include "app/MainForm.h"
+#include "config/InputFilter.h"
+#include "ui/Language.h"
+
+namespace {
+
+// The character a key press types, as the key handlers see it: Ctrl with a letter gives its
+// control code (Ctrl+A is 1, Ctrl+V is 22), Backspace 8, Enter 13, Escape 27. Keys that type
+// nothing (arrows, Delete, Home) give the null character and reach the box unfiltered.
+QChar TypedCharacter(const QKeyEvent& event) {
+    const int key = event.key();
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if ((mods & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QChar(static_cast<char16_t>(key - Qt::Key_A + 1));
+    switch (key) {
+        case Qt::Key_Backspace:
+            return QChar(u'\b');
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return QChar(u'\r');
+        case Qt::Key_Escape:
+            return QChar(u'\x1b');
+        default:
+            break;
+    }
+    const QString text = event.text();
+    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier)))
+        return QChar();
+    return text.front();
+}
+
+// Hands a box's key presses to its key handler before the box sees them.
+class KeyPressHook : public QObject {
+public:
+    KeyPressHook(QLineEdit* edit, std::function<void(QLineEdit*, QChar&)> handler)
+        : QObject(edit), FEdit(edit), FHandler(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != FEdit || event->type() != QEvent::KeyPress)
+            return false;
+        const QChar typed = TypedCharacter(*static_cast<QKeyEvent*>(event));
+        if (typed.isNull())
+            return false;
+        QChar key = typed;
+        FHandler(FEdit, key);
+        if (key.isNull())
+            return true;
+        if (key != typed) {
+            FEdit->insert(QString(key));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* FEdit;
+    std::function<void(QLineEdit*, QChar&)> FHandler;
+};
+
+void CleanTextOf(kvx::TInputFilter filter, QLineEdit* Sender) {
+    const kvx::TCleanedText cleaned =
+        kvx::CleanText(filter, Sender->text(), Sender->cursorPosition());
+    if (!cleaned.changed)
+        return;
+    Sender->setText(cleaned.text);
+    Sender->setCursorPosition(cleaned.caret);
+}
+
+}  // namespace
+
+void TMainForm::InstallInputFilter(QLineEdit* edit, kvx::TInputFilter filter) {
+    using Key = void (TMainForm::*)(QLineEdit*, QChar&);
+    using Change = void (TMainForm::*)(QLineEdit*);
+    Key key = nullptr;
+    Change change = nullptr;
+    switch (filter) {
+        case kvx::TInputFilter::ServerAddress:
+            key = &TMainForm::edtEGTSServerAddressKeyPress;
+            change = &TMainForm::edtEGTSServerAddressChange;
+            break;
+        case kvx::TInputFilter::Phone:
+            key = &TMainForm::edtMSDSMSPhoneNumberKeyPress;
+            change = &TMainForm::edtMSDSMSPhoneNumberChange;
+            break;
+        case kvx::TInputFilter::Vin:
+            key = &TMainForm::edtVehicleVINKeyPress;
+            change = &TMainForm::edtVehicleVINChange;
+            break;
+        case kvx::TInputFilter::None:
+            return;
+    }
+    edit->installEventFilter(new KeyPressHook(
+        edit, [this, key](QLineEdit* sender, QChar& typed) { (this->*key)(sender, typed); }));
+    connect(edit, &QLineEdit::textChanged, this, [this, edit, change] { (this->*change)(edit); });
+}
+
+void TMainForm::FilterKeyPress(kvx::TInputFilter filter, QLineEdit* Sender, QChar& Key) {
+    Key = kvx::FilterKey(filter, Key, Sender->text()).value_or(QChar());
+    if (Key.isNull())
+        ShowFilterTip(Sender, filter);
+}
+
+void TMainForm::ShowFilterTip(QLineEdit* edit, kvx::TInputFilter filter) {
+    const kvx::TFilterTip tip = kvx::FilterTip(filter);
+    const QString title =
+        kvx::GetLangText(QLatin1String(tip.titleKey), QString::fromUtf8(tip.title));
+    const QString text = kvx::GetLangText(QLatin1String(tip.textKey), QString::fromUtf8(tip.text));
+    const QString html = QStringLiteral(
+                             "<table><tr><td><img src=\":/icons/warning.svg\" width=\"16\" "
+                             "height=\"16\"></td><td><b>%1</b></td></tr></table>%2")
+                             .arg(title.toHtmlEscaped(), text.toHtmlEscaped());
+    QToolTip::showText(edit->mapToGlobal(QPoint(edit->width() / 4, edit->height())), html, edit);
+}
+
+void TMainForm::edtEGTSServerAddressKeyPress(QLineEdit* Sender, QChar& Key) {
+    FilterKeyPress(kvx::TInputFilter::ServerAddress, Sender, Key);
+}
+
+void TMainForm::edtEGTSServerAddressChange(QLineEdit* Sender) {
+    CleanTextOf(kvx::TInputFilter::ServerAddress, Sender);
+}
+
+void TMainForm::edtMSDSMSPhoneNumberKeyPress(QLineEdit* Sender, QChar& Key) {
+    FilterKeyPress(kvx::TInputFilter::Phone, Sender, Key);
+}
+
+void TMainForm::edtMSDSMSPhoneNumberChange(QLineEdit* Sender) {
+    CleanTextOf(kvx::TInputFilter::Phone, Sender);
+}
+
+void TMainForm::edtVehicleVINKeyPress(QLineEdit* Sender, QChar& Key) {
+    FilterKeyPress(kvx::TInputFilter::Vin, Sender, Key);
+}
+
+void TMainForm::edtVehicleVINChange(QLineEdit* Sender) {
+    CleanTextOf(kvx::TInputFilter::Vin, Sender);
+}

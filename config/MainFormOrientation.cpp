@@ -1,0 +1,201 @@
+// The orientation page: the list of the 24 mounting positions, the two arrows and the picture of
+// the unit in the chosen position beside a car.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "app/MainForm.h"
+#include "config/InvertBitmap.h"
+#include "config/JpegImage.h"
+#include "config/OrientationLayout.h"
+#include "ui/Styles.h"
+
+using kvx::TextRole;
+
+namespace {
+
+// The frame colour: blue 240, green 148, red 64.
+const QColor kFrameColour(64, 148, 240);
+
+QImage LoadPicture(const QString& path, bool jpeg) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing picture " + path.toStdString());
+    const QByteArray data = file.readAll();
+    QImage image = jpeg ? kvx::DecodeJpeg(data) : QImage::fromData(data, "PNG");
+    if (image.isNull())
+        throw std::runtime_error("picture does not decode: " + path.toStdString());
+    return image;
+}
+
+// Resets the flag on every way out, errors included.
+class ChangeGuard {
+public:
+    explicit ChangeGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~ChangeGuard() { FFlag = false; }
+    ChangeGuard(const ChangeGuard&) = delete;
+    ChangeGuard& operator=(const ChangeGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+}  // namespace
+
+void TMainForm::BuildOrientationPage() {
+    kvx::EditorPart& e = FEditor;
+    auto* layout = new QVBoxLayout(tsOrientation);
+
+    auto* chooser = new QHBoxLayout;
+    e.btnOrientationLeft = new QPushButton(tsOrientation);
+    e.btnOrientationLeft->setObjectName(QStringLiteral("btnOrientationLeft"));
+    e.btnOrientationLeft->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    e.cbOrientation = new QComboBox(tsOrientation);
+    e.cbOrientation->setObjectName(QStringLiteral("cbOrientation"));
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setBold(true);
+    e.cbOrientation->setFont(fixed);
+    for (const char* item : kvx::OrientationItems())
+        e.cbOrientation->addItem(QLatin1String(item));
+    e.cbOrientation->setMaxVisibleItems(kvx::kOrientationPositions);
+    e.cbOrientation->setCurrentIndex(-1);
+    e.btnOrientationRight = new QPushButton(tsOrientation);
+    e.btnOrientationRight->setObjectName(QStringLiteral("btnOrientationRight"));
+    e.btnOrientationRight->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    chooser->addStretch(1);
+    chooser->addWidget(e.btnOrientationLeft);
+    chooser->addWidget(e.cbOrientation);
+    chooser->addWidget(e.btnOrientationRight);
+    chooser->addStretch(1);
+    layout->addLayout(chooser);
+
+    // The warning about the accuracy of fitting exists for its texts but is never shown.
+    e.gboxOrientWarn = new QGroupBox(tsOrientation);
+    e.gboxOrientWarn->setObjectName(QStringLiteral("gboxOrientWarn"));
+    auto* warnLayout = new QHBoxLayout(e.gboxOrientWarn);
+    auto* warnIcon = new QLabel(e.gboxOrientWarn);
+    warnIcon->setPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(32, 32));
+    auto* warnText = new QLabel(e.gboxOrientWarn);
+    warnText->setWordWrap(true);
+    warnLayout->addWidget(warnIcon);
+    warnLayout->addWidget(warnText, 1);
+    layout->addWidget(e.gboxOrientWarn);
+    e.gboxOrientWarn->hide();
+
+    auto* pictureGroup = new QGroupBox(tsOrientation);
+    pictureGroup->setObjectName(QStringLiteral("GroupBox3"));
+    auto* pictureLayout = new QHBoxLayout(pictureGroup);
+    e.imgOrientation = new QLabel(pictureGroup);
+    e.imgOrientation->setObjectName(QStringLiteral("imgOrientation"));
+    e.imgOrientation->setFixedSize(kvx::kOrientationPictureSize);
+    e.imgOrientation->setAlignment(Qt::AlignCenter);
+    pictureLayout->addWidget(e.imgOrientation, 0, Qt::AlignCenter);
+    layout->addWidget(pictureGroup, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    connect(e.btnOrientationLeft, &QPushButton::clicked, this, &TMainForm::btnOrientationLeftClick);
+    connect(e.btnOrientationRight, &QPushButton::clicked, this,
+            &TMainForm::btnOrientationRightClick);
+    connect(e.cbOrientation, &QComboBox::currentIndexChanged, this,
+            &TMainForm::cbOrientationChange);
+
+    FTexts.insert(
+        FTexts.end(),
+        {
+            {e.gboxOrientWarn, TextRole::Caption, "TabOrientationGBoxAttention", "Внимание:"},
+            {warnText, TextRole::Caption, "TabOrientationLblAttention",
+             "Точность установки терминала влияет на определение ДТП и опрокидывания: "
+             "закрепите корпус жёстко, строго по осям автомобиля."},
+            {e.imgOrientation, TextRole::Hint, "OrientationPictureHint",
+             "Данный параметр указывает ориентацию терминала при установке в автомобиле.\n"
+             "Оси X, Y, Z относятся к терминалу, оси X', Y', Z' - к автомобилю: X' - вперёд "
+             "по ходу движения, Y' - влево, Z' - вверх.\nОтклонения корпуса терминала от осей "
+             "автомобиля должны быть не более 5° по каждой из осей."},
+        });
+}
+
+void TMainForm::SetUnitOrientation(int Position) {
+    kvx::EditorPart& e = FEditor;
+    if (e.FInChange)
+        return;
+    const ChangeGuard guard(e.FInChange);
+    Position = std::clamp(Position, 0, kvx::kOrientationPositions - 1);
+    e.FUnitOrientation = Position;
+    e.cbOrientation->setCurrentIndex(Position);
+    e.cbOrientation->update();
+
+    const QSize size = e.imgOrientation->size();
+    QImage bitmap(size, QImage::Format_RGB32);
+    QPainter painter(&bitmap);
+    painter.fillRect(bitmap.rect(), Qt::white);
+    painter.setPen(QPen(kFrameColour, 1));
+    painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
+
+    const QImage unit =
+        LoadPicture(QStringLiteral(":/orientation/ORIENT_%1.jpg").arg(Position), true);
+    const QImage car = LoadPicture(QStringLiteral(":/orientation/ORIENT_CAR.png"), false);
+    QFont numberFont = font();
+    numberFont.setBold(true);
+    numberFont.setPointSizeF(numberFont.pointSizeF() + 4);
+    const QFontMetrics metrics(numberFont);
+    const kvx::TOrientationLayout where = kvx::OrientationLayout(
+        size, {metrics.horizontalAdvance(QStringLiteral("000")), metrics.height()});
+
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(where.unit, unit);
+    const bool dark = FSettings.DarkTheme && kvx::IsStyleActive();
+    if (dark) {
+        painter.end();
+        kvx::InvertBitmap(bitmap);
+        painter.begin(&bitmap);
+        painter.setPen(QPen(kFrameColour, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    }
+    painter.drawImage(where.car, car);
+
+    // The number box takes the colours of an edit box under the dark style, of a button else.
+    const QPalette palette = QApplication::palette(dark ? "QLineEdit" : "QPushButton");
+    const QColor text = palette.color(dark ? QPalette::Text : QPalette::ButtonText);
+    const QColor ground = palette.color(dark ? QPalette::Base : QPalette::Button);
+    painter.setPen(QPen(kFrameColour, 1));
+    painter.setBrush(ground);
+    painter.drawRect(where.numberBox.adjusted(0, 0, -1, -1));
+    painter.setFont(numberFont);
+    painter.setPen(text);
+    const QString number = QString::number(Position);
+    const QPoint origin = kvx::CentredTextOrigin(
+        where.numberClip, {metrics.horizontalAdvance(number), metrics.height()});
+    painter.setClipRect(where.numberClip);
+    painter.drawText(QPoint(origin.x(), origin.y() + metrics.ascent()), number);
+    painter.end();
+
+    e.FOrientationPicture = bitmap;
+    e.imgOrientation->setPixmap(QPixmap::fromImage(bitmap));
+    e.btnOrientationLeft->setEnabled(Position > 0);
+    e.btnOrientationRight->setEnabled(Position < kvx::kOrientationPositions - 1);
+}
+
+void TMainForm::btnOrientationLeftClick() {
+    SetUnitOrientation(FEditor.FUnitOrientation - 1);
+}
+
+void TMainForm::btnOrientationRightClick() {
+    SetUnitOrientation(FEditor.FUnitOrientation + 1);
+}
+
+void TMainForm::cbOrientationChange() {
+    if (FEditor.cbOrientation->currentIndex() >= 0)
+        SetUnitOrientation(FEditor.cbOrientation->currentIndex());
+}
