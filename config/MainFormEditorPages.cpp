@@ -37,8 +37,8 @@ QGridLayout* NewPageGrid(QWidget* page) {
     auto* holder = new QWidget(page);
     auto* grid = new QGridLayout(holder);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    // Each column is as wide as its widest group; the space left stays on the right.
+    grid->setColumnStretch(2, 1);
     // A page that already shows something (the settings page's modem group) keeps it on top.
     const int stretchAt = box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() != nullptr
                               ? box->count() - 1
@@ -77,10 +77,12 @@ void TMainForm::BuildEditorPages() {
             grid->addWidget(label, row, 0);
             texts(label, TextRole::Caption, def.label);
         }
-        // Number boxes and lists keep their own width; text boxes fill the column.
-        const Qt::Alignment align =
-            qobject_cast<QLineEdit*>(control) != nullptr ? Qt::Alignment() : Qt::AlignLeft;
-        grid->addWidget(control, row, 1, 1, def.label.empty() ? 2 : 1, align);
+        // Number boxes and lists keep their own width beside their unit; a text box, which has
+        // no unit, takes the unit's column too.
+        const bool text = qobject_cast<QLineEdit*>(control) != nullptr;
+        grid->addWidget(control, row, def.label.empty() ? 0 : 1, 1,
+                        (def.label.empty() ? 1 : 0) + (text ? 2 : 1),
+                        text ? Qt::Alignment() : Qt::AlignLeft);
         if (def.unitKey[0] != '\0') {
             auto* unit = new QLabel(Utf8(kvx::UnitLabelText(def.unitKey)), group);
             grid->addWidget(unit, row, 2);
@@ -133,7 +135,7 @@ void TMainForm::BuildEditorPages() {
                 auto* edit = new QLineEdit(group);
                 // Wide enough to show the longest text the box takes.
                 edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(
-                                          QString(static_cast<int>(def.max), u'W')) +
+                                          QString(static_cast<int>(def.max), u'D')) +
                                       12);
                 control = edit;
                 addRow(grid, row, group, def, edit);

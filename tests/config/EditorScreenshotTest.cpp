@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 
@@ -79,6 +80,8 @@ TEST_F(EditorScreenshotTest, VisiblePagesLightAndDark) {
 }
 
 TEST_F(EditorScreenshotTest, HiddenPagesOffTheirTabs) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     ShowFittedUnit();
     const struct {
         QWidget* page;
@@ -94,20 +97,22 @@ TEST_F(EditorScreenshotTest, HiddenPagesOffTheirTabs) {
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.name);
-        // Shown on its own, at the size of the window's pages, without touching the tabs.
-        QWidget* parent = p.page->parentWidget();
-        const bool wasHidden = p.page->isHidden();
-        p.page->setParent(nullptr);
-        p.page->resize(form->tsModem->size().expandedTo(QSize(900, 640)));
-        p.page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(p.page));
+        // The page is brought up in its tab widget's stack, leaving its tab hidden and the tab
+        // bar as it is; afterwards the stacks show what they showed before.
+        std::vector<std::pair<QStackedWidget*, int>> shown;
+        for (QWidget* w = p.page; w->parentWidget() != nullptr; w = w->parentWidget()) {
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget())) {
+                shown.emplace_back(stack, stack->currentIndex());
+                stack->setCurrentWidget(w);
+            }
+        }
+        QTest::qWait(20);
         ExpectNothingClipped(p.page);
         EXPECT_FALSE(
             kvxtest::SaveScreenshot(*p.page, QStringLiteral("hidden-") + QLatin1String(p.name))
                 .isEmpty());
-        p.page->hide();
-        p.page->setParent(parent);
-        p.page->setHidden(wasHidden);
+        for (const auto& [stack, index] : shown)
+            stack->setCurrentIndex(index);
     }
 }
 
