@@ -139,18 +139,14 @@ void TMainForm::BuildDataBaseGroup(QWidget* parent) {
         });
 }
 
-// The editor's VIN, vehicle type and fuel boxes are found by their names, so that this works
-// before and after the configuration editor's controls exist; when that editor keeps pointers to
-// them, take them from there instead. Absent controls read as empty, which the checks refuse.
+// The vehicle's values as the editor and the database group show them.
 kvx::VehicleInputs TMainForm::VehicleInputs() const {
     kvx::VehicleInputs in;
-    if (const auto* vin = findChild<QLineEdit*>(QStringLiteral("edtVehicleVIN")))
-        in.vin = vin->text();
-    if (const auto* type = findChild<QComboBox*>(QStringLiteral("cbVehicleType"))) {
-        in.typeIndex = type->currentIndex();
-        in.typeCount = type->count();
-        in.typeText = type->currentText();
-    }
+    in.vin = FEditor.edtVehicleVIN->text();
+    in.typeIndex = FEditor.cbVehicleType->currentIndex();
+    in.typeCount = FEditor.cbVehicleType->count();
+    in.typeText = FEditor.cbVehicleType->currentText();
+    // The fuel boxes are one bit-set row of the editor, found by their names.
     static constexpr const char* kFuelBoxes[kvx::kFuelTypeCount] = {
         "chkEnergyGasoline",     "chkEnergyDiesel",     "chkEnergyCompressedGas",
         "chkEnergyLiquefiedGas", "chkEnergyElectrical", "chkEnergyHydrogen",

@@ -67,21 +67,6 @@ private:
 class VehicleDbWindowTest : public kvxtest::WindowTest {
 protected:
     // The configuration editor's controls, by the names the write looks for.
-    void AddEditorStandIns() {
-        auto* vin = new QLineEdit(form->tsModem);
-        vin->setObjectName(QStringLiteral("edtVehicleVIN"));
-        auto* type = new QComboBox(form->tsModem);
-        type->setObjectName(QStringLiteral("cbVehicleType"));
-        type->addItems({QStringLiteral("Выберите тип ТС..."),
-                        QStringLiteral("Пассажирский (Class M1)"),
-                        QStringLiteral("Автобус (Class M2)")});
-        for (const char* name : {"chkEnergyGasoline", "chkEnergyDiesel", "chkEnergyCompressedGas",
-                                 "chkEnergyLiquefiedGas", "chkEnergyElectrical",
-                                 "chkEnergyHydrogen", "chkEnergyOther"}) {
-            auto* box = new QCheckBox(form->tsModem);
-            box->setObjectName(QLatin1String(name));
-        }
-    }
     template <typename T>
     T* Find(const char* name) {
         return form->findChild<T*>(QLatin1String(name));
@@ -119,10 +104,10 @@ TEST_F(VehicleDbWindowTest, GroupHoldsItsControlsAndSortedColours) {
     EXPECT_EQ(part.cbVehicleColor->itemText(11), QStringLiteral("White"));
 }
 
-// Until the configuration editor exists the write finds no VIN and says so.
-TEST_F(VehicleDbWindowTest, WriteWithoutTheEditorAsksForTheVin) {
+// The editor starts with no VIN: the write says so and creates nothing.
+TEST_F(VehicleDbWindowTest, WriteWithAnEmptyVinAsksForIt) {
     EXPECT_TRUE(form->VehicleInputs().vin.isEmpty());
-    EXPECT_EQ(form->VehicleInputs().typeIndex, -1);
+    EXPECT_EQ(form->VehicleInputs().typeIndex, 0);
     BoxAnswerer boxes;
     form->FVehicleDb.btnWriteDataBase->click();
     ASSERT_EQ(boxes.texts.size(), 1u);
@@ -132,8 +117,8 @@ TEST_F(VehicleDbWindowTest, WriteWithoutTheEditorAsksForTheVin) {
 }
 
 TEST_F(VehicleDbWindowTest, WriteTakesTheWindowsValues) {
-    AddEditorStandIns();
-    Find<QLineEdit>("edtVehicleVIN")->setText(QStringLiteral(" xta21700080123456"));
+    // The VIN box holds 17 characters and its filter upper-cases them.
+    Find<QLineEdit>("edtVehicleVIN")->setText(QStringLiteral("xta21700080123456"));
     Find<QComboBox>("cbVehicleType")->setCurrentIndex(2);
     Find<QCheckBox>("chkEnergyDiesel")->setChecked(true);
     Find<QCheckBox>("chkEnergyOther")->setChecked(true);
