@@ -1,5 +1,7 @@
 // Start-up cost: starts the tool's start-up probe and a minimal Qt window alternately, each
-// until its first painted frame, and prints the median wall time of both and their ratio.
+// until its first painted frame, and prints the median wall time of both and their ratio; then
+// the cost of ApplyLanguage on the full window (median of 100 switches between English and
+// Russian), which runs again whenever the settings dialog closes with OK.
 // Usage: bench_startup [runs]   (default 30). The platform is QT_QPA_PLATFORM's, else xcb when
 // DISPLAY is set, else offscreen; under Xvfb: xvfb-run -a build/bench/bench_startup
 #include <fcntl.h>
@@ -20,6 +22,18 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Runs a program with one argument and returns its first output line (empty on failure).
+std::string FirstLineOf(const std::string& program, const std::string& argument) {
+    const std::string command = program + " " + argument + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = pclose(pipe);
+    return read && status == 0 ? std::string(line) : std::string();
+}
 
 // Milliseconds from spawning the program to its "painted" line; negative on failure.
 double TimeToFirstFrame(const std::string& program) {
@@ -107,5 +121,18 @@ int main(int argc, char* argv[]) {
     std::printf("tool main window, first frame:  median %.1f ms\n", toolMedian);
     std::printf("minimal Qt window, first frame: median %.1f ms\n", minimalMedian);
     std::printf("ratio: %.2f (goal: at most 1.5)\n", toolMedian / minimalMedian);
+
+    double median = 0;
+    double p90 = 0;
+    int switches = 0;
+    const std::string language = FirstLineOf((dir / "startup_probe_language").string(), "100");
+    if (std::sscanf(language.c_str(), "applylanguage %lf %lf %d", &median, &p90, &switches) != 3) {
+        std::fprintf(stderr, "the language probe failed\n");
+        return 1;
+    }
+    std::printf(
+        "ApplyLanguage, full window, %d switches: median %.2f ms, p90 %.2f ms "
+        "(goal: median under 20 ms)\n",
+        switches, median, p90);
     return 0;
 }
