@@ -19,7 +19,9 @@
 #include <map>
 
 #include "app/MainForm.h"
+#include "app/StatusHints.h"
 #include "app/StatusPanels.h"
+#include "link/SelectDeviceDialog.h"
 #include "support/AppFolders.h"
 #include "support/ModalWatcher.h"
 #include "support/Screenshot.h"
@@ -32,10 +34,10 @@ namespace {
 
 const QString kEnglishFile = QStringLiteral(KVX_LANGUAGE_DIR "/English.lng");
 
-// Texts shown the same in every language on purpose: the unit's and the modem's own terms and
-// the log mode, which the unit names itself.
+// Texts shown the same in every language on purpose: the log mode, which the unit names itself,
+// and the maker's name.
 bool LanguageNeutral(const kvxtest::ShownText& shown) {
-    static const QRegularExpression own(QStringLiteral("^Log mode:"));
+    static const QRegularExpression own(QStringLiteral("^(Log mode:|© )"));
     return own.match(shown.text).hasMatch();
 }
 
@@ -110,20 +112,102 @@ TEST_F(LanguageWindowTest, EnglishLeavesNoRussianAndRussianNoEnglish) {
     std::cout << russian.size() << " texts walked, " << switched << " switched" << std::endl;
 }
 
-TEST_F(LanguageWindowTest, TheDialogsSpeakTheChosenLanguage) {
-    Switch("English");
-    TfrmSettingsDlg settings(form.get());
-    settings.PoppulateLanguageList(QStringLiteral("English"));
-    TAboutBox1 about(form.get());
-    SetAboutBoxTexts(about);
-    for (QWidget* dialog : {static_cast<QWidget*>(&settings), static_cast<QWidget*>(&about)}) {
-        for (const auto& shown : kvxtest::CollectTexts(*dialog)) {
-            // The language list names each language in itself.
-            if (shown.where.contains(QStringLiteral("cbLanguage/item")))
-                continue;
+// Checks the texts of one language: no Cyrillic in English, no English word in Russian.
+void ExpectLanguage(const std::vector<kvxtest::ShownText>& texts, bool english,
+                    const QString& context) {
+    for (const auto& shown : texts) {
+        // The language list names each language in itself; the unit's port names are data.
+        if (shown.where.contains(QStringLiteral("cbLanguage/item")) ||
+            shown.where.contains(QStringLiteral("ListBox1")) || LanguageNeutral(shown))
+            continue;
+        if (english)
             EXPECT_FALSE(kvxtest::HasCyrillic(shown.text))
-                << shown.where.toStdString() << ": " << shown.text.toStdString();
+                << context.toStdString() << " " << shown.where.toStdString() << ": "
+                << shown.text.toStdString();
+        else
+            EXPECT_FALSE(LooksEnglish(shown.text))
+                << context.toStdString() << " " << shown.where.toStdString() << ": "
+                << shown.text.toStdString();
+    }
+}
+
+TEST_F(LanguageWindowTest, TheDialogsBoxesAndStatusHintsSpeakTheChosenLanguage) {
+    for (const char* language : {"English", "Russian"}) {
+        SCOPED_TRACE(language);
+        const bool english = QLatin1String(language) == QLatin1String("English");
+        Switch(language);
+        const QString prefix = english ? QStringLiteral("en/") : QStringLiteral("ru/");
+
+        TfrmSettingsDlg settings(form.get());
+        settings.PoppulateLanguageList(QLatin1String(language));
+        ExpectLanguage(kvxtest::CollectTexts(settings), english, QStringLiteral("settings"));
+        settings.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+        EXPECT_FALSE(kvxtest::SaveScreenshot(settings, prefix + QStringLiteral("settings-dialog"))
+                         .isEmpty());
+        settings.hide();
+
+        TAboutBox1 about(form.get());
+        SetAboutBoxTexts(about);
+        ExpectLanguage(kvxtest::CollectTexts(about), english, QStringLiteral("about"));
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        EXPECT_FALSE(
+            kvxtest::SaveScreenshot(about, prefix + QStringLiteral("about-box")).isEmpty());
+        about.hide();
+
+        // The modal ones, looked at while they wait for an answer.
+        int seen = 0;
+        const auto look = [&](const QString& what) {
+            return [&, what](QDialog& dialog) {
+                ++seen;
+                ExpectLanguage(kvxtest::CollectTexts(dialog), english, what);
+                dialog.reject();
+            };
+        };
+        {
+            kvxtest::ModalWatcher<QDialog> watcher(look(QStringLiteral("device choice")));
+            kvx::ShowSelectDeviceDialog(form.get(),
+                                        {{QStringLiteral("ttyACM0"), QStringLiteral("1")},
+                                         {QStringLiteral("ttyACM2"), QStringLiteral("2")}});
         }
+        for (int kind = 0; kind < 4; ++kind) {
+            kvxtest::ModalWatcher<QDialog> watcher(
+                look(QStringLiteral("message box %1").arg(kind)));
+            const QString text = QStringLiteral("12345");
+            switch (kind) {
+                case 0:
+                    form->MsgError(text);
+                    break;
+                case 1:
+                    form->MsgInformation(text);
+                    break;
+                case 2:
+                    form->MsgNotification(text);
+                    break;
+                default:
+                    form->MsgConfirmation(text);
+                    break;
+            }
+        }
+        EXPECT_EQ(seen, 5);
+
+        // The status bar's hints, disconnected and connected in both modes.
+        std::vector<kvxtest::ShownText> hints;
+        kvx::TStatusHintInputs in;
+        for (int panel = 0; panel < 3; ++panel)
+            hints.push_back({QStringLiteral("panel %1 disconnected").arg(panel),
+                             kvx::StatusPanelHint(panel, in)});
+        in.connected = true;
+        in.deviceName = QStringLiteral("KVX7");
+        in.serialNumber = 123;
+        for (kvx::TDevState state : {kvx::TSTATE_FIRM, kvx::TSTATE_BOOT, kvx::TSTATE_UNKNOWN}) {
+            in.devState = state;
+            for (int panel = 0; panel < 3; ++panel)
+                hints.push_back({QStringLiteral("panel %1 state %2").arg(panel).arg(int(state)),
+                                 kvx::StatusPanelHint(panel, in)});
+        }
+        ExpectLanguage(hints, english, QStringLiteral("status hints"));
     }
 }
 
@@ -280,8 +364,10 @@ TEST_F(LanguageWindowTest, EveryPageInBothLanguagesHasRoomForItsTexts) {
         }
     }
     // The pages checked: every shown page the window holds now.
-    std::cout << "pages covered: " << covered.join(QStringLiteral(", ")).toStdString() << std::endl;
+    std::cout << "pages covered: " << covered.join(QStringLiteral(", ")).toStdString() << "; "
+              << measured << " texts measured" << std::endl;
     EXPECT_GE(covered.size(), 4);
+    EXPECT_GT(measured, 100);
 }
 
 }  // namespace
