@@ -91,13 +91,13 @@ void RebuildAsGiven(QComboBox& box, std::span<const ListItemText> items) {
 }
 
 void RebuildSorted(QComboBox& box, std::span<const ListItemText> items) {
-    const int index = box.currentIndex();
-    const QString key = index >= 0 ? box.itemData(index, kKeyRole).toString() : QString();
-    // A typed text that names an item of the list counts as that item.
-    const QString typed = box.isEditable() ? box.currentText() : QString();
-    const int typedIndex = box.isEditable() ? box.findText(typed, Qt::MatchFixedString) : -1;
-    const QString chosenKey = typedIndex >= 0 ? box.itemData(typedIndex, kKeyRole).toString() : key;
-    const bool keepTyped = box.isEditable() && typedIndex < 0;
+    // The chosen item is the one whose text stands in the box; a text that is no item of the
+    // list (typed, or added by the box itself when the user pressed Enter) stays as it is.
+    const int index = box.isEditable() ? box.findText(box.currentText(), Qt::MatchFixedString)
+                                       : box.currentIndex();
+    const QString chosenKey = index >= 0 ? box.itemData(index, kKeyRole).toString() : QString();
+    const bool keepTyped = box.isEditable() && chosenKey.isEmpty();
+    const QString typed = box.currentText();
 
     std::vector<std::pair<QString, QString>> entries;  // text, key
     entries.reserve(items.size());

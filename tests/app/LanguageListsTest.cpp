@@ -90,6 +90,13 @@ TEST_F(LanguageListsTest, ATypedColourStaysAndATypedItemIsTranslated) {
     kvx::RebuildList(box, kvx::VehicleColorItems(), ListOrder::Sorted);
     EXPECT_EQ(box.currentText(), QStringLiteral("Бордовый"));
 
+    // A colour the box took in as an item of its own (Enter after typing) stays too.
+    box.addItem(QStringLiteral("Бирюзовый"));
+    box.setCurrentIndex(box.count() - 1);
+    kvx::RebuildList(box, kvx::VehicleColorItems(), ListOrder::Sorted);
+    EXPECT_EQ(box.currentText(), QStringLiteral("Бирюзовый"));
+    EXPECT_EQ(box.count(), 12);
+
     // The name of a colour typed in full is that colour.
     box.setEditText(QStringLiteral("red"));
     kvx::UnloadLanguage();

@@ -251,6 +251,7 @@ TEST_F(LanguageWindowTest, TheSettingsDialogSwitchesTheWindowAndBackKeepingTheLi
         form->ActionSettings->trigger();
         ASSERT_TRUE(watcher.seen());
         const bool english = QLatin1String(language) == QLatin1String("English");
+        ExpectLanguage(kvxtest::CollectTexts(*form), english, QStringLiteral("window"));
         EXPECT_EQ(form->ActionConnect->text(),
                   english ? QStringLiteral("&Connect") : QStringLiteral("&Подключить"));
         EXPECT_EQ(type->currentIndex(), 3);
