@@ -7,8 +7,10 @@ using kvx::GetLangText;
 
 void TMainForm::ApplyLanguage() {
     kvx::ApplyTexts(FTexts);
-    FVehicleDb.RebuildColorList();
+    // The lists: the editor's keep their selected index (their item texts change in place), the
+    // colour list is sorted again in the new language and keeps the chosen colour.
     ApplyEditorLanguage();
+    FVehicleDb.RebuildColorList();
 
     const QString caption =
         QStringLiteral("%1, %2: %3")

@@ -11,37 +11,8 @@ using K = TEditorKind;
 using S = TEditorStep;
 using F = TInputFilter;
 
-constexpr TLangText kVehicleTypes[] = {
-    {"SelectVehicleType", "Выберите тип ТС..."},
-    {"ClassM1", "Пассажирский (Class M1)"},
-    {"ClassM2", "Автобус (Class M2)"},
-    {"ClassM3", "Автобус (Class M3)"},
-    {"ClassN1", "Легкая грузовая машина (Class N1)"},
-    {"ClassN2", "Тяжелая грузовая машина (Class N2)"},
-    {"ClassN3", "Тяжелая грузовая машина (Class N3)"},
-    {"ClassL1e", "Мотоцикл (Class L1e)"},
-    {"ClassL2e", "Мотоцикл (Class L2e)"},
-    {"ClassL3e", "Мотоцикл (Class L3e)"},
-    {"ClassL4e", "Мотоцикл (Class L4e)"},
-    {"ClassL5e", "Мотоцикл (Class L5e)"},
-    {"ClassL6e", "Мотоцикл (Class L6e)"},
-    {"ClassL7e", "Мотоцикл (Class L7e)"},
-};
-
-constexpr TLangText kMsdVersions[] = {
-    {"Default", "По умолчанию"},
-    {"MSDVersion1", "Версия 1"},
-    {"MSDVersion2", "Версия 2"},
-};
-
 // The rates are numbers; the unit label beside the list names them.
 constexpr TLangText kGnssRates[] = {{"", "1"}, {"", "2"}, {"", "5"}, {"", "10"}};
-
-constexpr TLangText kGnssDatums[] = {
-    {"GNSSDatumAbsent", "Не указано"},
-    {"GNSSDatumWGS1984", "WGS-1984"},
-    {"GNSSDatumPZ90", "PZ-90"},
-};
 
 constexpr TEditorBox kEnergyBoxes[] = {
     {"chkEnergyGasoline",
@@ -303,7 +274,7 @@ const auto kControls = std::to_array<TEditorControl>({
      {"GNSSDatumHint", "Система координат навигационных данных"},
      "",
      F::None,
-     kGnssDatums,
+     kGNSSDatumItems,
      {}},
     {"bitsNMEASentences",
      "gnss_nmea_sentence",
@@ -346,7 +317,7 @@ const auto kControls = std::to_array<TEditorControl>({
      {"VehicleTypeHint", "Категория транспортного средства, передаваемая в МНД"},
      "",
      F::None,
-     kVehicleTypes,
+     kVehicleTypeItems,
      {}},
     {"bitsVehicleEnergy",
      "vehicle_propulsion_storage_type",
@@ -452,7 +423,7 @@ const auto kControls = std::to_array<TEditorControl>({
      {"MSDFormatVersionHint", "Версия формата минимального набора данных (МНД)"},
      "",
      F::None,
-     kMsdVersions,
+     kMSDFormatVersionItems,
      {}},
     Check("chkEcallTestOn", "ecall_test_on", S::Last, false, {"ECallTestOn", "Режим тестирования"},
           {"ECallTestOnHint", "Включает режим тестирования терминала"}),

@@ -9,15 +9,11 @@
 #include <string_view>
 
 #include "config/InputFilter.h"
+#include "config/LangText.h"
+#include "config/ListItems.h"
 
 namespace kvx {
 
-// A language key with its built-in Russian text (UTF-8); an empty key means no text.
-struct TLangText {
-    const char* key = "";
-    const char* text = "";
-    bool empty() const { return key[0] == '\0'; }
-};
 
 enum class TEditorKind : quint8 {
     Check,           // check box: non-zero shows ticked; taken back as 0 or 1

@@ -38,8 +38,8 @@ constexpr int kHWErrStep = 15;
 struct FieldRow {
     QLineEdit* StatePart::*edit;
     const char* name;
-    const char* captionKey;
-    const char* caption;
+    const char* captionKey;  // nullptr: a fixed caption
+    const char* caption;     // nullptr with captionKey: no caption, the group names the field
 };
 
 QGroupBox* NewGroup(QWidget* parent, const char* name) {
@@ -69,6 +69,15 @@ void TMainForm::BuildStatePage() {
         grid->setContentsMargins(8, 4, 8, 4);
         int index = 0;
         for (const FieldRow& r : rows) {
+            if (r.caption == nullptr) {
+                auto* edit = new QLineEdit(group);
+                edit->setObjectName(QLatin1String(r.name));
+                edit->setReadOnly(true);
+                s.*r.edit = edit;
+                grid->addWidget(edit, firstRow + index / columns, index % columns * 3, 1, 2);
+                ++index;
+                continue;
+            }
             auto* label = new QLabel(group);
             auto* edit = new QLineEdit(group);
             edit->setObjectName(QLatin1String(r.name));
@@ -78,7 +87,11 @@ void TMainForm::BuildStatePage() {
             const int column = index % columns * 3;
             grid->addWidget(label, row, column);
             grid->addWidget(edit, row, column + 1);
-            texts.push_back({label, TextRole::Caption, r.captionKey, r.caption});
+            // A caption without a key is the same in every language (a field's own name).
+            if (r.captionKey != nullptr)
+                texts.push_back({label, TextRole::Caption, r.captionKey, r.caption});
+            else
+                label->setText(QString::fromUtf8(r.caption));
             ++index;
         }
         for (int c = 0; c < columns; ++c)
@@ -91,26 +104,23 @@ void TMainForm::BuildStatePage() {
     QGridLayout* gnssGrid = addRows(
         gboxGnss,
         {
-            {&StatePart::edtGnssState, "edtGnssState", "StateGnssStateLabel", "Состояние:"},
-            {&StatePart::edtGnssStateDate, "edtGnssStateDate", "StateGnssDateLabel",
-             "Дата (дд/мм/гг):"},
-            {&StatePart::edtGnssStateTime, "edtGnssStateTime", "StateGnssTimeLabel",
-             "Время (UTC):"},
-            {&StatePart::edtGnssStateStatus, "edtGnssStateStatus", "StateGnssStatusLabel",
-             "Статус:"},
-            {&StatePart::edtGnssStateLatitude, "edtGnssStateLatitude", "StateGnssLatitudeLabel",
+            {&StatePart::edtGnssState, "edtGnssState", "GnssState", "Состояние:"},
+            {&StatePart::edtGnssStateDate, "edtGnssStateDate", "GnssStateDate", "Дата (дд/мм/гг):"},
+            {&StatePart::edtGnssStateTime, "edtGnssStateTime", "GnssStateTime", "Время (UTC):"},
+            {&StatePart::edtGnssStateStatus, "edtGnssStateStatus", "GnssStateStatus", "Статус:"},
+            {&StatePart::edtGnssStateLatitude, "edtGnssStateLatitude", "GnssStateLatitude",
              "Широта:"},
-            {&StatePart::edtGnssStateLongitude, "edtGnssStateLongitude", "StateGnssLongitudeLabel",
+            {&StatePart::edtGnssStateLongitude, "edtGnssStateLongitude", "GnssStateLongitude",
              "Долгота:"},
-            {&StatePart::edtGnssStateSpeed, "edtGnssStateSpeed", "StateGnssSpeedLabel",
+            {&StatePart::edtGnssStateSpeed, "edtGnssStateSpeed", "GnssStateSpeed",
              "Скорость, км/ч:"},
-            {&StatePart::edtGnssStateDirection, "edtGnssStateDirection", "StateGnssDirectionLabel",
+            {&StatePart::edtGnssStateDirection, "edtGnssStateDirection", "GnssStateDirection",
              "Курс, °:"},
-            {&StatePart::edtGnssStateAltitude, "edtGnssStateAltitude", "StateGnssAltitudeLabel",
+            {&StatePart::edtGnssStateAltitude, "edtGnssStateAltitude", "GnssStateAltitude",
              "Высота, м:"},
             {&StatePart::edtGnssStateSatellites, "edtGnssStateSatellites",
-             "StateGnssSatellitesLabel", "Спутники:"},
-            {&StatePart::edtlblGnssStateHDOP, "edtlblGnssStateHDOP", "StateGnssHDOPLabel", "HDOP:"},
+             "GnssStateUsedSatellites", "Спутники:"},
+            {&StatePart::edtlblGnssStateHDOP, "edtlblGnssStateHDOP", "GnssStateHDOP", "HDOP:"},
         });
     s.imgGnssState = NewLed(gboxGnss, "imgGnssState");
     gnssGrid->addWidget(s.imgGnssState, 3, 2);
@@ -118,14 +128,16 @@ void TMainForm::BuildStatePage() {
     auto* gboxInputs = NewGroup(tsState, "gboxInputs");
     auto* inputs = new QHBoxLayout(gboxInputs);
     inputs->setContentsMargins(8, 4, 8, 4);
-    for (auto [member, name, caption] :
-         {std::tuple{&StatePart::imgStateSOS, "imgStateSOS", "SOS"},
-          std::tuple{&StatePart::imgStateDOF, "imgStateDOF", "DOF"},
-          std::tuple{&StatePart::imgStateDIN, "imgStateDIN", "DIN"},
-          std::tuple{&StatePart::imgStateIGN, "imgStateIGN", "IGN"}}) {
+    for (auto [member, name, key, caption] :
+         {std::tuple{&StatePart::imgStateSOS, "imgStateSOS", "InputStateSOS", "SOS"},
+          std::tuple{&StatePart::imgStateDOF, "imgStateDOF", "InputStateDOF", "DOF"},
+          std::tuple{&StatePart::imgStateDIN, "imgStateDIN", "InputStateDIN", "DIN"},
+          std::tuple{&StatePart::imgStateIGN, "imgStateIGN", "InputStateIGN", "IGN"}}) {
         s.*member = NewLed(gboxInputs, name);
         inputs->addWidget(s.*member);
-        inputs->addWidget(new QLabel(QLatin1String(caption), gboxInputs));
+        auto* label = new QLabel(gboxInputs);
+        inputs->addWidget(label);
+        texts.push_back({label, TextRole::Caption, key, caption});
         inputs->addSpacing(10);
     }
     inputs->addStretch(1);
@@ -134,24 +146,23 @@ void TMainForm::BuildStatePage() {
     addRows(
         gboxInternal,
         {
-            {&StatePart::edtStateExtPower, "edtStateExtPower", "StateExtPowerLabel",
-             "Внешнее питание:"},
-            {&StatePart::edtStateIntPower, "edtStateIntPower", "StateIntPowerLabel",
+            {&StatePart::edtStateExtPower, "edtStateExtPower", "StateExtPower", "Внешнее питание:"},
+            {&StatePart::edtStateIntPower, "edtStateIntPower", "StateIntPower",
              "Резервная батарея:"},
-            {&StatePart::edtStateVin1, "edtStateVin1", "StateVin1Label", "Вход Vin1:"},
-            {&StatePart::edtStateTemp, "edtStateTemp", "StateTempLabel", "Температура:"},
-            {&StatePart::edtModemState, "edtModemState", "StateModemStateLabel", "Режим модема:"},
+            {&StatePart::edtStateVin1, "edtStateVin1", "StateVin1", "Вход Vin1:"},
+            {&StatePart::edtStateTemp, "edtStateTemp", "StateTemp", "Температура:"},
+            {&StatePart::edtModemState, "edtModemState", "ModemState", "Режим модема:"},
         });
 
     auto* gboxModem = NewGroup(tsState, "gboxModemState");
     QGridLayout* modemGrid = addRows(
         gboxModem,
         {
-            {&StatePart::edtModemRSSI, "edtModemRSSI", "StateRSSILabel", "RSSI:"},
-            {&StatePart::edtModemCREG, "edtModemCREG", "StateCREGLabel", "CREG:"},
+            {&StatePart::edtModemRSSI, "edtModemRSSI", nullptr, "RSSI:"},
+            {&StatePart::edtModemCREG, "edtModemCREG", nullptr, "CREG:"},
             {&StatePart::edtActiveSIM, "edtActiveSIM", "StateActiveSIMLabel", "Активная SIM:"},
-            {&StatePart::edtModemCGREG, "edtModemCGREG", "StateCGREGLabel", "CGREG:"},
-            {&StatePart::edtModemCEREG, "edtModemCEREG", "StateCEREGLabel", "CEREG:"},
+            {&StatePart::edtModemCGREG, "edtModemCGREG", nullptr, "CGREG:"},
+            {&StatePart::edtModemCEREG, "edtModemCEREG", nullptr, "CEREG:"},
             {&StatePart::edtActiveProfile, "edtActiveProfile", "StateActiveProfileLabel",
              "Активный профиль:"},
         },
@@ -165,31 +176,33 @@ void TMainForm::BuildStatePage() {
     modemGrid->addWidget(s.edtModemCPSI, 0, 1, 1, 7);
     modemGrid->setColumnMinimumWidth(2, 12);
     modemGrid->setColumnMinimumWidth(5, 12);
-    texts.push_back({cpsiLabel, TextRole::Caption, "StateCPSILabel", "CPSI:"});
+    cpsiLabel->setText(QStringLiteral("CPSI:"));
 
-    auto* gboxClock = NewGroup(tsState, "gboxRtc");
-    addRows(gboxClock,
-            {
-                {&StatePart::edtRtcTime, "edtRtcTime", "StateRtcTimeLabel", "Часы устройства:"},
-                {&StatePart::edtRunTime, "edtRunTime", "StateRunTimeLabel", "Время работы:"},
-            });
+    // The unit's clock and its run time, each in a group of its own that names it.
+    auto* gboxClock = NewGroup(tsState, "GroupBox6");
+    addRows(gboxClock, {{&StatePart::edtRtcTime, "edtRtcTime", nullptr, nullptr}});
+    auto* gboxRunTime = NewGroup(tsState, "gboxRunTime");
+    addRows(gboxRunTime, {{&StatePart::edtRunTime, "edtRunTime", nullptr, nullptr}});
 
+    // The SIM groups and the modem's fields are named by the modem's own terms in every language.
     auto* gboxSim1 = NewGroup(tsState, "gboxSim1");
-    QGridLayout* sim1Grid = addRows(
-        gboxSim1, {
-                      {&StatePart::edtSim1ICCID, "edtSim1ICCID", "StateSim1ICCIDLabel", "ICCID:"},
-                      {&StatePart::edtSim1IMSI, "edtSim1IMSI", "StateSim1IMSILabel", "IMSI:"},
-                      {&StatePart::edtSim1SPN, "edtSim1SPN", "StateSim1SPNLabel", "SPN:"},
-                  });
+    gboxSim1->setTitle(QStringLiteral("SIM 1:"));
+    QGridLayout* sim1Grid =
+        addRows(gboxSim1, {
+                              {&StatePart::edtSim1ICCID, "edtSim1ICCID", nullptr, "ICCID:"},
+                              {&StatePart::edtSim1IMSI, "edtSim1IMSI", nullptr, "IMSI:"},
+                              {&StatePart::edtSim1SPN, "edtSim1SPN", nullptr, "SPN:"},
+                          });
     s.imgSim1Status = NewLed(gboxSim1, "imgSim1Status");
     sim1Grid->addWidget(s.imgSim1Status, 0, 2);
     auto* gboxSim2 = NewGroup(tsState, "gboxSim2");
-    QGridLayout* sim2Grid = addRows(
-        gboxSim2, {
-                      {&StatePart::edtSim2ICCID, "edtSim2ICCID", "StateSim2ICCIDLabel", "ICCID:"},
-                      {&StatePart::edtSim2IMSI, "edtSim2IMSI", "StateSim2IMSILabel", "IMSI:"},
-                      {&StatePart::edtSim2SPN, "edtSim2SPN", "StateSim2SPNLabel", "SPN:"},
-                  });
+    gboxSim2->setTitle(QStringLiteral("SIM 2:"));
+    QGridLayout* sim2Grid =
+        addRows(gboxSim2, {
+                              {&StatePart::edtSim2ICCID, "edtSim2ICCID", nullptr, "ICCID:"},
+                              {&StatePart::edtSim2IMSI, "edtSim2IMSI", nullptr, "IMSI:"},
+                              {&StatePart::edtSim2SPN, "edtSim2SPN", nullptr, "SPN:"},
+                          });
     s.imgSim2Status = NewLed(gboxSim2, "imgSim2Status");
     sim2Grid->addWidget(s.imgSim2Status, 0, 2);
 
@@ -254,7 +267,10 @@ void TMainForm::BuildStatePage() {
     // Two columns of groups, the modem below both, the hardware errors at the right.
     auto* left = new QVBoxLayout;
     left->addWidget(gboxGnss);
-    left->addWidget(gboxClock);
+    auto* clocks = new QHBoxLayout;
+    clocks->addWidget(gboxClock);
+    clocks->addWidget(gboxRunTime);
+    left->addLayout(clocks);
     left->addStretch(1);
     auto* middle = new QVBoxLayout;
     middle->addWidget(gboxInternal);
@@ -277,30 +293,37 @@ void TMainForm::BuildStatePage() {
     texts.insert(
         texts.end(),
         {
-            {gboxGnss, TextRole::Caption, "StateGnssGBox", "ГЛОНАСС/GPS:"},
-            {gboxInputs, TextRole::Caption, "StateInputsGBox", "Входы:"},
-            {gboxInternal, TextRole::Caption, "StateInternalGBox", "Внутреннее состояние:"},
-            {gboxModem, TextRole::Caption, "StateModemGBox", "Модем:"},
-            {gboxClock, TextRole::Caption, "StateClockGBox", "Время:"},
-            {gboxSim1, TextRole::Caption, "StateSim1GBox", "SIM 1:"},
-            {gboxSim2, TextRole::Caption, "StateSim2GBox", "SIM 2:"},
-            {s.gboxHWErr, TextRole::Caption, "StateHWErrGBox", "Аппаратные ошибки:"},
-            {s.edtModemCPSI, TextRole::Hint, "StateCPSIHint",
+            {gboxGnss, TextRole::Caption, "TabStateGBoxGPS", "ГЛОНАСС/GPS:"},
+            {gboxInputs, TextRole::Caption, "TabStateGBoxInputs", "Входы:"},
+            {gboxInternal, TextRole::Caption, "TabStateGBoxInternals", "Внутреннее состояние:"},
+            {gboxModem, TextRole::Caption, "TabStateGBoxModem", "Модем:"},
+            {gboxClock, TextRole::Caption, "RTCTime", "Часы устройства:"},
+            {gboxRunTime, TextRole::Caption, "UpTime", "Время работы:"},
+            {s.edtModemState, TextRole::Hint, "ModemStateHint",
+             "Режим работы модема, в котором сейчас находится устройство"},
+            {s.edtModemCREG, TextRole::Hint, "ModemStateCREGHint",
+             "Регистрация модема в сети (ответ на команду AT+CREG?)"},
+            {s.edtModemCGREG, TextRole::Hint, "ModemStateCGREGHint",
+             "Регистрация модема в сети передачи данных (ответ на команду AT+CGREG?)"},
+            {s.edtModemCEREG, TextRole::Hint, "ModemStateCEREGHint",
+             "Регистрация модема в сети LTE (ответ на команду AT+CEREG?)"},
+            {s.edtStateRequestTime, TextRole::Hint, "TabStateEdtRequestTimeHint",
+             "Период запроса состояния, секунды"},
+            {s.gboxHWErr, TextRole::Caption, "TabStateGBoxHWErr", "Аппаратные ошибки:"},
+            {s.edtModemCPSI, TextRole::Hint, "ModemStateCPSIHint",
              "Сведения модема о сети (ответ на команду AT+CPSI?)"},
-            {s.edtModemRSSI, TextRole::Hint, "StateRSSIHint",
+            {s.edtModemRSSI, TextRole::Hint, "ModemStateRSSIHint",
              "Уровень сигнала сети: 0..31, 99 - неизвестен"},
-            {s.edtRunTime, TextRole::Hint, "StateRunTimeHint",
-             "Время работы устройства с момента включения (дни'чч:мм:сс.мс)"},
-            {btnStateRequest, TextRole::Caption, "StateRequestBtnCaption", "Запросить"},
-            {btnStateRequest, TextRole::Hint, "StateRequestBtnHint",
+            {btnStateRequest, TextRole::Caption, "TabStateBtnRequest", "Запросить"},
+            {btnStateRequest, TextRole::Hint, "TabStateBtnRequestHint",
              "Прочитать состояние устройства один раз"},
-            {chkStateRequest, TextRole::Caption, "StateRequestChkCaption", "Запрашивать каждые"},
-            {chkStateRequest, TextRole::Hint, "StateRequestChkHint",
+            {chkStateRequest, TextRole::Caption, "TabStateChkRequest", "Запрашивать каждые"},
+            {chkStateRequest, TextRole::Hint, "TabStateChkRequestHint",
              "Читать состояние устройства периодически, пока открыта эта страница"},
-            {s.lblStateRequestUnit, TextRole::Caption, "StateRequestUnitLabel", "секунд"},
-            {s.btnCopyStateToClipboard, TextRole::Hint, "CopyStateToClipboardHint",
+            {s.lblStateRequestUnit, TextRole::Caption, "TabStateLblRequestUnit", "секунд"},
+            {s.btnCopyStateToClipboard, TextRole::Hint, "BtnCopyStateToClipboardHint",
              "Копировать состояние в буфер обмена"},
-            {s.btnSaveStateToFile, TextRole::Hint, "SaveStateToFileHint",
+            {s.btnSaveStateToFile, TextRole::Hint, "BtnSaveStateToFileHint",
              "Сохранить состояние в файл"},
         });
     FTexts.insert(FTexts.end(), texts.begin(), texts.end());

@@ -21,7 +21,8 @@ QString ReadLanguageDisplayName(const QString& fileName, const QString& section)
 }
 
 std::vector<LanguageEntry> ListLanguages(const QString& folder) {
-    std::vector<LanguageEntry> languages{{QStringLiteral("Russian"), QStringLiteral("Русский")}};
+    const QString builtIn = QStringLiteral("Russian");
+    std::vector<LanguageEntry> languages{{builtIn, QStringLiteral("Русский")}};
     // Name filters match without regard to letter case, as the Windows wildcard did. The files
     // are listed by name, the order users saw on the file systems the language files come from.
     const QDir dir(folder, QStringLiteral("*.lng"), QDir::Name | QDir::IgnoreCase,
@@ -29,7 +30,7 @@ std::vector<LanguageEntry> ListLanguages(const QString& folder) {
     const QStringList files = dir.entryList();
     for (const QString& file : files) {
         const QString name = file.chopped(4).trimmed();
-        if (name.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0)
+        if (name.compare(builtIn, Qt::CaseInsensitive) == 0)
             continue;
         const QString displayName = ReadLanguageDisplayName(dir.filePath(file), name);
         if (!displayName.isEmpty())

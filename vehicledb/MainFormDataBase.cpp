@@ -18,21 +18,12 @@
 #include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/VehicleWrite.h"
 #include "vehicledb/ViewDataBase.h"
+#include "app/LanguageLists.h"
+#include "config/ListItems.h"
 
 using kvx::TextRole;
 
 namespace {
-
-struct ColorName {
-    const char* key;
-    const char* builtin;
-};
-constexpr ColorName kColors[] = {
-    {"ColorWhite", "Белый"},       {"ColorBlack", "Черный"},    {"ColorSilver", "Серебристый"},
-    {"ColorBlue", "Синий"},        {"ColorYellow", "Желтый"},   {"ColorGrey", "Серый"},
-    {"ColorOrange", "Оранжевый"},  {"ColorCitron", "Лимонный"}, {"ColorGreen", "Зеленый"},
-    {"ColorBlueLight", "Голубой"}, {"ColorRed", "Красный"},     {"ColorPurple", "Фиолетовый"},
-};
 
 // The vehicle write's boxes, over the main window.
 class WindowWriteUi : public kvx::VehicleWriteUi {
@@ -57,16 +48,7 @@ private:
 }  // namespace
 
 void kvx::VehicleDbPart::RebuildColorList() {
-    QStringList names;
-    for (const ColorName& color : kColors)
-        names << GetLangText(QLatin1String(color.key), QString::fromUtf8(color.builtin));
-    // Russian rules order the Cyrillic names (Ё beside Е) and keep Latin ones alphabetical.
-    QCollator collator{QLocale(QLocale::Russian)};
-    std::sort(names.begin(), names.end(), collator);
-    cbVehicleColor->clear();
-    cbVehicleColor->addItems(names);
-    cbVehicleColor->setCurrentIndex(-1);
-    cbVehicleColor->clearEditText();
+    RebuildList(*cbVehicleColor, kVehicleColorItems, ListOrder::Sorted);
 }
 
 void TMainForm::BuildDataBaseGroup(QWidget* parent) {
@@ -108,6 +90,8 @@ void TMainForm::BuildDataBaseGroup(QWidget* parent) {
             [this] { btnWriteDataBaseClick(); });
     connect(part.btnViewDataBase, &QPushButton::clicked, this, [this] { btnViewDataBaseClick(); });
     part.RebuildColorList();
+    part.cbVehicleColor->setCurrentIndex(-1);
+    part.cbVehicleColor->clearEditText();
 
     FTexts.insert(
         FTexts.end(),

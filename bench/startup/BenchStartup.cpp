@@ -2,7 +2,9 @@
 // its window has settled (no painting for a while after the last start-up frame), and compares
 // each tool run with the minimal run beside it: those paired ratios, of wall time to the first
 // frame, to the settled frame and of CPU time, with their spread, so that the machine's drift
-// between runs stays out of the ratio.
+// between runs stays out of the ratio. Then the cost of ApplyLanguage on the full window (median
+// of 100 switches between English and Russian), which runs again whenever the settings dialog
+// closes with OK.
 // Usage: bench_startup [runs]   (default 30). The platform is QT_QPA_PLATFORM's, else xcb when
 // DISPLAY is set, else offscreen; under Xvfb: xvfb-run -a build/bench/bench_startup
 #include <fcntl.h>
@@ -38,6 +40,18 @@ long long MonotonicNs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Runs a program with one argument and returns its first output line (empty on failure).
+std::string FirstLineOf(const std::string& program, const std::string& argument) {
+    const std::string command = program + " " + argument + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = pclose(pipe);
+    return read && status == 0 ? std::string(line) : std::string();
 }
 
 // Runs the probe until it reports its settled frame; nothing on failure.
@@ -152,5 +166,18 @@ int main(int argc, char* argv[]) {
     const double settled = Percentile(settledRatio, 50);
     std::printf("settled-frame ratio %.2f (goal: at most 1.5) %s\n", settled,
                 settled <= 1.5 ? "met" : "MISSED");
+
+    double median = 0;
+    double p90 = 0;
+    int switches = 0;
+    const std::string language = FirstLineOf((dir / "startup_probe_language").string(), "100");
+    if (std::sscanf(language.c_str(), "applylanguage %lf %lf %d", &median, &p90, &switches) != 3) {
+        std::fprintf(stderr, "the language probe failed\n");
+        return 1;
+    }
+    std::printf(
+        "ApplyLanguage, full window, %d switches: median %.2f ms, p90 %.2f ms "
+        "(goal: median under 20 ms)\n",
+        switches, median, p90);
     return 0;
 }

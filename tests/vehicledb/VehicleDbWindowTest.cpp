@@ -91,13 +91,13 @@ TEST_F(VehicleDbWindowTest, GroupHoldsItsControlsAndSortedColours) {
               (QStringList{"Белый", "Голубой", "Желтый", "Зеленый", "Красный", "Лимонный",
                            "Оранжевый", "Серебристый", "Серый", "Синий", "Фиолетовый", "Черный"}));
 
-    // A language switch lists the colours anew and drops a typed one.
+    // A language switch lists the colours anew and keeps a typed one.
     folders.programDir.write(QStringLiteral("Language/English.lng"),
                              "[English]\nLanguage=English\nColorWhite=White\nColorBlack=Black\n");
     part.cbVehicleColor->setEditText(QStringLiteral("Бордовый"));
     ASSERT_TRUE(kvx::LoadLanguage(QStringLiteral("English")));
     form->ApplyLanguage();
-    EXPECT_EQ(part.cbVehicleColor->currentText(), QString());
+    EXPECT_EQ(part.cbVehicleColor->currentText(), QStringLiteral("Бордовый"));
     // Russian rules put the Cyrillic names first.
     EXPECT_EQ(part.cbVehicleColor->itemText(0), QStringLiteral("Голубой"));
     EXPECT_EQ(part.cbVehicleColor->itemText(10), QStringLiteral("Black"));
