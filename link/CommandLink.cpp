@@ -25,7 +25,11 @@ void TCommandLink::Attach(int fd) {
 void TCommandLink::Detach() {
     std::lock_guard recv(FRecvLock);
     FComPort1Handle = -1;
-    FLinkRx.Reset();
+    // An answer completed just before the port went (a unit restarts once it has acknowledged
+    // "rst" or a firmware image) stays for the sender waiting on it; anything else ends as
+    // RECV_NOP. Nothing more is sent until the next Attach, which starts afresh.
+    if (FLinkRx.FRecvState != RECV_OK && FLinkRx.FRecvState != RECV_FAIL)
+        FLinkRx.Reset();
     // Set under the lock: a sender that begins its next exchange afterwards resets it first.
     FRecvEvent.Set();
 }

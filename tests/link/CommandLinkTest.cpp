@@ -2,11 +2,16 @@
 // late answers, answers that land on their time-out, and answers of every size.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "emulator/Emulator.h"
+#include "link/CommandLink.h"
 #include "support/PortChannel.h"
 
 using namespace std::chrono_literals;
@@ -136,3 +141,30 @@ TEST_F(CommandLinkTest, ClosedPortSendsNothing) {
 }
 
 }  // namespace
+
+// A unit that restarts once it has acknowledged a command: its port hangs up right after the
+// answer. The acknowledgement stands, whatever the order in which the sender wakes.
+TEST(CommandLinkDetach, AnAnswerCompletedBeforeThePortWentIsKept) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    kvx::TCommandLink link;
+    link.Attach(fds[1]);
+    kvx::TRecvState state = kvx::RECV_WAITING;
+    QStringList answer;
+    std::thread sender([&] { state = link.SendCmd(QStringLiteral("rst"), 2000, answer); });
+    char sent[4] = {};
+    ASSERT_EQ(::read(fds[0], sent, sizeof sent), 4);  // "rst\n": the exchange has begun
+    {
+        // The sender cannot look between the answer and the hang-up.
+        std::lock_guard recv(link.FRecvLock);
+        link.Receive("rst\n*\n* OK\n", true, {});
+        link.Detach();
+    }
+    sender.join();
+    EXPECT_EQ(state, kvx::RECV_OK);
+    // Nothing more goes out until the port is attached again.
+    QStringList lines;
+    EXPECT_EQ(link.SendCmd(QStringLiteral("nop"), 100, lines), kvx::RECV_NOP);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
