@@ -349,7 +349,7 @@ public:
     QString FDevIMEI;
     QString FDevICCID;
     QString FDevIMSI;
-    quint8 FLogMode = 0;
+    std::atomic<quint8> FLogMode{0};  // written by identification, read by the pages
     QString FSerialNumber;  // as last shown; kept across connections
     std::atomic<bool> FStateTabActive{false};
 

@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "app/MainForm.h"
+#include "app/WorkerLog.h"
+
+Q_LOGGING_CATEGORY(lcWorkers, "kvx.workers")
 
 bool TMainForm::IsUiThread() const {
     return QThread::currentThread() == thread();
@@ -23,8 +26,11 @@ void TMainForm::StartWorker(std::function<void()> body) {
         std::thread([this, finished, body = std::move(body)]() mutable {
             try {
                 body();
+            } catch (const std::exception& e) {
+                qCWarning(lcWorkers) << "a worker ended with an exception:" << e.what();
             } catch (...) {
                 // A worker reports its own failures; whatever escapes must not end the program.
+                qCWarning(lcWorkers) << "a worker ended with an exception";
             }
             body = nullptr;  // its captures go before the window may
             finished();
@@ -70,12 +76,14 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
                 FTermLogSuspend = false;
             } catch (...) {
                 // The operation says what went wrong itself; the interface unlocks regardless.
+                qCWarning(lcWorkers) << "a device operation ended with an exception";
             }
             FUIKeepLocked = false;
             UnLockUI();
         });
     } catch (...) {
         // No thread to run it: the safety unlock of the interface takes over.
+        qCWarning(lcWorkers) << "a device operation could not be started";
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/MainForm.h"
+#include "app/UnlockForWait.h"
 #include "services/FirmwareImage.h"
 #include "services/FirmwareLog.h"
 #include "services/FirmwareUpdater.h"
@@ -45,9 +46,11 @@ public:
 
     bool WaitReconnected(int timeoutMs) override {
         // Identification of the reconnection may need the lock meanwhile.
-        form_.FCommLock.unlock();
-        const bool back = form_.FConnectEvent.WaitFor(timeoutMs);
-        form_.FCommLock.lock();
+        bool back = false;
+        {
+            const kvx::TUnlockForWait unlocked(form_.FCommLock);
+            back = form_.FConnectEvent.WaitFor(timeoutMs);
+        }
         // That identification let the terminal echo again.
         form_.FTermLogSuspend = true;
         return back;

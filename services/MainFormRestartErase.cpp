@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "app/MainForm.h"
+#include "app/UnlockForWait.h"
 #include "services/FlashErase.h"
 #include "services/Restart.h"
 #include "ui/GrayForm.h"
@@ -73,9 +74,11 @@ void TMainForm::ActionRestartExecute() {
              FConnectEvent.Reset();
              const kvx::RestartOutcome outcome = kvx::RestartUnit(*this, [this] {
                  // The returning unit's identification only tries the lock.
-                 FCommLock.unlock();
-                 const bool back = FConnectEvent.WaitFor(kRestartWaitMs);
-                 FCommLock.lock();
+                 bool back = false;
+                 {
+                     const kvx::TUnlockForWait unlocked(FCommLock);
+                     back = FConnectEvent.WaitFor(kRestartWaitMs);
+                 }
                  return back && FConnected;
              });
              if (outcome == kvx::RestartOutcome::Restarted)

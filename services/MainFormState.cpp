@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "app/MainForm.h"
@@ -46,8 +47,12 @@ void TMainForm::StartStateRequest(int Interval) {
     FState.FStateReqInterval = Interval;
     if (!chkStateRequest->isChecked())
         return;
-    FState.FStateRequest = true;
-    const quint64 generation = ++FState.FPollGeneration;
+    quint64 generation = 0;
+    {
+        std::lock_guard poll(FState.FPollLock);
+        FState.FStateRequest = true;
+        generation = ++FState.FPollGeneration;
+    }
     FStateReqEvent.Set();
     try {
         StartWorker([this, generation] { StatePollingWorker(generation); });
@@ -72,6 +77,7 @@ void TMainForm::StatePollingWorker(quint64 generation) {
         DoStateRequest();
         FTermLogSuspend = false;
     }
+    std::lock_guard poll(FState.FPollLock);
     if (current())
         FState.FStateRequest = false;
     else

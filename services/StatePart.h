@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "services/StateRecords.h"
 
@@ -30,6 +31,9 @@ struct StatePart {
     std::atomic<int> FStateReqInterval{1000};  // pause between two polls, ms
     // The polling worker that may run; an older one that still runs ends at its next check.
     std::atomic<quint64> FPollGeneration{0};
+    // Held for a moment, never across a poll: a worker's last look at its generation and its
+    // clearing of FStateRequest come between two starts, never inside one.
+    std::mutex FPollLock;
     bool FStateAvailable = false;  // the page shows a poll since the connection opened
 
     // ---- Controls of the state page ----

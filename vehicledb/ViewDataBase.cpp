@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 #include "app/TextBinding.h"
 #include "ui/GrayForm.h"
@@ -233,7 +234,7 @@ void TViewDataBase::btnViewDataClick() {
         return;
     }
 
-    QList<QTreeWidgetItem*> items;
+    std::vector<std::unique_ptr<QTreeWidgetItem>> rows;
     QString error;
     const kvx::ListedDateFormatter date{QLocale()};
     try {
@@ -241,13 +242,18 @@ void TViewDataBase::btnViewDataClick() {
         db.ListRange(DateTimePicker1->dateTime(), DateTimePicker2->dateTime(),
                      [&](kvx::VehicleRecord&& record) {
                          const kvx::ListRow row = kvx::ToListRow(std::move(record), date);
-                         items.append(new QTreeWidgetItem(QStringList(row.begin(), row.end())));
+                         rows.push_back(std::make_unique<QTreeWidgetItem>(
+                             QStringList(row.begin(), row.end())));
                      });
     } catch (const kvx::EDatabaseError& e) {
         qCWarning(lcVehicleDb) << "listing the database failed:" << e.Message();
         error = e.Message();
     }
-    // The rows read before an error are shown too; the list is laid out once.
+    // The rows read before an error are shown too; the list is laid out once, and owns them.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (auto& row : rows)
+        items.append(row.release());
     ListView1->addTopLevelItems(items);
     for (int column = 0; column < kvx::kListColumnCount; ++column) {
         // Fits the larger of the caption and the contents, with a little room between columns.
@@ -274,7 +280,9 @@ void TViewDataBase::N1Click() {
         kvx::TVehicleDatabase db(path);
         db.RequireWritableSchema();
         if (db.DeleteVin(selected->text(kvx::colVin)) > 0) {
-            delete selected;
+            // Taken out of the tree, the row is ours to free.
+            const std::unique_ptr<QTreeWidgetItem> removed(
+                ListView1->takeTopLevelItem(ListView1->indexOfTopLevelItem(selected)));
             EnableExports();
         }
     } catch (const kvx::EDatabaseError& e) {
