@@ -126,8 +126,12 @@ public:
     void SaveProgramSettings();
     void StyleStart();
     void ResetControlsToDefaults();
+    // Fills FConfigData from "Defaults.xml" in the program folder, else the built-in defaults.
     void LoadDefaultConfig();
-    void ConfigToControls();
+    // Shows Config in the editor; false when the editor cannot show it.
+    bool ConfigToControls(const kvx::TConfigData& Config);
+    // Takes the editor's values into Config; false when they are refused.
+    bool ControlsToConfig(kvx::TConfigData& Config);
     void StopStateRequest();
     void DoStateRequest();
     void FirstStateRequest();
@@ -265,6 +269,17 @@ public:
     kvx::TRecvState SetParamStr(const QString& ParamName, const QString& Value);
     // FConfigData, FConfigDataTmp, FIOError, FSkippedParamList.
     kvx::ConfigPart FConfig;
+
+    // ---- Configuration read and write, configuration files (config/MainFormConfigIO.cpp) ----
+    void ActionReadExecute();
+    void ActionWriteExecute();
+    void ActionLoadExecute();
+    void ActionSaveExecute();
+    // The unit's configuration into Config, and the write list from Config to the unit; on a
+    // worker, under FCommLock. False with FIOError set, or empty when an error of another kind
+    // ended the sequence.
+    bool ReadDeviceConfig(kvx::TConfigData& Config);
+    bool WriteDeviceConfig(const kvx::TConfigData& Config);
 
     // ---- Message boxes ---------------------------------------------------------------------
     // Each dims the window, beeps and waits for the box to close; UI thread only.

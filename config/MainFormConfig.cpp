@@ -3,9 +3,13 @@
 
 void TMainForm::ResetControlsToDefaults() {}
 
-void TMainForm::LoadDefaultConfig() {}
+bool TMainForm::ConfigToControls(const kvx::TConfigData&) {
+    return true;
+}
 
-void TMainForm::ConfigToControls() {}
+bool TMainForm::ControlsToConfig(kvx::TConfigData&) {
+    return true;
+}
 
 void TMainForm::cbOrientationChange() {}
 
