@@ -53,17 +53,6 @@ QString Text(const kvx::TConfigData& c, const char* name) {
     return kvx::CharArrayToStr(kvx::TextOf(Row(name), c));
 }
 
-bool Same(const kvx::TConfigData& a, const kvx::TConfigData& b) {
-    for (const kvx::TParamRow& row : kvx::ParamTable()) {
-        if (row.IsText() ? kvx::TextOf(row, a).size() != kvx::TextOf(row, b).size() ||
-                               !std::equal(kvx::TextOf(row, a).begin(), kvx::TextOf(row, a).end(),
-                                           kvx::TextOf(row, b).begin())
-                         : kvx::NumberOf(row, a) != kvx::NumberOf(row, b))
-            return false;
-    }
-    return true;
-}
-
 TEST(ConfigFileNumbers, Syntax) {
     struct Case {
         const char* text;
@@ -207,7 +196,7 @@ TEST(ConfigFileValues, ParametersFilesDoNotCarryArePassedOver) {
         Doc(Param("EGTS_UNIT_SERIAL_NUMBER", "99") + Param("EGTS_UNIT_IMEI", "123") +
             Param("NO_SUCH_PARAMETER", "1")),
         config));
-    EXPECT_TRUE(Same(config, Defaults()));
+    EXPECT_TRUE(config == Defaults());
 }
 
 // What the reader makes of whole documents: true with the record it gives, or false with the
@@ -427,7 +416,7 @@ TEST(ConfigFileWriter, SaveThenLoadGivesTheSameRecord) {
     ASSERT_TRUE(kvx::SaveConfigToFile(path, original, &reason)) << reason.toStdString();
     kvx::TConfigData loaded = Marked();
     ASSERT_TRUE(kvx::LoadConfigFromFile(path, loaded, &reason)) << reason.toStdString();
-    EXPECT_TRUE(Same(loaded, original));
+    EXPECT_TRUE(loaded == original);
 
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (!xmllint.isEmpty()) {
@@ -463,19 +452,19 @@ TEST(DefaultsFile, MissingDamagedOrPartial) {
     kvxtest::TempDir dir;
     kvx::TConfigData config = Marked();
     kvx::LoadDefaultConfig(config, dir.path());
-    EXPECT_TRUE(Same(config, Defaults()));
+    EXPECT_TRUE(config == Defaults());
 
     dir.write("Defaults.xml", "<ParamList><param name=");
     config = Marked();
     kvx::LoadDefaultConfig(config, dir.path());
-    EXPECT_TRUE(Same(config, Defaults()));
+    EXPECT_TRUE(config == Defaults());
 
     dir.write("Defaults.xml", Doc(Param("ECALL_NUMBER", "+70001112233")));
     config = Marked();
     kvx::LoadDefaultConfig(config, dir.path());
     kvx::TConfigData expected = Defaults();
     ASSERT_TRUE(kvx::StrToCharArray(expected.ecall_number, QStringLiteral("+70001112233")));
-    EXPECT_TRUE(Same(config, expected));
+    EXPECT_TRUE(config == expected);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "ConfigTestSupport.h"
 #include "app/MainForm.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
@@ -27,40 +28,13 @@
 
 using namespace std::chrono_literals;
 using kvxemu::Fault;
+using kvxtest::Give;
 using kvxtest::PumpUntil;
+using kvxtest::SetText;
 using kvxtest::WaitSettled;
 using Watcher = kvxtest::ModalWatcher<QMessageBox>;
 
 namespace {
-
-std::string Expected(const char* name) {
-    QFile file(QStringLiteral(KVX_CONFIG_TEST_DATA "/") + QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll().toStdString();
-}
-
-void SetText(std::span<quint8> field, const char* text) {
-    ASSERT_TRUE(kvx::StrToCharArray(field, QString::fromLatin1(text)));
-}
-
-bool SameRecord(const kvx::TConfigData& a, const kvx::TConfigData& b) {
-    for (const kvx::TParamRow& row : kvx::ParamTable()) {
-        const auto ta = kvx::TextOf(row, a);
-        const auto tb = kvx::TextOf(row, b);
-        if (kvx::NumberOf(row, a) != kvx::NumberOf(row, b) ||
-            !std::equal(ta.begin(), ta.end(), tb.begin(), tb.end()))
-            return false;
-    }
-    return true;
-}
-
-// A value the unit holds and has saved (a Read starts with "pload").
-void Give(kvxemu::Emulator& unit, const std::string& name, const std::string& value) {
-    unit.WithUnit([&](kvxemu::UnitModel& u) {
-        u.config.live[name].value = value;
-        u.config.saved[name].value = value;
-    });
-}
 
 class ConfigWindowTest : public ::testing::Test {
 protected:
@@ -113,7 +87,7 @@ TEST_F(ConfigWindowTest, ReadBringsWhatTheUnitHoldsWithItsProgress) {
     EXPECT_FALSE(kvxtest::SaveScreenshot(*form, QStringLiteral("config-read-progress")).isEmpty());
     ASSERT_TRUE(WaitSettled(*form, 30s));
 
-    EXPECT_EQ(emu->ReceivedBytes(), Expected("ConfigRead.transcript"));
+    EXPECT_EQ(emu->ReceivedBytes(), kvxtest::ExpectedTranscript("ConfigRead.transcript"));
     const kvx::TConfigData& c = form->FConfig.FConfigData;
     EXPECT_EQ(kvx::CharArrayToStr(c.ecall_number), QStringLiteral("+79001112233"));
     EXPECT_EQ(kvx::CharArrayToStr(c.vehicle_vin), QStringLiteral("XTA21099012345678"));
@@ -133,26 +107,12 @@ TEST_F(ConfigWindowTest, ReadBringsWhatTheUnitHoldsWithItsProgress) {
 
 TEST_F(ConfigWindowTest, WriteLeavesTheEditorsValuesOnTheUnit) {
     kvx::TConfigData& c = form->FConfig.FConfigData;
-    SetText(c.ecall_test_number, "+79001234567");
-    c.ecall_auto_dial_attempts = 0;
-    c.ecall_manual_dial_attempts = 250;
-    SetText(c.ecall_sms_fallback_number, "112");
-    SetText(c.vehicle_vin, "XTA21099012345678");
-    c.vehicle_type = 20;
-    c.vehicle_propulsion_storage_type = 0x80000021;
-    SetText(c.ecall_number, "+7 900 000-01-12");
-    c.unit_mount_position = 30;
-    c.unit_rollover_enable = 7;
-    c.unit_rollover_angle = 10;
-    c.unit_rollover_delay = 20000;
-    c.ecall_crash_gyro_enable = 0;
-    c.ecall_msd_version = 5;
-    c.tracker.log_mode = 255;
+    kvxtest::SetTranscriptWriteValues(c);
     const kvx::TConfigData before = c;
 
     EXPECT_EQ(RunToEnd(form->ActionWrite), QString());
-    EXPECT_EQ(emu->ReceivedBytes(), Expected("ConfigWrite.transcript"));
-    EXPECT_TRUE(SameRecord(form->FConfig.FConfigData, before));
+    EXPECT_EQ(emu->ReceivedBytes(), kvxtest::ExpectedTranscript("ConfigWrite.transcript"));
+    EXPECT_TRUE(form->FConfig.FConfigData == before);
     emu->WithUnit([](kvxemu::UnitModel& u) {
         EXPECT_EQ(u.config.saves, 1);
         EXPECT_EQ(u.config.saved.at("EGTS_VEHICLE_VIN").value, "XTA21099012345678");
@@ -186,7 +146,7 @@ TEST_P(ConfigFailures, ReportedOnceAndTheWorkingRecordKept) {
 
     EXPECT_EQ(RunToEnd(c.read ? form->ActionRead : form->ActionWrite), QString::fromUtf8(c.box));
     EXPECT_TRUE(LogText().endsWith(QString::fromUtf8(c.log))) << LogText().toStdString();
-    EXPECT_TRUE(SameRecord(form->FConfig.FConfigData, before));
+    EXPECT_TRUE(form->FConfig.FConfigData == before);
     EXPECT_FALSE(form->FUILocked);
     for (const std::string& command : emu->ReceivedCommands())
         EXPECT_NE(command, "psave v");
@@ -316,13 +276,13 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadChangesNothing) {
                                     QByteArray("\x01\x02garbage")}) {
         Choose(folders.programDir.write(QStringLiteral("bad.kvxx"), bytes));
         form->ActionLoad->trigger();
-        EXPECT_TRUE(SameRecord(form->FConfig.FConfigData, before)) << bytes.toStdString();
+        EXPECT_TRUE(form->FConfig.FConfigData == before) << bytes.toStdString();
     }
     Choose(folders.programDir.file(QStringLiteral("missing.kvxx")));
     form->ActionLoad->trigger();
     Choose(QString());
     form->ActionLoad->trigger();
-    EXPECT_TRUE(SameRecord(form->FConfig.FConfigData, before));
+    EXPECT_TRUE(form->FConfig.FConfigData == before);
     EXPECT_FALSE(form->FUILocked);
 }
 
@@ -362,7 +322,7 @@ TEST(DefaultsFile, AppliedAtStartAndForAnotherUnit) {
         form.FormCreate();
         kvx::TConfigData defaults;
         kvx::SetDefaultConfig(defaults);
-        EXPECT_TRUE(SameRecord(form.FConfig.FConfigData, defaults));
+        EXPECT_TRUE(form.FConfig.FConfigData == defaults);
     }
     folders.programDir.write(
         QStringLiteral("Defaults.xml"),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigTestSupport.h"
 #include "config/ConfigValues.h"
 #include "config/DeviceConfig.h"
 #include "config/ParamTable.h"
@@ -16,30 +17,13 @@
 
 using namespace std::chrono_literals;
 using kvxemu::Fault;
+using kvxtest::Give;
+using kvxtest::SetText;
 
 namespace {
 
-std::string Expected(const char* name) {
-    QFile file(QStringLiteral(KVX_CONFIG_TEST_DATA "/") + QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll().toStdString();
-}
-
-void SetText(std::span<quint8> field, const char* text) {
-    ASSERT_TRUE(kvx::StrToCharArray(field, QString::fromLatin1(text)));
-}
-
-// A value the unit holds and has saved (the read starts with "pload").
-void GiveTo(kvxemu::Emulator& unit, const std::string& name, const std::string& value) {
-    unit.WithUnit([&](kvxemu::UnitModel& u) {
-        u.config.live[name].value = value;
-        u.config.saved[name].value = value;
-    });
-}
-
 class DeviceConfigTest : public ::testing::Test {
 protected:
-    void Give(const std::string& name, const std::string& value) { GiveTo(emu, name, value); }
     bool Read() {
         return kvx::ReadDeviceConfig(channel, config, ioError, skipped,
                                      [&](int p) { positions.push_back(p); });
@@ -63,20 +47,20 @@ protected:
 };
 
 TEST_F(DeviceConfigTest, ReadSendsTheFixedListAndFillsTheRecord) {
-    Give("EGTS_RADIO_MUTE_DELAY", "5000");            // above its range: clamped
-    Give("TRACKER_SIM_PIN", "2000000000");            // clamped to the largest PIN
-    Give("EGTS_SIM_PIN", "2000000000");               // no PIN at all
-    Give("EGTS_GNSS_DATA_RATE", "3");                 // not a rate the unit knows
-    Give("EGTS_VEHICLE_VIN", "XTA2109901234567899");  // 19 characters: the first 17 kept
-    Give("EGTS_GPRS_APN", R"("internet", "user", "secret")");
-    Give("EGTS_UNIT_SERIAL_NUMBER", "18446744073709551615");
-    Give("ACCL_CAL_Y", "-5");
+    Give(emu, "EGTS_RADIO_MUTE_DELAY", "5000");            // above its range: clamped
+    Give(emu, "TRACKER_SIM_PIN", "2000000000");            // clamped to the largest PIN
+    Give(emu, "EGTS_SIM_PIN", "2000000000");               // no PIN at all
+    Give(emu, "EGTS_GNSS_DATA_RATE", "3");                 // not a rate the unit knows
+    Give(emu, "EGTS_VEHICLE_VIN", "XTA2109901234567899");  // 19 characters: the first 17 kept
+    Give(emu, "EGTS_GPRS_APN", R"("internet", "user", "secret")");
+    Give(emu, "EGTS_UNIT_SERIAL_NUMBER", "18446744073709551615");
+    Give(emu, "ACCL_CAL_Y", "-5");
     config.vehicle_vin[18] = 0x55;  // the VIN field's last bytes are left alone
     config.ecall_auto_dial_attempts = 77;
     config.ecall_manual_dial_attempts = 78;
 
     ASSERT_TRUE(Read()) << ioError.toStdString();
-    EXPECT_EQ(emu.ReceivedBytes(), Expected("ConfigRead.transcript"));
+    EXPECT_EQ(emu.ReceivedBytes(), kvxtest::ExpectedTranscript("ConfigRead.transcript"));
     EXPECT_TRUE(ioError.isEmpty());
     EXPECT_TRUE(skipped.isEmpty());
 
@@ -153,9 +137,9 @@ TEST_F(DeviceConfigTest, ReadFailures) {
          [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_RADIO_MUTE_DELAY"})); },
          "EGTS_RADIO_MUTE_DELAY", 3},
         {"VIN of 20 characters",
-         [](auto& e) { GiveTo(e, "EGTS_VEHICLE_VIN", "XTA21099012345678ABC"); }, "EGTS_VEHICLE_VIN",
+         [](auto& e) { Give(e, "EGTS_VEHICLE_VIN", "XTA21099012345678ABC"); }, "EGTS_VEHICLE_VIN",
          54},
-        {"U16 of 65536", [](auto& e) { GiveTo(e, "EGTS_GNSS_SEARCH_MODE", "65536"); },
+        {"U16 of 65536", [](auto& e) { Give(e, "EGTS_GNSS_SEARCH_MODE", "65536"); },
          "EGTS_GNSS_SEARCH_MODE", 51},
         {"second of a shared slot",
          [](auto& e) { e.AddFault(Fault::NoAnswer().ForParams({"EGTS_CRASH_PRE_RECORD_TIME"})); },
@@ -177,24 +161,10 @@ TEST_F(DeviceConfigTest, ReadFailures) {
 }
 
 TEST_F(DeviceConfigTest, WriteSendsTheFifteenParametersThenSaves) {
-    SetText(config.ecall_test_number, "+79001234567");
-    config.ecall_auto_dial_attempts = 0;
-    config.ecall_manual_dial_attempts = 250;
-    SetText(config.ecall_sms_fallback_number, "112");
-    SetText(config.vehicle_vin, "XTA21099012345678");
-    config.vehicle_type = 20;
-    config.vehicle_propulsion_storage_type = 0x80000021;
-    SetText(config.ecall_number, "+7 900 000-01-12");
-    config.unit_mount_position = 30;
-    config.unit_rollover_enable = 7;
-    config.unit_rollover_angle = 10;
-    config.unit_rollover_delay = 20000;
-    config.ecall_crash_gyro_enable = 0;
-    config.ecall_msd_version = 5;
-    config.tracker.log_mode = 255;
+    kvxtest::SetTranscriptWriteValues(config);
 
     ASSERT_TRUE(Write()) << ioError.toStdString();
-    EXPECT_EQ(emu.ReceivedBytes(), Expected("ConfigWrite.transcript"));
+    EXPECT_EQ(emu.ReceivedBytes(), kvxtest::ExpectedTranscript("ConfigWrite.transcript"));
     std::vector<int> expected;
     for (int p = 1; p <= 136; ++p)
         expected.push_back(p);
