@@ -349,18 +349,17 @@ bool WriteDeviceConfig(CommandChannel& channel, const TConfigData& config, QStri
     if (!LinkAnswers(channel, ioError))
         return false;
     TParamCommands commands(channel, ioError, skipped);
-    const TWriteItem* next = kWriteItems.data();
-    const TWriteItem* const end = next + kWriteItems.size();
-    for (int position = 1; position <= kWriteLastPosition; ++position) {
-        Report(progress, position);
-        for (; next != end && next->afterPosition == position; ++next) {
-            if (WriteParam(commands, RowOf(next->name), config) != RECV_OK) {
-                if (ioError.isEmpty())
-                    ioError = NameOf(next->name);
-                return false;
-            }
+    // The bar passes the positions without a parameter at once: only the position reached
+    // before each exchange is shown, which looks the same and spares a hand-over per position.
+    for (const TWriteItem& item : kWriteItems) {
+        Report(progress, item.afterPosition);
+        if (WriteParam(commands, RowOf(item.name), config) != RECV_OK) {
+            if (ioError.isEmpty())
+                ioError = NameOf(item.name);
+            return false;
         }
     }
+    Report(progress, kWriteLastPosition);
     QStringList lines;
     if (channel.SendCmd(QStringLiteral("psave v"), kLoadSaveTimeoutMs, lines) != RECV_OK) {
         ioError = QLatin1String(kLoadSaveFailedMark);

@@ -37,7 +37,8 @@ struct TReadSlot {
 };
 std::span<const TReadSlot> ReadSlots();
 
-// One parameter of the write, sent once the bar has reached `afterPosition`.
+// One parameter of the write, sent once the bar has reached `afterPosition`; "psave v" follows
+// position 135, and the bar moves to 136 when the unit has saved.
 struct TWriteItem {
     std::string_view name;
     int afterPosition;

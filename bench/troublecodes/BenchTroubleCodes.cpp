@@ -23,6 +23,7 @@
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
+#include "bench/WindowWorker.h"
 #include "emulator/TroubleCodeArea.h"
 #include "services/TroubleCodeCommands.h"
 #include "support/PortChannel.h"
@@ -51,25 +52,6 @@ bool RawRead(kvxbench::RawPort& port) {
     return true;
 }
 
-// Runs the window's event loop, sleeping between events as the program does, until the interface
-// unlocks; looked at every millisecond. False after ten seconds.
-bool WaitUnlocked(const TMainForm& form) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!form.FUILocked)
-            loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
-    check.start(1);
-    return loop.exec() == 0;
-}
-
-void Print(const char* name, const std::vector<double>& ms) {
-    std::printf("  %-34s median %7.2f ms   10th %7.2f   90th %7.2f\n", name, kvxbench::Median(ms),
-                kvxbench::Percentile(ms, 10), kvxbench::Percentile(ms, 90));
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -95,7 +77,7 @@ int main(int argc, char* argv[]) {
             form->setVisible(shown);
             const auto start = Clock::now();
             form->ActionReadTroubleCodesExecute();
-            if (!WaitUnlocked(*form) ||
+            if (!kvxbench::WaitUnlocked(*form) ||
                 form->reUpdateLog->document()->blockCount() != kRecords + 1) {
                 std::fprintf(stderr, "run %d: the window did not list the area\n", run + 1);
                 return 1;
@@ -135,14 +117,14 @@ int main(int argc, char* argv[]) {
     for (const double ms : sequence)
         sequenceOwn.push_back(ms - rawMedian);
     std::printf("full trouble-code area, %d records, %d runs of each kind\n", kRecords, runs);
-    Print("window shown, until unlocked", window);
-    Print("window hidden (nothing painted)", hidden);
-    Print("sequence over the channel", sequence);
-    Print("raw exchanges", raw);
+    kvxbench::PrintMs("window shown, until unlocked", window);
+    kvxbench::PrintMs("window hidden (nothing painted)", hidden);
+    kvxbench::PrintMs("sequence over the channel", sequence);
+    kvxbench::PrintMs("raw exchanges", raw);
     std::printf("tool's own time beyond the exchanges:\n");
-    Print("window shown (less the 10 ms unlock)", windowOwn);
-    Print("window hidden", hiddenOwn);
-    Print("sequence", sequenceOwn);
+    kvxbench::PrintMs("window shown (less the 10 ms unlock)", windowOwn);
+    kvxbench::PrintMs("window hidden", hiddenOwn);
+    kvxbench::PrintMs("sequence", sequenceOwn);
     std::printf("goal: the window's own time under 20 ms\n");
     return 0;
 }

@@ -165,10 +165,9 @@ TEST_F(DeviceConfigTest, WriteSendsTheFifteenParametersThenSaves) {
 
     ASSERT_TRUE(Write()) << ioError.toStdString();
     EXPECT_EQ(emu.ReceivedBytes(), kvxtest::ExpectedTranscript("ConfigWrite.transcript"));
-    std::vector<int> expected;
-    for (int p = 1; p <= 136; ++p)
-        expected.push_back(p);
-    EXPECT_EQ(positions, expected);
+    // Positions without a parameter pass at once; each exchange follows its position.
+    EXPECT_EQ(positions, (std::vector<int>{12, 29, 30, 33, 53, 54, 55, 73, 78, 79, 80, 81, 82, 85,
+                                           116, 135, 136}));
     EXPECT_TRUE(ioError.isEmpty());
     EXPECT_TRUE(skipped.isEmpty());
     emu.WithUnit([](kvxemu::UnitModel& u) {
