@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "config/ConfigLog.h"
 #include "config/ConfigValues.h"
 #include "config/FieldRules.h"
 #include "config/ParamCommands.h"
@@ -299,6 +300,22 @@ bool LinkAnswers(CommandChannel& channel, QString& ioError) {
 }
 
 }  // namespace
+
+TSequenceOutcome RunConfigSequence(const std::function<bool()>& sequence, const QString& ioError) {
+    TSequenceOutcome outcome;
+    try {
+        outcome.ok = sequence();
+    } catch (const std::exception& error) {
+        outcome.broken = QString::fromLocal8Bit(error.what());
+        qCWarning(lcConfig) << "configuration sequence broken off:" << outcome.broken;
+    } catch (...) {
+        outcome.broken = QStringLiteral("unknown error");
+        qCWarning(lcConfig) << "configuration sequence broken off by an unknown error";
+    }
+    if (!outcome.ok && ioError.isEmpty() && outcome.broken.isEmpty())
+        outcome.broken = QStringLiteral("unknown error");
+    return outcome;
+}
 
 std::span<const TReadSlot> ReadSlots() {
     return kReadSlots;

@@ -45,6 +45,17 @@ struct TWriteItem {
 };
 std::span<const TWriteItem> WriteItems();
 
+// How a sequence ended: done, failed with the reason in its ioError, or broken off by an error
+// of another kind, whose reason `broken` holds.
+struct TSequenceOutcome {
+    bool ok = false;
+    QString broken;
+};
+
+// Runs `sequence`. An exception ends it as broken with its reason, as does a failure that left
+// `ioError` empty, so that no sequence ends without a reason to report.
+TSequenceOutcome RunConfigSequence(const std::function<bool()>& sequence, const QString& ioError);
+
 // Empties ioError and skipped, checks the link, loads the saved configuration and reads every
 // slot into `config` (through the fields' rules). True when every parameter was read or
 // skipped; on false `config` holds what was read so far.

@@ -1,48 +1,26 @@
 // The main window's configuration read and write, and its configuration files: thin callers of
 // the sequences in DeviceConfig and the reader and writer in ConfigFile.
-#include <QLoggingCategory>
+#include <functional>
 
 #include "app/MainForm.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigIOMessages.h"
+#include "config/ConfigLog.h"
 #include "config/DeviceConfig.h"
 #include "ui/Folders.h"
-
-Q_LOGGING_CATEGORY(lcConfig, "kvx.config")
 
 namespace {
 
 const QString kConfigFilter = QStringLiteral("KVX config (*.kvxx)|*.kvxx");
 const QString kConfigExt = QStringLiteral("kvxx");
 
-// How a sequence on the window ended: done, failed with FIOError, or broken off by an error of
-// another kind, whose reason is kept here.
-struct TRunResult {
-    bool ok = false;
-    QString broken;
-};
+using TRunResult = kvx::TSequenceOutcome;
 
-// Runs a sequence under the command lock with the terminal echo off. A closing window's
-// hand-over error passes on: nobody is left to tell.
-template <class Sequence>
-TRunResult RunSequence(TMainForm& form, Sequence sequence) {
+// Runs a sequence under the command lock with the terminal echo off.
+TRunResult RunSequence(TMainForm& form, const std::function<bool()>& sequence) {
     std::lock_guard comm(form.FCommLock);
     form.FTermLogSuspend = true;
-    TRunResult result;
-    try {
-        result.ok = sequence();
-    } catch (const kvx::EWindowClosing&) {
-        form.FTermLogSuspend = false;
-        throw;
-    } catch (const std::exception& error) {
-        result.broken = QString::fromLocal8Bit(error.what());
-        qCWarning(lcConfig) << "configuration sequence broken off:" << result.broken;
-    } catch (...) {
-        result.broken = QStringLiteral("unknown error");
-        qCWarning(lcConfig) << "configuration sequence broken off by an unknown error";
-    }
-    if (!result.ok && result.broken.isEmpty() && form.FConfig.FIOError.isEmpty())
-        result.broken = QStringLiteral("unknown error");
+    const TRunResult result = kvx::RunConfigSequence(sequence, form.FConfig.FIOError);
     form.FTermLogSuspend = false;
     return result;
 }

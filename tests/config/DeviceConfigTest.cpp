@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,25 @@ TEST_F(DeviceConfigTest, WriteFailures) {
             return kvx::WriteDeviceConfig(port, config, error, names, {});
         });
     }
+}
+
+TEST(ConfigSequenceOutcome, NoSequenceEndsWithoutAReason) {
+    const QString none;
+    const QString name = QStringLiteral("ECALL_NUMBER");
+    const kvx::TSequenceOutcome done = kvx::RunConfigSequence([] { return true; }, none);
+    EXPECT_TRUE(done.ok);
+    EXPECT_TRUE(done.broken.isEmpty());
+    const kvx::TSequenceOutcome failed = kvx::RunConfigSequence([] { return false; }, name);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.broken.isEmpty());  // the reason is the parameter's name
+    const kvx::TSequenceOutcome thrown =
+        kvx::RunConfigSequence([]() -> bool { throw std::runtime_error("port gone"); }, none);
+    EXPECT_FALSE(thrown.ok);
+    EXPECT_EQ(thrown.broken, QStringLiteral("port gone"));
+    const kvx::TSequenceOutcome odd = kvx::RunConfigSequence([]() -> bool { throw 42; }, name);
+    EXPECT_EQ(odd.broken, QStringLiteral("unknown error"));
+    EXPECT_EQ(kvx::RunConfigSequence([] { return false; }, none).broken,
+              QStringLiteral("unknown error"));
 }
 
 TEST_F(DeviceConfigTest, WhatIsWrittenIsReadBack) {
