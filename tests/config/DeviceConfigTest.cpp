@@ -215,6 +215,29 @@ TEST_F(DeviceConfigTest, WriteFailures) {
     }
 }
 
+TEST(ConfigLists, EveryNameIsAParameterTheUnitCarries) {
+    QStringList read;
+    for (const kvx::TReadSlot& slot : kvx::ReadSlots()) {
+        for (const std::string_view name : {slot.first, slot.second}) {
+            if (!name.empty())
+                read << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+        }
+    }
+    EXPECT_EQ(read.size(), 136);
+    EXPECT_EQ(read.removeDuplicates(), 0);
+    for (const QString& name : read) {
+        const kvx::TParamRow* row = kvx::FindParam(name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        EXPECT_TRUE(row->OnUnit() && row->form != kvx::TValueForm::None) << name.toStdString();
+    }
+    for (const kvx::TWriteItem& item : kvx::WriteItems()) {
+        const kvx::TParamRow* row = kvx::FindParam(
+            QString::fromLatin1(item.name.data(), static_cast<qsizetype>(item.name.size())));
+        ASSERT_NE(row, nullptr) << item.name;
+        EXPECT_TRUE(row->OnUnit()) << item.name;
+    }
+}
+
 TEST(ConfigSequenceOutcome, NoSequenceEndsWithoutAReason) {
     const QString none;
     const QString name = QStringLiteral("ECALL_NUMBER");
