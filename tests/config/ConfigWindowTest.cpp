@@ -75,6 +75,7 @@ TEST_F(ConfigWindowTest, ReadBringsWhatTheUnitHoldsWithItsProgress) {
     // Part-way the unit takes its time, long enough to look at the progress.
     emu->AddFault(Fault::Delay(1500ms).ForParams({"CALL_AUTO_ANSWER_TIME"}));
     form->FConfig.FConfigData.ecall_auto_dial_attempts = 42;
+    form->ConfigToControls(form->FConfig.FConfigData);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
 
@@ -108,6 +109,8 @@ TEST_F(ConfigWindowTest, ReadBringsWhatTheUnitHoldsWithItsProgress) {
 TEST_F(ConfigWindowTest, WriteLeavesTheEditorsValuesOnTheUnit) {
     kvx::TConfigData& c = form->FConfig.FConfigData;
     kvxtest::SetTranscriptWriteValues(c);
+    // The Write takes the editor's values: the editor shows these first.
+    form->ConfigToControls(c);
     const kvx::TConfigData before = c;
 
     EXPECT_EQ(RunToEnd(form->ActionWrite), QString());
@@ -140,6 +143,7 @@ class ConfigFailures : public ConfigWindowTest,
 TEST_P(ConfigFailures, ReportedOnceAndTheWorkingRecordKept) {
     const FailureCase& c = GetParam();
     SetText(form->FConfig.FConfigData.ecall_number, "+70000000001");
+    form->ConfigToControls(form->FConfig.FConfigData);
     const kvx::TConfigData before = form->FConfig.FConfigData;
     Give(*emu, "ECALL_NUMBER", "+79999999999");
     c.fault(*emu);
@@ -252,6 +256,7 @@ protected:
 TEST_F(ConfigFileActions, SaveThenLoad) {
     const QString path = folders.programDir.file(QStringLiteral("unit.kvxx"));
     SetText(form->FConfig.FConfigData.ecall_number, "+79005554433");
+    form->ConfigToControls(form->FConfig.FConfigData);
     Choose(path);
     form->ActionSave->trigger();
     EXPECT_EQ(asked, QStringLiteral("KVX config (*.kvxx)|*.kvxx|kvxx"));
@@ -269,6 +274,7 @@ TEST_F(ConfigFileActions, SaveThenLoad) {
 
 TEST_F(ConfigFileActions, AFileThatDoesNotLoadChangesNothing) {
     SetText(form->FConfig.FConfigData.ecall_number, "+79005554433");
+    form->ConfigToControls(form->FConfig.FConfigData);
     const kvx::TConfigData before = form->FConfig.FConfigData;
     for (const QByteArray& bytes : {QByteArray("<ParamList/>"),
                                     QByteArray("<paramlist><param name=\"ECALL_NUMBER\" "
@@ -336,6 +342,7 @@ TEST(DefaultsFile, AppliedAtStartAndForAnotherUnit) {
     form->ActionConnectExecute();
     ASSERT_TRUE(kvxtest::WaitIdentified(*form));
     SetText(form->FConfig.FConfigData.ecall_number, "5");
+    form->ConfigToControls(form->FConfig.FConfigData);
     form->ActionDisconnectExecute();
     ASSERT_TRUE(WaitSettled(*form));
     // The same unit again keeps what the editor holds.
