@@ -91,7 +91,7 @@ void TMainForm::FormCreate() {
         StyleStart();
         ResetControlsToDefaults();
         LoadDefaultConfig();
-        ConfigToControls();
+        ConfigToControls(FConfig.FConfigData);
         RegisterDevNotify();
         FormLoaded = true;
     } catch (const std::exception& error) {

@@ -129,6 +129,7 @@ public:
     void SaveProgramSettings();
     void StyleStart();
     void ResetControlsToDefaults();
+    // Fills FConfigData from "Defaults.xml" in the program folder, else the built-in defaults.
     void LoadDefaultConfig();
     // Shows the configuration in force (FConfig.FConfigData).
     void ConfigToControls();
@@ -297,6 +298,17 @@ public:
     kvx::TRecvState SetParamStr(const QString& ParamName, const QString& Value);
     // FConfigData, FConfigDataTmp, FIOError, FSkippedParamList.
     kvx::ConfigPart FConfig;
+
+    // ---- Configuration read and write, configuration files (config/MainFormConfigIO.cpp) ----
+    void ActionReadExecute();
+    void ActionWriteExecute();
+    void ActionLoadExecute();
+    void ActionSaveExecute();
+    // The unit's configuration into Config, and the write list from Config to the unit; on a
+    // worker, under FCommLock. False with FIOError set, or empty when an error of another kind
+    // ended the sequence.
+    bool ReadDeviceConfig(kvx::TConfigData& Config);
+    bool WriteDeviceConfig(const kvx::TConfigData& Config);
 
     // ---- Message boxes ---------------------------------------------------------------------
     // Each dims the window, beeps and waits for the box to close; UI thread only.

@@ -121,6 +121,10 @@ void TMainForm::BuildActions() {
     connect(ActionSettings, &QAction::triggered, this, &TMainForm::ActionSettingsExecute);
     connect(ActionRestart, &QAction::triggered, this, &TMainForm::ActionRestartExecute);
     connect(ActionFormat, &QAction::triggered, this, &TMainForm::ActionFormatExecute);
+    connect(ActionRead, &QAction::triggered, this, &TMainForm::ActionReadExecute);
+    connect(ActionWrite, &QAction::triggered, this, &TMainForm::ActionWriteExecute);
+    connect(ActionLoad, &QAction::triggered, this, &TMainForm::ActionLoadExecute);
+    connect(ActionSave, &QAction::triggered, this, &TMainForm::ActionSaveExecute);
 }
 
 void TMainForm::BuildMenus() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -77,6 +78,12 @@ inline double Percentile(std::vector<double> values, double p) {
 
 inline double Median(std::vector<double> values) {
     return Percentile(std::move(values), 50);
+}
+
+// One line of a series of timings in milliseconds: its median and 10th and 90th percentiles.
+inline void PrintMs(const char* name, const std::vector<double>& ms) {
+    std::printf("  %-34s median %8.3f ms   10th %8.3f   90th %8.3f\n", name, Median(ms),
+                Percentile(ms, 10), Percentile(ms, 90));
 }
 
 // CPU time used by the whole process so far, in microseconds.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 #include <thread>
 
 #include "app/MainForm.h"
@@ -24,6 +26,20 @@ void RunBesideWindow(Body body) {
     });
     QApplication::exec();
     worker.join();
+}
+
+// Runs the window's event loop, sleeping between events as the program does, until the interface
+// unlocks; looked at every millisecond. False after ten seconds.
+inline bool WaitUnlocked(const TMainForm& form) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!form.FUILocked)
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
+    check.start(1);
+    return loop.exec() == 0;
 }
 
 }  // namespace kvxbench

@@ -54,12 +54,6 @@ quint16 TickedBits(const std::vector<QCheckBox*>& boxes, std::span<const kvx::TE
 
 }  // namespace
 
-void TMainForm::LoadDefaultConfig() {
-    // The built-in defaults; a defaults file beside the program is read over them where the
-    // configuration files are handled.
-    kvx::SetDefaultConfig(FConfig.FConfigData);
-}
-
 void TMainForm::ConfigToControls() {
     ConfigToControls(FConfig.FConfigData);
 }

@@ -246,7 +246,7 @@ void TMainForm::ShowIdentity() {
     if (!FSerialNumber.isEmpty() && FSerialNumber != edtSerialNo->text() &&
         FSettings.DefaultOnConnect) {
         LoadDefaultConfig();
-        ConfigToControls();
+        ConfigToControls(FConfig.FConfigData);
     }
     FSerialNumber = edtSerialNo->text();
     ShowLogMode();

@@ -25,6 +25,7 @@
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
+#include "bench/WindowWorker.h"
 #include "emulator/TroubleCodeArea.h"
 #include "services/TroubleCodeCommands.h"
 #include "support/PortChannel.h"
@@ -51,20 +52,6 @@ bool RawRead(kvxbench::RawPort& port) {
             return false;
     }
     return true;
-}
-
-// Runs the window's event loop, sleeping between events as the program does, until the interface
-// unlocks; looked at every millisecond. False after ten seconds.
-bool WaitUnlocked(const TMainForm& form) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!form.FUILocked)
-            loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
-    check.start(1);
-    return loop.exec() == 0;
 }
 
 // Wall-clock and process CPU times of one kind of run, in milliseconds.
@@ -116,7 +103,7 @@ int main(int argc, char* argv[]) {
             form->setVisible(shown);
             const Stopwatch clock;
             form->ActionReadTroubleCodesExecute();
-            if (!WaitUnlocked(*form) ||
+            if (!kvxbench::WaitUnlocked(*form) ||
                 form->reUpdateLog->document()->blockCount() != kRecords + 1) {
                 std::fprintf(stderr, "run %d: the window did not list the area\n", run + 1);
                 return 1;

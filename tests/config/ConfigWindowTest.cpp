@@ -1,0 +1,382 @@
+// The window's configuration Read and Write against an emulated unit, its configuration files
+// and the defaults file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "ConfigTestSupport.h"
+#include "app/MainForm.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigValues.h"
+#include "config/ParamTable.h"
+#include "support/AppFolders.h"
+#include "support/ModalWatcher.h"
+#include "support/Screenshot.h"
+#include "support/UnitRig.h"
+#include "support/Worker.h"
+
+using namespace std::chrono_literals;
+using kvxemu::Fault;
+using kvxtest::Give;
+using kvxtest::PumpUntil;
+using kvxtest::SetText;
+using kvxtest::WaitSettled;
+using Watcher = kvxtest::ModalWatcher<QMessageBox>;
+
+namespace {
+
+// The editor takes a record back only with a VIN and a vehicle type (or after a question): the
+// working record gets both and the editor shows it.
+void GiveVehicle(TMainForm& form) {
+    kvx::TConfigData& c = form.FConfig.FConfigData;
+    SetText(c.vehicle_vin, "XTA21099012345678");
+    c.vehicle_type = 1;
+    form.ConfigToControls(c);
+}
+
+class ConfigWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emu = &rig.Plug(0);
+        form = rig.MakeForm();
+        form->ActionConnectExecute();
+        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+        emu->ClearReceived();
+        form->mmoTerm->clear();
+        GiveVehicle(*form);
+    }
+    QString LogText() const { return form->mmoLog->toPlainText(); }
+    // Runs an action to its end and returns the text of the box it showed, empty when none.
+    QString RunToEnd(QAction* action) {
+        QString shown;
+        Watcher box([&shown](QMessageBox& b) {
+            shown = b.text();
+            b.accept();
+        });
+        action->trigger();
+        EXPECT_TRUE(WaitSettled(*form, 30s));
+        PumpUntil([&] { return box.seen(); }, 200ms);
+        return shown;
+    }
+
+    kvxtest::AppFolders folders;
+    kvxtest::UnitRig rig;
+    kvxemu::Emulator* emu = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(ConfigWindowTest, ReadBringsWhatTheUnitHoldsWithItsProgress) {
+    Give(*emu, "ECALL_NUMBER", "+79001112233");
+    Give(*emu, "EGTS_VEHICLE_VIN", "XTA21099012345678");
+    Give(*emu, "UNIT_MOUNT_POSITION", "12");
+    Give(*emu, "EGTS_RADIO_MUTE_DELAY", "5000");
+    emu->AddFault(Fault::UnknownName({"EGTS_UNIT_IMEI"}));
+    // Part-way the unit takes its time, long enough to look at the progress.
+    emu->AddFault(Fault::Delay(1500ms).ForParams({"CALL_AUTO_ANSWER_TIME"}));
+    form->FConfig.FConfigData.ecall_auto_dial_attempts = 42;
+    form->ConfigToControls(form->FConfig.FConfigData);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    form->ActionRead->trigger();
+    EXPECT_TRUE(form->FUILocked);
+    ASSERT_TRUE(PumpUntil([&] { return form->Gauge1->value() >= 79; }, 10s));
+    EXPECT_TRUE(form->pnlProgress->isVisible());
+    EXPECT_EQ(form->Gauge1->maximum(), 138);
+    QTest::qWait(100);
+    EXPECT_FALSE(kvxtest::SaveScreenshot(*form, QStringLiteral("config-read-progress")).isEmpty());
+    ASSERT_TRUE(WaitSettled(*form, 30s));
+
+    EXPECT_EQ(emu->ReceivedBytes(), kvxtest::ExpectedTranscript("ConfigRead.transcript"));
+    const kvx::TConfigData& c = form->FConfig.FConfigData;
+    EXPECT_EQ(kvx::CharArrayToStr(c.ecall_number), QStringLiteral("+79001112233"));
+    EXPECT_EQ(kvx::CharArrayToStr(c.vehicle_vin), QStringLiteral("XTA21099012345678"));
+    EXPECT_EQ(c.unit_mount_position, 12);
+    EXPECT_EQ(c.radio_mute_delay, 2000);
+    EXPECT_EQ(c.serial_number, 123456u);
+    EXPECT_EQ(c.ecall_auto_dial_attempts, 42);
+    EXPECT_TRUE(LogText().endsWith(
+        QStringLiteral("Не поддерживаемые устройством установки:\n  - EGTS_UNIT_IMEI")))
+        << LogText().toStdString();
+    EXPECT_TRUE(form->FConfig.FSkippedParamList.isEmpty());
+    // None of the traffic shows in the terminal.
+    EXPECT_FALSE(form->mmoTerm->toPlainText().contains(QStringLiteral("pget")));
+    EXPECT_FALSE(form->pnlProgress->isVisible());
+    EXPECT_TRUE(form->ActionRead->isEnabled());
+}
+
+TEST_F(ConfigWindowTest, WriteLeavesTheEditorsValuesOnTheUnit) {
+    kvx::TConfigData& c = form->FConfig.FConfigData;
+    kvxtest::SetTranscriptWriteValues(c);
+    // The Write takes the editor's values: the editor shows these first.
+    form->ConfigToControls(c);
+    kvx::TConfigData before = c;
+    ASSERT_TRUE(form->ControlsToConfig(before));
+
+    EXPECT_EQ(RunToEnd(form->ActionWrite), QString());
+    EXPECT_EQ(emu->ReceivedBytes(), kvxtest::ExpectedTranscript("ConfigWrite.transcript"));
+    EXPECT_TRUE(form->FConfig.FConfigData == before);
+    emu->WithUnit([](kvxemu::UnitModel& u) {
+        EXPECT_EQ(u.config.saves, 1);
+        EXPECT_EQ(u.config.saved.at("EGTS_VEHICLE_VIN").value, "XTA21099012345678");
+        EXPECT_EQ(u.config.saved.at("UNIT_MOUNT_POSITION").value, "23");
+        EXPECT_EQ(u.config.saved.at("ECALL_NUMBER").value, "+79004445566");
+    });
+    EXPECT_FALSE(form->mmoTerm->toPlainText().contains(QStringLiteral("pset")));
+}
+
+struct FailureCase {
+    const char* name;
+    bool read;
+    std::function<void(kvxemu::Emulator&)> fault;
+    const char* box;
+    const char* log;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConfigFailures : public ConfigWindowTest,
+                       public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ConfigFailures, ReportedOnceAndTheWorkingRecordKept) {
+    const FailureCase& c = GetParam();
+    SetText(form->FConfig.FConfigData.ecall_number, "+70000000001");
+    form->ConfigToControls(form->FConfig.FConfigData);
+    // A Write takes the editor's values into the working record before it sends them.
+    kvx::TConfigData before = form->FConfig.FConfigData;
+    if (!c.read) {
+        ASSERT_TRUE(form->ControlsToConfig(before));
+    }
+    Give(*emu, "ECALL_NUMBER", "+79999999999");
+    c.fault(*emu);
+
+    EXPECT_EQ(RunToEnd(c.read ? form->ActionRead : form->ActionWrite), QString::fromUtf8(c.box));
+    EXPECT_TRUE(LogText().endsWith(QString::fromUtf8(c.log))) << LogText().toStdString();
+    EXPECT_TRUE(form->FConfig.FConfigData == before);
+    EXPECT_FALSE(form->FUILocked);
+    for (const std::string& command : emu->ReceivedCommands())
+        EXPECT_NE(command, "psave v");
+}
+
+const FailureCase kFailures[] = {
+    {"ReadNoNopAnswer", true, [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); },
+     "Устройство не отвечает...", "Устройство не отвечает..."},
+    {"ReadPloadSilent", true, [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("pload")); },
+     "Не удалось прочитать параметры...", "Не удалось прочитать параметры..."},
+    {"ReadFirstParameter", true,
+     [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_RADIO_MUTE_DELAY"})); },
+     "Не удалось прочитать параметр:\r\nEGTS_RADIO_MUTE_DELAY",
+     "Не удалось прочитать параметр: EGTS_RADIO_MUTE_DELAY"},
+    {"ReadU16Overflow", true, [](auto& e) { Give(e, "EGTS_UNIT_MIC_LEVEL", "65536"); },
+     "Не удалось прочитать параметр:\r\nEGTS_UNIT_MIC_LEVEL",
+     "Не удалось прочитать параметр: EGTS_UNIT_MIC_LEVEL"},
+    {"ReadLastParameter", true,
+     [](auto& e) { e.AddFault(Fault::NoAnswer().ForParams({"ACCL_CAL_Z"})); },
+     "Не удалось прочитать параметр:\r\nACCL_CAL_Z", "Не удалось прочитать параметр: ACCL_CAL_Z"},
+    {"ReadUnplugged", true,
+     [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForParams({"EGTS_UNIT_ID"})); },
+     "Не удалось прочитать параметр:\r\nEGTS_UNIT_ID",
+     "Не удалось прочитать параметр: EGTS_UNIT_ID"},
+    {"WriteNoNopAnswer", false, [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); },
+     "Устройство не отвечает...", "Устройство не отвечает..."},
+    {"WriteMsdVersionRefused", false,
+     [](auto& e) { e.AddFault(Fault::Fail({"Invalid value"}).ForParams({"ECALL_MSD_VERSION"})); },
+     "Не удалось записать параметр:\r\nECALL_MSD_VERSION",
+     "Не удалось записать параметр: ECALL_MSD_VERSION"},
+    {"WriteUnplugged", false,
+     [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForParams({"EGTS_VEHICLE_VIN"})); },
+     "Не удалось записать параметр:\r\nEGTS_VEHICLE_VIN",
+     "Не удалось записать параметр: EGTS_VEHICLE_VIN"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigFailures, ::testing::ValuesIn(kFailures),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ConfigWindowTest, WriteWhoseSaveFailsSaysSo) {
+    emu->AddFault(Fault::Fail({}).ForWord("psave"));
+    EXPECT_EQ(RunToEnd(form->ActionWrite), QStringLiteral("Не удалось записать параметры..."));
+    EXPECT_EQ(emu->ReceivedCommands().size(), 17u);
+}
+
+TEST_F(ConfigWindowTest, NothingHappensWhenTheUnitCannotBeAsked) {
+    form->LockUI(true);
+    form->ActionRead->trigger();
+    form->ActionReadExecute();
+    form->ActionWriteExecute();
+    QTest::qWait(200);
+    EXPECT_TRUE(emu->ReceivedCommands().empty());
+    form->LockUI(false);
+
+    form->ActionDisconnectExecute();
+    ASSERT_TRUE(WaitSettled(*form));
+    form->ActionReadExecute();
+    form->ActionWriteExecute();
+    QTest::qWait(200);
+    EXPECT_TRUE(emu->ReceivedCommands().empty());
+    EXPECT_FALSE(form->FUILocked);
+}
+
+TEST(ConfigWindowBootLoader, ReadAndWriteNeedTheApplicationFirmware) {
+    kvxtest::AppFolders folders;
+    kvxtest::UnitRig rig;
+    kvxemu::UnitModel unit;
+    unit.mode = kvxemu::UnitMode::Boot;
+    kvxemu::Emulator& emu = rig.Plug(0, {}, unit);
+    auto form = rig.MakeForm();
+    form->ActionConnectExecute();
+    ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+    emu.ClearReceived();
+    form->ActionReadExecute();
+    form->ActionWriteExecute();
+    QTest::qWait(200);
+    EXPECT_TRUE(emu.ReceivedCommands().empty());
+    EXPECT_FALSE(form->FUILocked);
+}
+
+class ConfigFileActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TMainForm>();
+        form->FormCreate();
+        GiveVehicle(*form);
+    }
+    // The file dialogs answer with `path`, or are cancelled when it is empty.
+    void Choose(const QString& path) {
+        for (kvx::TFileDialog* dialog : {&form->OpenDialog1, &form->SaveDialog1}) {
+            dialog->Responder = [this, path](kvx::TFileDialog& d) {
+                asked = d.Filter + u'|' + d.DefaultExt;
+                d.FileName = path;
+                return !path.isEmpty();
+            };
+        }
+    }
+
+    kvxtest::AppFolders folders;
+    std::unique_ptr<TMainForm> form;
+    QString asked;
+};
+
+TEST_F(ConfigFileActions, SaveThenLoad) {
+    const QString path = folders.programDir.file(QStringLiteral("unit.kvxx"));
+    SetText(form->FConfig.FConfigData.ecall_number, "+79005554433");
+    form->ConfigToControls(form->FConfig.FConfigData);
+    Choose(path);
+    form->ActionSave->trigger();
+    EXPECT_EQ(asked, QStringLiteral("KVX config (*.kvxx)|*.kvxx|kvxx"));
+    EXPECT_FALSE(form->FUILocked);
+    kvx::TConfigData saved;
+    ASSERT_TRUE(kvx::LoadConfigFromFile(path, saved));
+    EXPECT_EQ(kvx::CharArrayToStr(saved.ecall_number), QStringLiteral("+79005554433"));
+
+    SetText(form->FConfig.FConfigData.ecall_number, "1");
+    form->ActionLoad->trigger();
+    EXPECT_EQ(kvx::CharArrayToStr(form->FConfig.FConfigData.ecall_number),
+              QStringLiteral("+79005554433"));
+    EXPECT_FALSE(form->FUILocked);
+}
+
+TEST_F(ConfigFileActions, AFileThatDoesNotLoadChangesNothing) {
+    SetText(form->FConfig.FConfigData.ecall_number, "+79005554433");
+    form->ConfigToControls(form->FConfig.FConfigData);
+    const kvx::TConfigData before = form->FConfig.FConfigData;
+    for (const QByteArray& bytes : {QByteArray("<ParamList/>"),
+                                    QByteArray("<paramlist><param name=\"ECALL_NUMBER\" "
+                                               "value=\"1\"/></paramlist>"),
+                                    QByteArray("\x01\x02garbage")}) {
+        Choose(folders.programDir.write(QStringLiteral("bad.kvxx"), bytes));
+        form->ActionLoad->trigger();
+        EXPECT_TRUE(form->FConfig.FConfigData == before) << bytes.toStdString();
+    }
+    Choose(folders.programDir.file(QStringLiteral("missing.kvxx")));
+    form->ActionLoad->trigger();
+    Choose(QString());
+    form->ActionLoad->trigger();
+    EXPECT_TRUE(form->FConfig.FConfigData == before);
+    EXPECT_FALSE(form->FUILocked);
+}
+
+TEST_F(ConfigFileActions, AFailedSaveSaysWhyAndKeepsTheOldFile) {
+    const QString path = folders.programDir.write(QStringLiteral("old.kvxx"), "old contents");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    Choose(path);
+    QString shown;
+    Watcher box([&shown](QMessageBox& b) {
+        shown = b.text();
+        b.accept();
+    });
+    form->ActionSave->trigger();
+    EXPECT_TRUE(box.seen());
+    EXPECT_TRUE(shown.startsWith(path + QStringLiteral(": "))) << shown.toStdString();
+    EXPECT_TRUE(form->mmoLog->toPlainText().contains(shown));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old contents");
+    EXPECT_FALSE(form->FUILocked);
+}
+
+TEST_F(ConfigFileActions, NothingWhileTheInterfaceIsLocked) {
+    Choose(folders.programDir.file(QStringLiteral("x.kvxx")));
+    form->LockUI(true);
+    form->ActionSaveExecute();
+    form->ActionLoadExecute();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(QFile::exists(folders.programDir.file(QStringLiteral("x.kvxx"))));
+}
+
+TEST(DefaultsFile, AppliedAtStartAndForAnotherUnit) {
+    kvxtest::AppFolders folders;
+    {
+        // Without the file the window starts from the built-in defaults.
+        TMainForm form;
+        form.FormCreate();
+        kvx::TConfigData defaults;
+        kvx::SetDefaultConfig(defaults);
+        EXPECT_TRUE(form.FConfig.FConfigData == defaults);
+    }
+    folders.programDir.write(
+        QStringLiteral("Defaults.xml"),
+        "<ParamList>\n  <param name=\"ECALL_NUMBER\" value=\"+70001112233\"/>\n</ParamList>\n");
+    kvxtest::UnitRig rig;
+    kvxemu::Emulator& first = rig.Plug(0);
+    auto form = rig.MakeForm();
+    EXPECT_EQ(kvx::CharArrayToStr(form->FConfig.FConfigData.ecall_number),
+              QStringLiteral("+70001112233"));
+
+    form->ActionConnectExecute();
+    ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+    SetText(form->FConfig.FConfigData.ecall_number, "5");
+    form->ConfigToControls(form->FConfig.FConfigData);
+    form->ActionDisconnectExecute();
+    ASSERT_TRUE(WaitSettled(*form));
+    // The same unit again keeps what the editor holds.
+    form->ActionConnectExecute();
+    ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+    EXPECT_EQ(kvx::CharArrayToStr(form->FConfig.FConfigData.ecall_number), QStringLiteral("5"));
+    form->ActionDisconnectExecute();
+    ASSERT_TRUE(WaitSettled(*form));
+
+    first.Vanish();
+    kvxemu::UnitModel other;
+    other.identity.serialNumber = 777;
+    rig.Plug(2, {}, other, QStringLiteral("KVXB"));
+    form->ActionConnectExecute();
+    ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+    EXPECT_EQ(form->edtSerialNo->text(), "0000000777");
+    EXPECT_EQ(kvx::CharArrayToStr(form->FConfig.FConfigData.ecall_number),
+              QStringLiteral("+70001112233"));
+}
+
+}  // namespace
