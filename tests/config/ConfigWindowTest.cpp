@@ -106,6 +106,9 @@ TEST_F(ConfigWindowTest, ReadBringsWhatTheUnitHoldsWithItsProgress) {
     EXPECT_EQ(c.radio_mute_delay, 2000);
     EXPECT_EQ(c.serial_number, 123456u);
     EXPECT_EQ(c.ecall_auto_dial_attempts, 42);
+    // The editor shows what the unit holds.
+    EXPECT_EQ(form->FEditor.edtVehicleVIN->text(), QStringLiteral("XTA21099012345678"));
+    EXPECT_EQ(form->FEditor.FUnitOrientation, 12);
     EXPECT_TRUE(LogText().endsWith(
         QStringLiteral("Не поддерживаемые устройством установки:\n  - EGTS_UNIT_IMEI")))
         << LogText().toStdString();
