@@ -10,13 +10,19 @@
 
 namespace kvx {
 
+QString ReadOnlyRefusal(const QString& path) {
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return QStringLiteral("the file %1 is read-only").arg(path);
+    return {};
+}
+
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    if (QString refusal = ReadOnlyRefusal(path); !refusal.isEmpty())
+        return refusal;
     struct stat old {};
     const bool replacing = ::stat(QFile::encodeName(path).constData(), &old) == 0;
-    // A file without any write permission was made read-only on purpose; root, whom the system
-    // lets write it anyway, leaves it alone too.
-    if (replacing && S_ISREG(old.st_mode) && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return QStringLiteral("the file %1 is read-only").arg(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

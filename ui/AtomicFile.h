@@ -10,4 +10,9 @@ namespace kvx {
 // whole. Returns an empty string, or the reason it failed.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
+// A regular file without any write permission was made read-only on purpose: the reason not to
+// replace it, or an empty string when it may be replaced (or does not exist). Root, whom the
+// system lets write it anyway, leaves it alone too.
+QString ReadOnlyRefusal(const QString& path);
+
 }  // namespace kvx

@@ -1,5 +1,7 @@
 #include "vehicledb/XlsxExport.h"
 
+#include "ui/AtomicFile.h"
+
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -103,6 +105,8 @@ double EstimatedTextWidth(const QString& text, bool bold) {
 }
 
 QString ExportXlsx(const QString& path, const XlsxTable& table, const TextWidthFn& width) {
+    if (QString refusal = ReadOnlyRefusal(path); !refusal.isEmpty())
+        return refusal;
     const QFileInfo target(path);
     // The workbook is written beside the target under a temporary name and then renamed over it.
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
@@ -116,8 +120,10 @@ QString ExportXlsx(const QString& path, const XlsxTable& table, const TextWidthF
         return error;
 
     QFile written(tempPath);
-    if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+    if (!written.open(QIODevice::ReadWrite))
         return written.errorString();
+    if (::fsync(written.handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
     written.close();
     // A new file gets the usual permissions, a replaced one keeps its own.
     written.setPermissions(target.exists() ? QFile::permissions(path)

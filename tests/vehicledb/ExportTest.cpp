@@ -201,3 +201,20 @@ TEST(ExportFailureTest, OldFileSurvivesAFailedExport) {
 }
 
 }  // namespace
+
+// A target the user made read-only (no write bit at all) is left alone by both exports, whoever
+// runs the tool, and the reason is given.
+TEST(ExportFailureTest, AReadOnlyTargetIsNotReplaced) {
+    kvxtest::TempDir dir;
+    const ListRows rows = {Listed("A", "", "", "", "")};
+    for (const char* kind : {"csv", "xlsx"}) {
+        SCOPED_TRACE(kind);
+        const QString path = dir.write(QStringLiteral("kept.") + QLatin1String(kind), "old contents");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const QString error = QLatin1String(kind) == QLatin1String("csv")
+                                  ? kvx::ExportCsv(path, rows)
+                                  : kvx::ExportXlsx(path, {QStringLiteral("Лист1"), {}, &rows});
+        EXPECT_TRUE(error.contains(QStringLiteral("read-only"))) << error.toStdString();
+        EXPECT_EQ(ReadFile(path), QByteArray("old contents"));
+    }
+}
