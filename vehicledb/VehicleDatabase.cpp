@@ -1,5 +1,8 @@
 #include "vehicledb/VehicleDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,7 +15,16 @@ QString DateText(const QDateTime& time) {
 }
 
 void TVehicleDatabase::Create(const QString& path) {
-    const bool existed = QFileInfo::exists(path);
+    // The name is claimed before anything is written: a file that another instance of the tool
+    // created since the caller looked (while its question was open, say) is left alone with its
+    // rows, and only a file claimed here is removed when its table cannot be made.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        return;
+    const bool claimed = fd >= 0;
+    if (claimed)
+        ::close(fd);
     try {
         SqliteConnection db(path, SqliteConnection::OpenMode::Create);
         // One transaction: the file holds the table, or nothing was committed to it.
@@ -20,7 +32,7 @@ void TVehicleDatabase::Create(const QString& path) {
         db.Exec(kCreateCarsSql);
         db.Exec("COMMIT");
     } catch (const EDatabaseError&) {
-        if (!existed) {
+        if (claimed) {
             QFile::remove(path);
             QFile::remove(path + QStringLiteral("-journal"));
         }

@@ -40,7 +40,8 @@ inline constexpr int kCarsSchemaVersion = 0;
 class TVehicleDatabase {
 public:
     // Creates a new file holding the empty table. On any failure the file it began is removed
-    // again, so that no file without the table is left behind.
+    // again, so that no file without the table is left behind. A file that exists already (made
+    // by another instance a moment ago) is left as it is.
     static void Create(const QString& path);
 
     // Opens an existing file; a missing file is an error, never created.

@@ -89,7 +89,16 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     kvxtest::UnitRig rig;
-    rig.Plug(0);
+    // A unit that holds a VIN and a vehicle type: the Write takes the editor's values, and the
+    // editor asks before it takes a configuration without them.
+    kvxemu::Emulator& unit = rig.Plug(0);
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"EGTS_VEHICLE_VIN", "XTA21099012345678"},
+          {"EGTS_VEHICLE_TYPE", "1"}})
+        unit.WithUnit([&](kvxemu::UnitModel& u) {
+            u.config.live[name].value = value;
+            u.config.saved[name].value = value;  // "pload" brings the saved values back
+        });
     auto form = rig.MakeForm();
     form->ActionConnectExecute();
     if (!kvxtest::WaitIdentified(*form)) {

@@ -52,6 +52,19 @@ TEST_F(VehicleDatabaseTest, CreatedFileHoldsExactlyTheTable) {
               QStringLiteral("UTF-8\n"));
 }
 
+// Another instance of the tool created the file while this one asked whether to create it: the
+// other file and its rows stay.
+TEST_F(VehicleDatabaseTest, CreatingOverAFileMadeMeanwhileKeepsIt) {
+    TVehicleDatabase::Create(path);
+    {
+        TVehicleDatabase db(path);
+        ASSERT_EQ(db.Insert(Row(QStringLiteral("KEEP"), "2025-03-07 09:05:41")), 1);
+    }
+    EXPECT_NO_THROW(TVehicleDatabase::Create(path));
+    TVehicleDatabase db(path);
+    EXPECT_EQ(db.CountVin(QStringLiteral("KEEP")), 1);
+}
+
 TEST_F(VehicleDatabaseTest, InsertCountUpdateDelete) {
     TVehicleDatabase::Create(path);
     TVehicleDatabase db(path);
