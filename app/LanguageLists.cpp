@@ -38,23 +38,10 @@ private:
 };
 
 QString TextOf(const TLangText& item) {
-    return GetLangText(QLatin1String(item.key), QString::fromUtf8(item.text));
+    return GetLangText(item.key, item.text);
 }
 
-void RebuildAsGiven(QComboBox& box, std::span<const TLangText> items) {
-    const int index = box.currentIndex();
-    try {
-        box.clear();
-        for (const TLangText& item : items)
-            box.addItem(TextOf(item), QLatin1String(item.key));
-        box.setCurrentIndex(index);
-    } catch (...) {
-        box.setCurrentIndex(std::min(index, box.count() - 1));
-        throw;
-    }
-}
-
-void RebuildSorted(QComboBox& box, std::span<const TLangText> items) {
+void Rebuild(QComboBox& box, std::span<const TLangText> items) {
     // The chosen item is the one whose text stands in the box; a text that is no item of the
     // list (typed, or added by the box itself when the user pressed Enter) stays as it is.
     const int index = box.isEditable() ? box.findText(box.currentText(), Qt::MatchFixedString)
@@ -94,12 +81,9 @@ void RebuildSorted(QComboBox& box, std::span<const TLangText> items) {
 
 }  // namespace
 
-void RebuildList(QComboBox& box, std::span<const TLangText> items, ListOrder order) {
+void RebuildSortedList(QComboBox& box, std::span<const TLangText> items) {
     const UpdateBracket bracket(box);
-    if (order == ListOrder::Sorted)
-        RebuildSorted(box, items);
-    else
-        RebuildAsGiven(box, items);
+    Rebuild(box, items);
 }
 
 }  // namespace kvx

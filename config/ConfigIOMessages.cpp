@@ -7,13 +7,10 @@ namespace kvx {
 
 namespace {
 
-QString Text(const char* key, const char* builtin) {
-    return GetLangText(QLatin1String(key), QString::fromUtf8(builtin));
-}
-
 QString BothFailedText(TConfigIO io) {
-    return io == TConfigIO::Read ? Text("ReadParamsFailed", "Не удалось прочитать параметры")
-                                 : Text("WriteParamsFailed", "Не удалось записать параметры");
+    return io == TConfigIO::Read
+               ? kvx::GetLangText("ReadParamsFailed", "Не удалось прочитать параметры")
+               : kvx::GetLangText("WriteParamsFailed", "Не удалось записать параметры");
 }
 
 TConfigIOMessage WithDetail(const QString& text, const QString& detail) {
@@ -30,12 +27,12 @@ TConfigIOMessage Trailing(const QString& text) {
 
 TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError) {
     if (ioError == QLatin1String(kNoAnswerMark))
-        return Trailing(Text("DeviceNotResponding", "Устройство не отвечает"));
+        return Trailing(kvx::GetLangText("DeviceNotResponding", "Устройство не отвечает"));
     if (ioError == QLatin1String(kLoadSaveFailedMark))
         return Trailing(BothFailedText(io));
     return WithDetail(io == TConfigIO::Read
-                          ? Text("ReadParamError", "Не удалось прочитать параметр")
-                          : Text("WriteParamError", "Не удалось записать параметр"),
+                          ? kvx::GetLangText("ReadParamError", "Не удалось прочитать параметр")
+                          : kvx::GetLangText("WriteParamError", "Не удалось записать параметр"),
                       ioError);
 }
 
@@ -46,7 +43,8 @@ TConfigIOMessage ConfigIOBrokenMessage(TConfigIO io, const QString& reason) {
 QStringList SkippedParamLines(const QStringList& skipped) {
     if (skipped.isEmpty())
         return {};
-    QStringList lines{Text("WriteUnsupportedParams", "Не поддерживаемые устройством установки:")};
+    QStringList lines{
+        kvx::GetLangText("WriteUnsupportedParams", "Не поддерживаемые устройством установки:")};
     for (const QString& name : skipped)
         lines.append(QStringLiteral("  - %1").arg(name));
     return lines;

@@ -39,10 +39,6 @@ qint64 Clamp(qint64 value, const TEditorControl& def) {
     return std::clamp(value, def.min, def.max);
 }
 
-QString Lang(const char* key, const char* builtin) {
-    return kvx::GetLangText(QLatin1String(key), QString::fromUtf8(builtin));
-}
-
 quint16 TickedBits(const std::vector<QCheckBox*>& boxes, std::span<const kvx::TEditorBox> defs) {
     quint16 bits = 0;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -254,14 +250,15 @@ bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
                     if (text.isEmpty())
                         break;
                     if (text.size() != 17) {
-                        MsgError(Lang("InvalidVINLength",
-                                      "Неверная длина VIN кода (должно быть 17 символов)") +
-                                 kLineBreak + text);
+                        MsgError(
+                            kvx::GetLangText("InvalidVINLength",
+                                             "Неверная длина VIN кода (должно быть 17 символов)") +
+                            kLineBreak + text);
                         return false;
                     }
                     if (!kvx::StrToVin(vin, text)) {
-                        MsgError(Lang("InvalidVIN", "Неверный формат VIN кода") + kLineBreak +
-                                 text);
+                        MsgError(kvx::GetLangText("InvalidVIN", "Неверный формат VIN кода") +
+                                 kLineBreak + text);
                         return false;
                     }
                     break;
@@ -270,8 +267,8 @@ bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
                     auto* combo = static_cast<QComboBox*>(control);
                     const int index = combo->currentIndex();
                     if (index < 0 || index >= combo->count()) {
-                        MsgError(Lang("PleaseSelectVehicleType",
-                                      "Пожалуйста укажите тип транспортного средства"));
+                        MsgError(kvx::GetLangText("PleaseSelectVehicleType",
+                                                  "Пожалуйста укажите тип транспортного средства"));
                         return false;
                     }
                     kvx::SetNumber(field, Config, Clamp(index, def));
@@ -282,7 +279,8 @@ bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
                 case TEditorKind::EcallNumber: {
                     const QString number = static_cast<QLineEdit*>(control)->text().trimmed();
                     if (!kvx::StrToCharArray(TextField(def, Config), number)) {
-                        MsgError(Lang("InvalidPhoneNumber", "Указан неверный телефонный номер") +
+                        MsgError(kvx::GetLangText("InvalidPhoneNumber",
+                                                  "Указан неверный телефонный номер") +
                                  kLineBreak + number);
                         return false;
                     }
@@ -335,15 +333,16 @@ bool TMainForm::ConfirmMissingVehicleData(const kvx::TConfigData& Config) {
     if (!noVin && !noType)
         return true;
     const QString missing =
-        noVin && noType
-            ? Lang("MissingVehicleTypeAndVIN", "Не указаны VIN код и тип транспортного средства!")
-        : noVin ? Lang("MissingVehicleVIN", "Не указан VIN код!")
-                : Lang("MissingVehicleType", "Не указан тип транспортного средства!");
+        noVin && noType ? kvx::GetLangText("MissingVehicleTypeAndVIN",
+                                           "Не указаны VIN код и тип транспортного средства!")
+        : noVin         ? kvx::GetLangText("MissingVehicleVIN", "Не указан VIN код!")
+                        : kvx::GetLangText("MissingVehicleType", "Не указан тип транспортного средства!");
     return MsgConfirmation(
         missing + kLineBreak +
-        Lang("WorkInPassiveMode",
-             "Без указания данных параметров устройство будет работать в пассивном режиме.") +
-        kLineBreak + kLineBreak + Lang("DoYouWantContinue", "Вы хотите продолжить?"));
+        kvx::GetLangText(
+            "WorkInPassiveMode",
+            "Без указания данных параметров устройство будет работать в пассивном режиме.") +
+        kLineBreak + kLineBreak + kvx::GetLangText("DoYouWantContinue", "Вы хотите продолжить?"));
 }
 
 void TMainForm::chkGnssSearchModeDefaultClick() {

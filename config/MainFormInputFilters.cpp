@@ -109,9 +109,8 @@ void TMainForm::FilterKeyPress(kvx::TInputFilter filter, QLineEdit* Sender, QCha
 
 void TMainForm::ShowFilterTip(QLineEdit* edit, kvx::TInputFilter filter) {
     const kvx::TFilterTip tip = kvx::FilterTip(filter);
-    const QString title =
-        kvx::GetLangText(QLatin1String(tip.titleKey), QString::fromUtf8(tip.title));
-    const QString text = kvx::GetLangText(QLatin1String(tip.textKey), QString::fromUtf8(tip.text));
+    const QString title = kvx::GetLangText(tip.titleKey, tip.title);
+    const QString text = kvx::GetLangText(tip.textKey, tip.text);
     const QString html = QStringLiteral(
                              "<table><tr><td><img src=\":/icons/warning.svg\" width=\"16\" "
                              "height=\"16\"></td><td><b>%1</b></td></tr></table>%2")

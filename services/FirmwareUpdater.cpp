@@ -21,10 +21,6 @@ constexpr int kHeaderDownloadTimeout = 10000;
 constexpr int kBlockDownloadTimeout = 12000;
 constexpr int kDoneTimeout = 8000;
 
-QString Text(const char* key, const char* builtin) {
-    return GetLangText(QLatin1String(key), QString::fromUtf8(builtin));
-}
-
 TUpdateLine Info(const QString& text) {
     return {QStringLiteral("> ") + text, false};
 }
@@ -66,8 +62,9 @@ void FirmwareUpdater::Report(TUpdateStep step, std::vector<TUpdateLine> lines, b
 
 void FirmwareUpdater::ReportError(TUpdateStep step, const QString& message, const char* marks,
                                   bool withAnswer) {
-    std::vector<TUpdateLine> lines{
-        {Text("Error", "Ошибка") + QStringLiteral(": ") + message + QLatin1String(marks), true}};
+    std::vector<TUpdateLine> lines{{kvx::GetLangText("Error", "Ошибка") + QStringLiteral(": ") +
+                                        message + QLatin1String(marks),
+                                    true}};
     if (withAnswer)
         for (const QString& line : FAnswer)
             lines.push_back({QStringLiteral("  - ") + line, true});
@@ -91,16 +88,16 @@ void FirmwareUpdater::Progress(quint32 written) {
 QString FirmwareUpdater::UnitNowText() const {
     const TUnitStatus unit = FHost.Unit();
     if (!unit.connected)
-        return Text("DeviceNotConnected", "устройство не подключено");
+        return kvx::GetLangText("DeviceNotConnected", "устройство не подключено");
     switch (unit.state) {
         case TSTATE_BOOT:
-            return Text("DeviceRunsBootloader", "работает загрузчик") + u' ' +
+            return kvx::GetLangText("DeviceRunsBootloader", "работает загрузчик") + u' ' +
                    FormatVersion32(unit.blVersion);
         case TSTATE_FIRM:
-            return Text("DeviceRunsFirmware", "работает прошивка") + u' ' +
+            return kvx::GetLangText("DeviceRunsFirmware", "работает прошивка") + u' ' +
                    FormatVersion32(unit.fwVersion);
         default:
-            return Text("DeviceStateUnknown", "состояние устройства неизвестно");
+            return kvx::GetLangText("DeviceStateUnknown", "состояние устройства неизвестно");
     }
 }
 
@@ -137,23 +134,25 @@ bool FirmwareUpdater::Run() {
     const QString current =
         FormatVersion32(FHeader.IsBootloader() ? FStart.blVersion : FStart.fwVersion);
     if (!current.isEmpty())
-        opening.lines.push_back(Info(
-            (FHeader.IsBootloader() ? Text("CurrentBootloaderVersion", "Текущая версия загрузчика")
-                                    : Text("CurrentFirmwareVersion", "Текущая версия прошивки")) +
-            QStringLiteral(": ") + current));
+        opening.lines.push_back(
+            Info((FHeader.IsBootloader()
+                      ? kvx::GetLangText("CurrentBootloaderVersion", "Текущая версия загрузчика")
+                      : kvx::GetLangText("CurrentFirmwareVersion", "Текущая версия прошивки")) +
+                 QStringLiteral(": ") + current));
     FReport(opening);
 
     // The image was checked against the unit connected when the file was opened; another one
     // may be connected now.
     if (!FirmwareSuitsUnit(FHeader, FStart.target)) {
         ReportError(TUpdateStep::OtherUnit,
-                    Text("FirmwareForOtherDevice",
-                         "Файл прошивки проверялся для другого устройства, откройте его заново"));
+                    kvx::GetLangText(
+                        "FirmwareForOtherDevice",
+                        "Файл прошивки проверялся для другого устройства, откройте его заново"));
         return false;
     }
     if (Send(QStringLiteral("nop"), kNopTimeout) != RECV_OK) {
         ReportError(TUpdateStep::NotResponding,
-                    Text("DeviceNotResponding", "Устройство не отвечает"));
+                    kvx::GetLangText("DeviceNotResponding", "Устройство не отвечает"));
         return false;
     }
     if (FOptions.viaSerialFlash && FHeader.base == kApplicationBase)
@@ -162,23 +161,26 @@ bool FirmwareUpdater::Run() {
 }
 
 bool FirmwareUpdater::SerialFlashPath() {
-    Report(TUpdateStep::Erasing, {Info(Text("ErasingFlash", "Стирание Flash") + "...")});
+    Report(TUpdateStep::Erasing,
+           {Info(kvx::GetLangText("ErasingFlash", "Стирание Flash") + "...")});
     if (Send(QStringLiteral("sfer a=0 c=128 p=%1").arg(kFlashAccessCode), kEraseTimeout) !=
         RECV_OK) {
-        ReportError(TUpdateStep::EraseFailed, Text("EraseFlashFailed", "Не удалось стереть Flash"));
+        ReportError(TUpdateStep::EraseFailed,
+                    kvx::GetLangText("EraseFlashFailed", "Не удалось стереть Flash"));
         return false;
     }
     const quint32 size = FHeader.size;
     TUpdateReport writing;
     writing.step = TUpdateStep::Writing;
-    writing.lines = {Info(Text("EraseFlashDone", "Стирание выполнено") + "..."),
-                     Info(Text("WritingFirmware", "Запись прошивки") + "...")};
+    writing.lines = {Info(kvx::GetLangText("EraseFlashDone", "Стирание выполнено") + "..."),
+                     Info(kvx::GetLangText("WritingFirmware", "Запись прошивки") + "...")};
     writing.scroll = true;
     writing.progressMax = size;
     FReport(writing);
 
     const QByteArray& data = FImage.Data();
-    const QString writeFailed = Text("UnableWriteFirmware", "Не удалось записать прошивку");
+    const QString writeFailed =
+        kvx::GetLangText("UnableWriteFirmware", "Не удалось записать прошивку");
     for (quint32 p = 0; p < size;) {
         const quint32 n = std::min(kSerialFlashBlock, size - p);
         const QByteArrayView block(data.constData() + kFirmwareHeaderSize + p, n);
@@ -196,54 +198,59 @@ bool FirmwareUpdater::SerialFlashPath() {
         return false;
     }
     Report(TUpdateStep::Written,
-           {Info(Text("WriteFirmwareDone", "Запись прошивки завершена") + "..."),
-            Info(Text("RestartDevice", "Перезапуск устройства") + "...")});
+           {Info(kvx::GetLangText("WriteFirmwareDone", "Запись прошивки завершена") + "..."),
+            Info(kvx::GetLangText("RestartDevice", "Перезапуск устройства") + "...")});
     if (!RestartAndWait(QStringLiteral("rst")) || !FHost.Unit().connected) {
         ReportError(TUpdateStep::RestartAfterWriteFailed,
-                    Text("RestartDeviceFailed", "Не удалось перезапустить устройство"));
+                    kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство"));
         return false;
     }
     if (!RunsImage()) {
         ReportError(TUpdateStep::FirmwareKept,
-                    Text("FirmwareKept", "Устройство сохранило прежнюю прошивку") +
+                    kvx::GetLangText("FirmwareKept", "Устройство сохранило прежнюю прошивку") +
                         QStringLiteral(" (") + UnitNowText() + u')');
         return false;
     }
     Report(TUpdateStep::SerialFlashDone,
-           {Info(Text("UpdateFirmwareDone", "Обновление прошивки выполнено") + "!")});
+           {Info(kvx::GetLangText("UpdateFirmwareDone", "Обновление прошивки выполнено") + "!")});
     return true;
 }
 
 bool FirmwareUpdater::BootLoaderPath() {
     const QString restartFailed =
-        Text("RestartDeviceFailed", "Не удалось перезапустить устройство");
+        kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство");
     if (FHost.Unit().state != TSTATE_BOOT) {
         Report(
             TUpdateStep::RestartingIntoBoot,
-            {Info(Text("RestartBootMode", "Перезапуск устройства в режиме загрузчика") + "...")});
+            {Info(kvx::GetLangText("RestartBootMode", "Перезапуск устройства в режиме загрузчика") +
+                  "...")});
         const bool back = RestartAndWait(QStringLiteral("rst m=boot"));
         const TUnitStatus unit = FHost.Unit();
         if (!back || !unit.connected || unit.state != TSTATE_BOOT) {
-            ReportError(TUpdateStep::EnterBootFailed,
-                        Text("EnterBootModeFailed", "Не удалось войти в режим загрузчика"));
+            ReportError(
+                TUpdateStep::EnterBootFailed,
+                kvx::GetLangText("EnterBootModeFailed", "Не удалось войти в режим загрузчика"));
             return false;
         }
     }
     const quint32 size = FHeader.size;
     TUpdateReport inBoot;
     inBoot.step = TUpdateStep::InBootLoader;
-    inBoot.lines = {Info(Text("DeviceInBootMode", "Устройство в режиме загрузчика") + "...")};
+    inBoot.lines = {
+        Info(kvx::GetLangText("DeviceInBootMode", "Устройство в режиме загрузчика") + "...")};
     inBoot.scroll = true;
     inBoot.progressMax = size;
     FReport(inBoot);
 
     if (Send(QStringLiteral("fwupd op=init"), kInitTimeout) != RECV_OK) {
         ReportError(TUpdateStep::InitFailed,
-                    Text("UpdateInitializationFailed", "Не удалось инициализировать обновление"),
+                    kvx::GetLangText("UpdateInitializationFailed",
+                                     "Не удалось инициализировать обновление"),
                     "!", true);
         return false;
     }
-    const QString updateFailed = Text("UnableUpdateFirmware", "Не удалось обновить прошивку");
+    const QString updateFailed =
+        kvx::GetLangText("UnableUpdateFirmware", "Не удалось обновить прошивку");
     const QByteArray& data = FImage.Data();
     if (Send(Download(QByteArrayView(data.constData(), kFirmwareHeaderSize)),
              kHeaderDownloadTimeout) != RECV_OK) {
@@ -286,7 +293,7 @@ bool FirmwareUpdater::BootLoaderPath() {
     TUnitStatus unit = FHost.Unit();
     if (unit.connected && unit.state != TSTATE_FIRM) {
         Report(TUpdateStep::Restarting,
-               {Info(Text("RestartDevice", "Перезапуск устройства") + "...")});
+               {Info(kvx::GetLangText("RestartDevice", "Перезапуск устройства") + "...")});
         if (!RestartAndWait(QStringLiteral("rst")) || !FHost.Unit().connected) {
             ReportError(TUpdateStep::FinalRestartFailed, restartFailed);
             return false;
@@ -300,15 +307,18 @@ bool FirmwareUpdater::BootLoaderPath() {
         }
     }
     if (!RunsImage()) {
-        ReportError(TUpdateStep::NotConfirmed,
-                    Text("UpdateNotConfirmed", "Устройство не подтвердило новую прошивку") +
-                        QStringLiteral(" (") + UnitNowText() + u')');
+        ReportError(
+            TUpdateStep::NotConfirmed,
+            kvx::GetLangText("UpdateNotConfirmed", "Устройство не подтвердило новую прошивку") +
+                QStringLiteral(" (") + UnitNowText() + u')');
         return false;
     }
-    Report(TUpdateStep::BootLoaderPathDone,
-           {Info(FHeader.IsBootloader()
-                     ? Text("UpdateBootloaderDone", "Обновление загрузчика выполнено") + "!"
-                     : Text("UpdateFirmwareDone", "Обновление прошивки выполнено") + "!")});
+    Report(
+        TUpdateStep::BootLoaderPathDone,
+        {Info(
+            FHeader.IsBootloader()
+                ? kvx::GetLangText("UpdateBootloaderDone", "Обновление загрузчика выполнено") + "!"
+                : kvx::GetLangText("UpdateFirmwareDone", "Обновление прошивки выполнено") + "!")});
     return true;
 }
 

@@ -24,7 +24,7 @@ QString GnssStateText(quint8 state) {
         {"GnssStateTerminal", "Терминал"},
     };
     const Name name = state < std::size(kNames) ? kNames[state] : Name{"GnssStateUnknown", "???"};
-    return GetLangText(QLatin1String(name.key), QString::fromUtf8(name.builtin));
+    return GetLangText(name.key, name.builtin);
 }
 
 QString Unsigned(quint32 value) {

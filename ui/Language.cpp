@@ -82,6 +82,10 @@ QString GetLangText(const QString& key) {
     return GetLangText(key, key);
 }
 
+QString GetLangText(const char* key, const char* def) {
+    return GetLangText(QLatin1String(key), QString::fromUtf8(def));
+}
+
 bool LoadLanguage(const QString& name) {
     LanguageState& state = State();
     {

@@ -20,6 +20,8 @@ inline constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
 QString GetLangText(const QString& key, const QString& def);
 // The same with the key as its own built-in text.
 QString GetLangText(const QString& key);
+// The same for a key and a built-in text (UTF-8) written in the code.
+QString GetLangText(const char* key, const char* def);
 
 // Makes name the current language. A name equal to the current one in any letter case succeeds
 // at once without reading the file again. Otherwise the loaded file is dropped first; then the

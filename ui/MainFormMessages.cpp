@@ -32,8 +32,7 @@ constexpr MessageKind kConfirmation{"Confirmation",
 int ShowMessage(TMainForm* form, const MessageKind& kind, const QString& text) {
     TGrayFormGuard overlay(form);
     QApplication::beep();
-    const QString caption =
-        kvx::GetLangText(QLatin1String(kind.captionKey), QString::fromUtf8(kind.caption));
+    const QString caption = kvx::GetLangText(kind.captionKey, kind.caption);
     return kvx::ExtMessageDlg(caption, text, kind.type, kind.buttons, 0, form);
 }
 

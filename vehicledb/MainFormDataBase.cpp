@@ -11,15 +11,15 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/LanguageLists.h"
 #include "app/MainForm.h"
+#include "config/ListItems.h"
 #include "ui/GrayForm.h"
 #include "ui/Language.h"
 #include "ui/MessageDialog.h"
 #include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/VehicleWrite.h"
 #include "vehicledb/ViewDataBase.h"
-#include "app/LanguageLists.h"
-#include "config/ListItems.h"
 
 using kvx::TextRole;
 
@@ -48,7 +48,7 @@ private:
 }  // namespace
 
 void kvx::VehicleDbPart::RebuildColorList() {
-    RebuildList(*cbVehicleColor, kVehicleColorItems, ListOrder::Sorted);
+    RebuildSortedList(*cbVehicleColor, kVehicleColorItems);
 }
 
 void TMainForm::BuildDataBaseGroup(QWidget* parent) {

@@ -11,20 +11,16 @@ namespace kvx {
 
 namespace {
 
-QString Text(const char* key, const char* builtin) {
-    return GetLangText(QLatin1String(key), QString::fromUtf8(builtin));
-}
-
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Which identity values are missing, and the question that goes with it.
 QString MissingIdentityQuestion(const QString& imei, const QString& iccid) {
     if (imei.isEmpty() && iccid.isEmpty())
-        return Text("EmptyIMEIandICCID", "IMEI и ICCID пусты!");
+        return kvx::GetLangText("EmptyIMEIandICCID", "IMEI и ICCID пусты!");
     if (imei.isEmpty())
-        return Text("EmptyIMEI", "IMEI пуст!");
+        return kvx::GetLangText("EmptyIMEI", "IMEI пуст!");
     if (iccid.isEmpty())
-        return Text("EmptyICCID", "ICCID пуст!");
+        return kvx::GetLangText("EmptyICCID", "ICCID пуст!");
     return {};
 }
 
@@ -63,7 +59,7 @@ QString FuelText(const FuelFlags& fuel) {
     QStringList names;
     for (int i = 0; i < kFuelTypeCount; ++i) {
         if (fuel[size_t(i)])
-            names << Text(kNames[i].key, kNames[i].builtin);
+            names << kvx::GetLangText(kNames[i].key, kNames[i].builtin);
     }
     return names.join(QStringLiteral(", "));
 }
@@ -78,15 +74,16 @@ VehicleWriteResult WriteVehicleRecord(const VehicleInputs& inputs, const QString
                                       VehicleWriteUi& ui, const QDateTime& now) {
     const QString vin = NormalizeVin(inputs.vin);
     if (vin.isEmpty()) {
-        ui.Error(Text("PleaseEnterVIN", "Пожалуйста введите VIN!"));
+        ui.Error(kvx::GetLangText("PleaseEnterVIN", "Пожалуйста введите VIN!"));
         return VehicleWriteResult::Refused;
     }
     if (!IsValidVin(vin)) {
-        ui.Error(Text("InvalidVIN", "Неверный формат VIN!"));
+        ui.Error(kvx::GetLangText("InvalidVIN", "Неверный формат VIN!"));
         return VehicleWriteResult::Refused;
     }
     if (inputs.typeIndex < 0 || inputs.typeIndex >= inputs.typeCount) {
-        ui.Error(Text("PleaseSelectVehicleType", "Пожалуйста укажите тип транспортного средства!"));
+        ui.Error(kvx::GetLangText("PleaseSelectVehicleType",
+                                  "Пожалуйста укажите тип транспортного средства!"));
         return VehicleWriteResult::Refused;
     }
 
@@ -101,24 +98,26 @@ VehicleWriteResult WriteVehicleRecord(const VehicleInputs& inputs, const QString
                          FuelText(inputs.fuel)};
 
     const QString missing = MissingIdentityQuestion(record.imei, record.iccid);
-    if (!missing.isEmpty() && !ui.AskContinue(missing + kCrLf + kCrLf +
-                                              Text("DoYouWantContinue", "Вы хотите продолжить?")))
+    if (!missing.isEmpty() &&
+        !ui.AskContinue(missing + kCrLf + kCrLf +
+                        kvx::GetLangText("DoYouWantContinue", "Вы хотите продолжить?")))
         return VehicleWriteResult::Declined;
 
     if (!QFileInfo::exists(databasePath)) {
-        if (!ui.Confirm(Text("DatabaseNotExists", "Нет файла базы данных!") + kCrLf +
-                        Text("DatabaseCreatePrompt", "Создать?!")))
+        if (!ui.Confirm(kvx::GetLangText("DatabaseNotExists", "Нет файла базы данных!") + kCrLf +
+                        kvx::GetLangText("DatabaseCreatePrompt", "Создать?!")))
             return VehicleWriteResult::Declined;
         try {
             TVehicleDatabase::Create(databasePath);
         } catch (const EDatabaseError& e) {
             qCWarning(lcVehicleDb) << "creating the database failed:" << e.Message();
-            ui.Error(Text("DatabaseCreateFailed", "Ошибка создания файла базы данных!") + kCrLf +
-                     e.Message());
+            ui.Error(
+                kvx::GetLangText("DatabaseCreateFailed", "Ошибка создания файла базы данных!") +
+                kCrLf + e.Message());
             return VehicleWriteResult::Failed;
         }
         if (!QFileInfo::exists(databasePath)) {
-            ui.Error(Text("DatabaseNotExists", "Нет файла базы данных!"));
+            ui.Error(kvx::GetLangText("DatabaseNotExists", "Нет файла базы данных!"));
             return VehicleWriteResult::Failed;
         }
     }
@@ -131,8 +130,8 @@ VehicleWriteResult WriteVehicleRecord(const VehicleInputs& inputs, const QString
         };
         int changed = 0;
         if (db.CountVin(vin) != 0) {
-            if (!ui.Confirm(Text("RecordAlreadyExist", "Такая запись уже существует!") + kCrLf +
-                            Text("DoYouWantUpdate", "Хотите обновить?")))
+            if (!ui.Confirm(kvx::GetLangText("RecordAlreadyExist", "Такая запись уже существует!") +
+                            kCrLf + kvx::GetLangText("DoYouWantUpdate", "Хотите обновить?")))
                 return VehicleWriteResult::Declined;
             record.date = dated();
             changed = db.Update(record);
@@ -144,10 +143,11 @@ VehicleWriteResult WriteVehicleRecord(const VehicleInputs& inputs, const QString
             return VehicleWriteResult::NothingChanged;
     } catch (const EDatabaseError& e) {
         qCWarning(lcVehicleDb) << "writing the vehicle failed:" << e.Message();
-        ui.Error(Text("AddRecordFailed", "Ошибка записи в базу данных...") + kCrLf + e.Message());
+        ui.Error(kvx::GetLangText("AddRecordFailed", "Ошибка записи в базу данных...") + kCrLf +
+                 e.Message());
         return VehicleWriteResult::Failed;
     }
-    ui.Information(Text("AddRecordSuccess", "Запись успешно добавлена."));
+    ui.Information(kvx::GetLangText("AddRecordSuccess", "Запись успешно добавлена."));
     return VehicleWriteResult::Written;
 }
 

@@ -36,10 +36,6 @@ using kvx::TextRole;
 
 namespace {
 
-QString Text(const char* key, const char* builtin) {
-    return GetLangText(QLatin1String(key), QString::fromUtf8(builtin));
-}
-
 struct Column {
     const char* key;
     const char* caption;
@@ -201,7 +197,7 @@ void TViewDataBase::ApplyLanguage() {
     lblRecordsNum->clear();
     QStringList captions;
     for (const Column& column : kColumns)
-        captions << Text(column.key, column.caption);
+        captions << kvx::GetLangText(column.key, column.caption);
     ListView1->setHeaderLabels(captions);
 
     const QSignalBlocker block1(DateTimePicker1);
@@ -229,8 +225,8 @@ void TViewDataBase::btnViewDataClick() {
     lblRecordsNum->clear();
     const QString path = kvx::DatabaseFilePath();
     if (!QFileInfo::exists(path)) {
-        ShowBox(kvx::MsgDlgType::Error, Text("Error", "Ошибка"),
-                Text("DatabaseNotExists", "Не найден файл базы данных!"));
+        ShowBox(kvx::MsgDlgType::Error, kvx::GetLangText("Error", "Ошибка"),
+                kvx::GetLangText("DatabaseNotExists", "Не найден файл базы данных!"));
         return;
     }
 
@@ -264,9 +260,9 @@ void TViewDataBase::btnViewDataClick() {
     EnableExports();
     if (!items.isEmpty())
         lblRecordsNum->setText(
-            QStringLiteral("%1 %2").arg(items.size()).arg(Text("Records", "записей")));
+            QStringLiteral("%1 %2").arg(items.size()).arg(kvx::GetLangText("Records", "записей")));
     if (!error.isEmpty())
-        ShowBox(kvx::MsgDlgType::Error, Text("Error", "Ошибка"), error);
+        ShowBox(kvx::MsgDlgType::Error, kvx::GetLangText("Error", "Ошибка"), error);
 }
 
 void TViewDataBase::N1Click() {
@@ -287,7 +283,7 @@ void TViewDataBase::N1Click() {
         }
     } catch (const kvx::EDatabaseError& e) {
         qCWarning(lcVehicleDb) << "deleting a vehicle failed:" << e.Message();
-        ShowBox(kvx::MsgDlgType::Error, Text("Error", "Ошибка"), e.Message());
+        ShowBox(kvx::MsgDlgType::Error, kvx::GetLangText("Error", "Ошибка"), e.Message());
     }
 }
 
@@ -311,26 +307,27 @@ kvx::ListRows TViewDataBase::ListedRows() const {
 
 void TViewDataBase::ExportCompleted(const char* captionKey, const char* caption,
                                     const QString& file) {
-    ShowBox(kvx::MsgDlgType::Information, Text(captionKey, caption),
-            Text("ExportCompleted", "Экспорт данных успешно завершен!") + QStringLiteral("\r\n") +
-                Text("ExportSavedIn", "Экспорт сохранён в файл") + QStringLiteral(":\r\n  ") +
-                file);
+    ShowBox(kvx::MsgDlgType::Information, kvx::GetLangText(captionKey, caption),
+            kvx::GetLangText("ExportCompleted", "Экспорт данных успешно завершен!") +
+                QStringLiteral("\r\n") +
+                kvx::GetLangText("ExportSavedIn", "Экспорт сохранён в файл") +
+                QStringLiteral(":\r\n  ") + file);
 }
 
 void TViewDataBase::ExportFailed(const QString& file, const QString& reason) {
     qCWarning(lcVehicleDb) << "exporting to" << file << "failed:" << reason;
-    ShowBox(kvx::MsgDlgType::Error, Text("Error", "Ошибка"),
-            Text("ExportFailed", "Не удалось сохранить экспорт в файл") +
+    ShowBox(kvx::MsgDlgType::Error, kvx::GetLangText("Error", "Ошибка"),
+            kvx::GetLangText("ExportFailed", "Не удалось сохранить экспорт в файл") +
                 QStringLiteral(":\r\n  ") + file + QStringLiteral("\r\n") + reason);
 }
 
 void TViewDataBase::btnExportCSVClick() {
     if (ListView1->topLevelItemCount() == 0 || FBusy)
         return;
-    SaveDialog1.Filter =
-        QStringLiteral("%1 (*.csv)|*.csv|%2 (*.txt)|*.txt|%3 (*.*)|*.*")
-            .arg(Text("CsvFiles", "CSV Файл"), Text("TextFiles", "Текстовый документ"),
-                 Text("AllFiles", "Все файлы"));
+    SaveDialog1.Filter = QStringLiteral("%1 (*.csv)|*.csv|%2 (*.txt)|*.txt|%3 (*.*)|*.*")
+                             .arg(kvx::GetLangText("CsvFiles", "CSV Файл"),
+                                  kvx::GetLangText("TextFiles", "Текстовый документ"),
+                                  kvx::GetLangText("AllFiles", "Все файлы"));
     SaveDialog1.DefaultExt = QStringLiteral("csv");
     SaveDialog1.FilterIndex = 0;
     if (!SaveDialog1.Execute(this))
@@ -346,7 +343,8 @@ void TViewDataBase::btnExportExcelClick() {
     if (ListView1->topLevelItemCount() == 0 || FBusy)
         return;
     SaveDialog1.Filter = QStringLiteral("%1 (*.xlsx)|*.xlsx|%2 (*.*)|*.*")
-                             .arg(Text("XlsxFile", "Файл Excel"), Text("AllFiles", "Все файлы"));
+                             .arg(kvx::GetLangText("XlsxFile", "Файл Excel"),
+                                  kvx::GetLangText("AllFiles", "Все файлы"));
     SaveDialog1.DefaultExt = QStringLiteral("xlsx");
     SaveDialog1.FilterIndex = 0;
     if (!SaveDialog1.Execute(this))
@@ -363,7 +361,7 @@ void TViewDataBase::btnExportExcelClick() {
     kvx::ListRow captions;
     for (int column = 0; column < kvx::kListColumnCount; ++column)
         captions[size_t(column)] = ListView1->headerItem()->text(column);
-    const QString sheetName = Text("Sheet1", "Лист1");
+    const QString sheetName = kvx::GetLangText("Sheet1", "Лист1");
     kvx::TextWidthFn width = kvx::SheetTextWidth();
     if (FWorker.joinable())
         FWorker.join();
