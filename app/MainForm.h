@@ -31,6 +31,7 @@
 #include "services/TroubleCodesPart.h"
 #include "services/FirmwarePart.h"
 #include "ui/FileDialog.h"
+#include "ui/QtTranslation.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
 #include "ui/UiThread.h"
@@ -396,6 +397,7 @@ public:
     bool FSettingsChanged = false;   // "Settings.ini" is written at exit
     bool FTermListModified = false;  // the terminal's command history changed since loading
     QColor FBlueColor{0, 0, 255};
+    kvx::QtTranslation FQtTexts;  // Qt's own texts (standard buttons, file dialogs)
 
     kvx::TerminalPart FTerminal;
     kvx::BlackBoxPart FBlackBox;

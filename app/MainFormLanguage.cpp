@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "app/BuildInfo.h"
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
@@ -6,6 +8,13 @@
 using kvx::GetLangText;
 
 void TMainForm::ApplyLanguage() {
+    {
+        // The standard buttons and the file dialogs speak the interface language too; the
+        // built-in texts are Russian.
+        const std::lock_guard lock(kvx::LangLock());
+        FQtTexts.Follow(kvx::LanguageFileLoaded() ? kvx::CurrentLanguage()
+                                                  : QStringLiteral("Russian"));
+    }
     kvx::ApplyTexts(FTexts);
     // The lists: the editor's keep their selected index (their item texts change in place), the
     // colour list is sorted again in the new language and keeps the chosen colour.

@@ -18,7 +18,9 @@ using kvx::TextRole;
 
 namespace {
 
-// Hands the keys typed in the command line to the window before the combo box sees them.
+// Hands the keys typed in the command box to the window before the box handles them. It watches
+// the combo box itself: the box has the focus (its line edit only stands in for it) and passes
+// keys on to the line edit directly, past any filter there.
 class CommandLineKeys : public QObject {
 public:
     explicit CommandLineKeys(TMainForm* form) : QObject(form), form_(form) {}
@@ -55,7 +57,12 @@ void TMainForm::BuildTerminalPage() {
     edtTermCmd->setInsertPolicy(QComboBox::NoInsert);
     edtTermCmd->setMaxCount(kvx::kTermHistoryMax);
     edtTermCmd->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    edtTermCmd->lineEdit()->installEventFilter(new CommandLineKeys(this));
+    // A terminal sends exactly what was typed. The box's own completer would fill a typed
+    // prefix out to a remembered command ("rst" to "rst m=boot") and, being case-blind, make
+    // the box pick a remembered command of other letter case when it loses the focus. The
+    // history stays on the arrow keys and in the list.
+    edtTermCmd->setCompleter(nullptr);
+    edtTermCmd->installEventFilter(new CommandLineKeys(this));
 
     btnTermSend = new QPushButton(tsTerminal);
     btnTermSend->setObjectName(QStringLiteral("btnTermSend"));

@@ -4,10 +4,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "support/Screenshot.h"
 #include "support/UnitRig.h"
 #include "support/Worker.h"
+#include "ui/SettingsDialog.h"
 
 using namespace std::chrono_literals;
 using kvxemu::Fault;
@@ -113,6 +116,42 @@ TEST_F(DeviceActionTest, NoToTheQuestionSendsNothing) {
     QTest::qWait(100);
     EXPECT_TRUE(emu->ReceivedCommands().empty());
     EXPECT_FALSE(form->FUILocked);
+}
+
+TEST_F(DeviceActionTest, TheQuestionsButtonsSpeakTheInterfaceLanguage) {
+    folders.programDir.write(QStringLiteral("Language/English.lng"),
+                             "[English]\nLanguage=English\n");
+    struct Case {
+        QString listed;  // as the settings dialog lists the language
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Русский"), {QStringLiteral("Да"), QStringLiteral("Нет")}},
+        {QStringLiteral("English"), {QStringLiteral("Yes"), QStringLiteral("No")}},
+        {QStringLiteral("Русский"), {QStringLiteral("Да"), QStringLiteral("Нет")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.toStdString());
+        kvxtest::ModalWatcher<TfrmSettingsDlg> settings([&c](TfrmSettingsDlg& dialog) {
+            const int index = dialog.cbLanguage->findText(c.listed);
+            dialog.cbLanguage->setCurrentIndex(index);
+            emit dialog.cbLanguage->activated(index);
+            dialog.btnOK->click();
+        });
+        form->ActionSettings->trigger();
+        ASSERT_TRUE(settings.seen());
+
+        QStringList buttons;
+        Watcher question([&buttons](QMessageBox& box) {
+            for (const QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::No})
+                buttons << box.button(button)->text().remove(u'&');
+            box.button(QMessageBox::No)->click();
+        });
+        form->ActionFormat->trigger();
+        ASSERT_TRUE(question.seen());
+        EXPECT_EQ(buttons, c.buttons) << buttons.join(u',').toStdString();
+    }
+    EXPECT_TRUE(emu->ReceivedCommands().empty());
 }
 
 TEST_F(DeviceActionTest, EraseShowsItsProgressAndReportsTheEnd) {

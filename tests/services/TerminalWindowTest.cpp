@@ -1,6 +1,7 @@
 // The terminal page and the modem information request of the window, against an emulated unit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,6 +46,30 @@ protected:
         form->btnTermSend->click();
         ASSERT_TRUE(WaitSettled(*form, timeout)) << text.toStdString();
     }
+    // Clicks on a control of the shown window, as a fitter does with the mouse.
+    void ClickOn(QWidget* control) {
+        if (!form->isActiveWindow()) {
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        }
+        const QPoint at = control->mapTo(form.get(), control->rect().center());
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // Clicks into the command box and types text over what it holds, key by key; the keys go
+    // where the window sends them, to the focused control.
+    void Type(const QString& text) {
+        ClickOn(form->edtTermCmd);
+        ASSERT_EQ(QApplication::focusWidget(), form->edtTermCmd);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+    // Presses a key in the focused control and returns once the interface is unlocked again.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        ASSERT_TRUE(WaitSettled(*form));
+    }
     QStringList History() const {
         QStringList items;
         for (int i = 0; i < form->edtTermCmd->count(); ++i)
@@ -75,17 +100,15 @@ TEST_F(TerminalWindowTest, AnswersShowAndTheHistoryKeepsAcceptedCommandsAcrossAR
     EXPECT_TRUE(form->FTermListModified);
 
     // Enter in the command box sends, like the button, and adds no line break.
-    form->edtTermCmd->setEditText("sn");
-    form->edtTermCmd->lineEdit()->setFocus();
-    QTest::keyClick(form->edtTermCmd->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(WaitSettled(*form));
+    Type("sn");
+    Press(Qt::Key_Return);
     EXPECT_EQ(History(), (QStringList{"sn", "state", "version"}));
     EXPECT_EQ(emu->ReceivedCommands(),
               (std::vector<std::string>{"state", "version", "STATE", "bogus", "sn"}));
 
-    // Enter in an empty command box sends nothing.
-    form->edtTermCmd->setEditText("   ");
-    QTest::keyClick(form->edtTermCmd->lineEdit(), Qt::Key_Enter);
+    // Enter in a command box of blanks sends nothing.
+    Type("   ");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_FALSE(form->FUILocked);
     QTest::qWait(100);
     EXPECT_EQ(emu->ReceivedCommands().size(), 5u);
@@ -94,6 +117,52 @@ TEST_F(TerminalWindowTest, AnswersShowAndTheHistoryKeepsAcceptedCommandsAcrossAR
     Start();
     EXPECT_EQ(History(), (QStringList{"sn", "state", "version"}));
     EXPECT_TRUE(form->edtTermCmd->currentText().isEmpty());
+}
+
+TEST_F(TerminalWindowTest, EnterSendsAndTheNextTypingStartsTheNextCommand) {
+    // Return and the keypad's Enter, each pressed after typing.
+    Type("state");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(emu->ReceivedCommands(), (std::vector<std::string>{"state"}));
+    EXPECT_EQ(QApplication::focusWidget(), form->edtTermCmd);
+    // The command just sent is selected, so typing replaces it rather than running on.
+    QTest::keyClicks(QApplication::focusWidget(), "version");
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(emu->ReceivedCommands(), (std::vector<std::string>{"state", "version"}));
+    EXPECT_EQ(History(), (QStringList{"version", "state"}));
+    EXPECT_TRUE(View().contains("^MODE: FIRM\n*\n* OK")) << View().toStdString();
+    EXPECT_FALSE(kvxtest::SaveScreenshot(*form, QStringLiteral("terminal-enter")).isEmpty());
+}
+
+TEST_F(TerminalWindowTest, WhatIsTypedGoesOutAsTyped) {
+    // Commands that begin like one in the history, or differ from it only in letter case.
+    emu->AddFault(Fault::Respond(Reply::Ok()).ForWord("rst").Always());
+    for (const char* earlier : {"rst m=boot", "state", "version"})
+        Send(QString::fromLatin1(earlier));
+    struct Case {
+        const char* typed;
+        bool byEnter;  // else by a click on Send
+    };
+    for (const Case& c : {Case{"rst", false}, Case{"st", false}, Case{"VERSION", false},
+                          Case{"rst", true}, Case{"VERSION", true}}) {
+        SCOPED_TRACE(std::string(c.typed) + (c.byEnter ? " by Enter" : " by Send"));
+        emu->ClearReceived();
+        Type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(form->edtTermCmd->currentText().toStdString(), c.typed);
+        if (c.byEnter) {
+            Press(Qt::Key_Return);
+        } else {
+            ClickOn(form->btnTermSend);
+            ASSERT_TRUE(WaitSettled(*form));
+        }
+        EXPECT_EQ(emu->ReceivedCommands(), (std::vector<std::string>{c.typed}));
+    }
+    // The history is still there, on the arrow keys.
+    Type("");
+    const int shown = form->edtTermCmd->currentIndex();
+    ASSERT_LT(shown + 1, History().size());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(form->edtTermCmd->currentText(), History().value(shown + 1));
 }
 
 TEST_F(TerminalWindowTest, CommandIsCleanedAndCyrillicGoesOutInWindows1251) {
