@@ -20,6 +20,11 @@
 #include "support/UnitRig.h"
 #include "support/Worker.h"
 
+// Readable texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 using namespace std::chrono_literals;
 using kvxemu::Fault;
 using kvxtest::PumpUntil;
