@@ -60,11 +60,15 @@ void FirmwareUpdater::Report(TUpdateStep step, std::vector<TUpdateLine> lines, b
     FReport(report);
 }
 
+TUpdateLine FirmwareUpdater::ErrorLine(const QString& message, const char* marks) {
+    return {
+        kvx::GetLangText("Error", "Ошибка") + QStringLiteral(": ") + message + QLatin1String(marks),
+        true};
+}
+
 void FirmwareUpdater::ReportError(TUpdateStep step, const QString& message, const char* marks,
                                   bool withAnswer) {
-    std::vector<TUpdateLine> lines{{kvx::GetLangText("Error", "Ошибка") + QStringLiteral(": ") +
-                                        message + QLatin1String(marks),
-                                    true}};
+    std::vector<TUpdateLine> lines{ErrorLine(message, marks)};
     if (withAnswer)
         for (const QString& line : FAnswer)
             lines.push_back({QStringLiteral("  - ") + line, true});
@@ -101,6 +105,32 @@ QString FirmwareUpdater::UnitNowText() const {
     }
 }
 
+std::optional<TUpdateLine> FirmwareUpdater::CurrentVersionLine(const TUnitStatus& unit) const {
+    const QString version =
+        FormatVersion32(FHeader.IsBootloader() ? unit.blVersion : unit.fwVersion);
+    if (version.isEmpty())
+        return std::nullopt;
+    return Info((FHeader.IsBootloader()
+                     ? kvx::GetLangText("CurrentBootloaderVersion", "Текущая версия загрузчика")
+                     : kvx::GetLangText("CurrentFirmwareVersion", "Текущая версия прошивки")) +
+                QStringLiteral(": ") + version);
+}
+
+void FirmwareUpdater::ReportNoVersion() {
+    std::vector<TUpdateLine> lines;
+    if (const auto current = CurrentVersionLine(FHost.Unit()))
+        lines.push_back(*current);
+    lines.push_back(Info(kvx::GetLangText(
+        "ImageGivesNoVersion", "В файле прошивки версия не указана, сравнить не с чем")));
+    Report(TUpdateStep::NoVersion, std::move(lines));
+}
+
+bool FirmwareUpdater::NotNewerThanRunning() const {
+    // A corrupted firmware is replaced whatever the image's version.
+    return FHeader.version != 0 && FStart.fwVersion != 0 && !FStart.fwCorrupted &&
+           FHeader.version <= FStart.fwVersion;
+}
+
 bool FirmwareUpdater::RunsImage() const {
     const TUnitStatus unit = FHost.Unit();
     if (!unit.connected)
@@ -131,14 +161,8 @@ bool FirmwareUpdater::Run() {
     opening.clear = true;
     for (const QString& line : FirmwareInfoLines(FHeader, FOptions.filePath, FOptions.fileSize))
         opening.lines.push_back({line, false});
-    const QString current =
-        FormatVersion32(FHeader.IsBootloader() ? FStart.blVersion : FStart.fwVersion);
-    if (!current.isEmpty())
-        opening.lines.push_back(
-            Info((FHeader.IsBootloader()
-                      ? kvx::GetLangText("CurrentBootloaderVersion", "Текущая версия загрузчика")
-                      : kvx::GetLangText("CurrentFirmwareVersion", "Текущая версия прошивки")) +
-                 QStringLiteral(": ") + current));
+    if (const auto current = CurrentVersionLine(FStart))
+        opening.lines.push_back(*current);
     FReport(opening);
 
     // The image was checked against the unit connected when the file was opened; another one
@@ -150,12 +174,22 @@ bool FirmwareUpdater::Run() {
                         "Файл прошивки проверялся для другого устройства, откройте его заново"));
         return false;
     }
+    const bool viaSerialFlash = FOptions.viaSerialFlash && FHeader.base == kApplicationBase;
+    // Said before the unit is touched, so that an unchanged version at the end is no surprise.
+    if (viaSerialFlash && NotNewerThanRunning())
+        Report(TUpdateStep::NotNewer,
+               {Info(kvx::GetLangText("FirmwareNotNewer",
+                                      "Версия прошивки в файле (%1) не новее текущей (%2)")
+                         .arg(FormatVersion32(FHeader.version), FormatVersion32(FStart.fwVersion))),
+                Info(kvx::GetLangText("SerialFlashTakesNewer",
+                                      "Загрузчик устанавливает прошивку из Serial Flash, только "
+                                      "если она новее по версии или дате сборки"))});
     if (Send(QStringLiteral("nop"), kNopTimeout) != RECV_OK) {
         ReportError(TUpdateStep::NotResponding,
                     kvx::GetLangText("DeviceNotResponding", "Устройство не отвечает"));
         return false;
     }
-    if (FOptions.viaSerialFlash && FHeader.base == kApplicationBase)
+    if (viaSerialFlash)
         return SerialFlashPath();
     return BootLoaderPath();
 }
@@ -205,15 +239,38 @@ bool FirmwareUpdater::SerialFlashPath() {
                     kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство"));
         return false;
     }
-    if (!RunsImage()) {
-        ReportError(TUpdateStep::FirmwareKept,
-                    kvx::GetLangText("FirmwareKept", "Устройство сохранило прежнюю прошивку") +
-                        QStringLiteral(" (") + UnitNowText() + u')');
-        return false;
+    return JudgeStagedImage();
+}
+
+bool FirmwareUpdater::JudgeStagedImage() {
+    const TUnitStatus unit = FHost.Unit();
+    if (unit.state == TSTATE_FIRM) {
+        if (FHeader.version == 0) {
+            ReportNoVersion();
+            return false;
+        }
+        // The boot loader may have taken a rebuild of the running version, or may have kept the
+        // running firmware: the unit reports the same version either way.
+        if (unit.fwVersion == FHeader.version && unit.fwVersion == FStart.fwVersion) {
+            Report(TUpdateStep::SameVersion,
+                   {Info(kvx::GetLangText("FirmwareSameVersion",
+                                          "Устройство работает с прошивкой %1, как и до "
+                                          "обновления: установлена ли прошивка из файла, "
+                                          "определить нельзя")
+                             .arg(FormatVersion32(unit.fwVersion)))});
+            return false;
+        }
+        if (unit.fwVersion == FHeader.version) {
+            Report(TUpdateStep::SerialFlashDone,
+                   {Info(kvx::GetLangText("UpdateFirmwareDone", "Обновление прошивки выполнено") +
+                         "!")});
+            return true;
+        }
     }
-    Report(TUpdateStep::SerialFlashDone,
-           {Info(kvx::GetLangText("UpdateFirmwareDone", "Обновление прошивки выполнено") + "!")});
-    return true;
+    ReportError(TUpdateStep::FirmwareKept,
+                kvx::GetLangText("FirmwareKept", "Устройство сохранило прежнюю прошивку") +
+                    QStringLiteral(" (") + UnitNowText() + u')');
+    return false;
 }
 
 bool FirmwareUpdater::BootLoaderPath() {
@@ -272,8 +329,21 @@ bool FirmwareUpdater::BootLoaderPath() {
             ReportAnswer(TUpdateStep::BlockDownloadLines);
     }
     FHost.ResetReconnected();
-    if (Send(QStringLiteral("fwupd op=done"), kDoneTimeout) != RECV_OK) {
+    const TRecvState done = Send(QStringLiteral("fwupd op=done"), kDoneTimeout);
+    if (done == RECV_FAIL) {
         ReportError(TUpdateStep::DoneFailed, updateFailed, "!!!", true);
+        return false;
+    }
+    if (done != RECV_OK) {
+        // The unit may have programmed the image before its answer was lost.
+        Report(TUpdateStep::DoneAnswerLost,
+               {ErrorLine(kvx::GetLangText("UpdateDoneAnswerLost",
+                                           "Ответ устройства на завершение обновления не получен")),
+                Info(kvx::GetLangText("UpdateMayBeApplied",
+                                      "Обновление могло быть выполнено, а могло и нет: дождитесь, "
+                                      "пока устройство подключится снова, нажмите «%1» и "
+                                      "сверьте его версию с версией в файле")
+                         .arg(kvx::GetLangText("CommonRefreshCaption", "Обновить")))});
         return false;
     }
     if (!FAnswer.isEmpty())
@@ -305,6 +375,10 @@ bool FirmwareUpdater::BootLoaderPath() {
             ReportError(TUpdateStep::FinalRestartFailed, restartFailed);
             return false;
         }
+    }
+    if (FHeader.version == 0 && FHost.Unit().connected) {
+        ReportNoVersion();
+        return false;
     }
     if (!RunsImage()) {
         ReportError(

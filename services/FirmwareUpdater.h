@@ -24,6 +24,7 @@ struct TUnitStatus {
     quint32 blVersion = 0;
     quint32 fwVersion = 0;
     TFirmwareTarget target;
+    bool fwCorrupted = false;  // the boot loader found the application image corrupted
 };
 
 // What the updater needs around the command channel.
@@ -72,6 +73,14 @@ enum class TUpdateStep {
     OtherUnit = 25,     // the image was checked for another unit than the one connected
     FirmwareKept = 26,  // the serial-flash path ended with the old firmware running
     NotConfirmed = 27,  // the boot-loader path ended without the new image running
+    // The unit runs the image's version, as it did before: whether it took the image is unknown.
+    SameVersion = 28,
+    // The image gives no version: what the unit runs now, with nothing to compare it with.
+    NoVersion = 29,
+    // Before anything is sent: the image to be staged is not newer than the running firmware.
+    NotNewer = 30,
+    // "fwupd op=done" went out but its answer was lost: the unit may have programmed the image.
+    DoneAnswerLost = 31,
 };
 
 struct TUpdateLine {
@@ -103,8 +112,8 @@ public:
     FirmwareUpdater(const FirmwareImage& image, Options options, FirmwareUpdateHost& host,
                     Reporter report);
 
-    // Runs the whole update; true only when the unit runs the new image at the end (the held
-    // image may then be dropped).
+    // Runs the whole update; true only when the unit is seen to run the new image at the end
+    // (the held image may then be dropped).
     bool Run();
 
     // The command texts, as the unit gets them.
@@ -119,18 +128,30 @@ private:
     bool BootLoaderPath();
     // Sends the restart command and waits for the unit to come back.
     bool RestartAndWait(const QString& command);
-    // A step that runs after the unit came back: passes when the unit runs `state` with the
-    // image's version.
+    // After the unit came back from the boot loader's programming: it runs the image's version.
     bool RunsImage() const;
+    // The serial-flash path's end: done only when the unit came back running the image's
+    // version and that is not the version it ran before.
+    bool JudgeStagedImage();
+    // True when the boot loader would not take the image by its version (it may still take it
+    // by its build date, which the unit does not report).
+    bool NotNewerThanRunning() const;
     TRecvState Send(const QString& command, int timeoutMs);
 
     void Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll = true);
+    // "Error: <message>!" in red.
+    static TUpdateLine ErrorLine(const QString& message, const char* marks = "!");
     void ReportError(TUpdateStep step, const QString& message, const char* marks = "!",
                      bool withAnswer = false);
     void ReportAnswer(TUpdateStep step);
     void Progress(quint32 written);
     // "works with the firmware 1.02", "is not connected", ...: what the unit runs now.
     QString UnitNowText() const;
+    // "> Current firmware version: 1.02" (or the boot loader's, for a boot-loader image); empty
+    // when the unit reports no version of that kind.
+    std::optional<TUpdateLine> CurrentVersionLine(const TUnitStatus& unit) const;
+    // The end of an update whose image gives no version: the version the unit runs now.
+    void ReportNoVersion();
 
     const FirmwareImage& FImage;
     const TFirmwareFileHeader FHeader;

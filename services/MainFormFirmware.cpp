@@ -37,6 +37,7 @@ public:
             unit.state = form_.FDevState;
             unit.blVersion = form_.FBLVersion;
             unit.fwVersion = form_.FFWVersion;
+            unit.fwCorrupted = form_.FFWCorrupted;
             unit.target = {form_.FHWID, form_.FHWVersion, form_.FUID};
             return unit;
         });

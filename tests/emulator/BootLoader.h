@@ -35,11 +35,16 @@ struct BootLoaderModel {
     std::optional<UnitMode> comeBackIn;
     // Data lines the unit adds to its OK answers of "op=dnld" and "op=done".
     std::vector<std::string> answerLines;
+    // The version that a programmed image whose header gives none (0) reports once it runs:
+    // the firmware inside knows its own version even when the header does not say it.
+    std::string unversionedImageRuns = "1.2.346";
 };
 
 // What the unit does when it starts after a restart that asked for `asked`: the boot loader
-// programs a valid staged application image newer than the one it has, then starts the
-// application firmware when asked to and one is there. Returns the program the unit runs.
+// programs a valid staged application image when it is newer than the running firmware by
+// version or by build date (each compared only when the image gives it), or when the running
+// firmware is corrupted; then it starts the application firmware when asked to and one is there.
+// Returns the program the unit runs.
 UnitMode StartUnit(UnitModel& unit, UnitMode asked);
 
 }  // namespace kvxemu

@@ -146,21 +146,46 @@ TEST(EmulatorStart, TakesOnlyAWholeNewerStagedApplication) {
     struct Case {
         const char* name;
         std::function<void(kvxtest::FirmwareFileRecipe&, UnitModel&)> change;
+        bool taken;
         const char* runs;  // the firmware version afterwards
     };
+    constexpr quint32 kRunning = 0x01020159;  // 1.2.345, built at 86400 as the recipe's image
     const Case cases[] = {
-        {"newer", [](auto&, auto&) {}, "1.3.7"},
-        {"older", [](auto& s, auto&) { s.version = 0x01010000; }, "1.2.345"},
+        {"newer", [](auto&, auto&) {}, true, "1.3.7"},
+        {"newer version without a build time", [](auto& s, auto&) { s.timestamp = 0; }, true,
+         "1.3.7"},
+        {"older", [](auto& s, auto&) { s.version = 0x01010000; }, false, "1.2.345"},
+        {"same version and build", [](auto& s, auto&) { s.version = kRunning; }, false, "1.2.345"},
+        {"same version, built later",
+         [](auto& s, auto&) {
+             s.version = kRunning;
+             s.timestamp = 86401;
+         },
+         true, "1.2.345"},
+        {"older, built later",
+         [](auto& s, auto&) {
+             s.version = 0x01010000;
+             s.timestamp = 172800;
+         },
+         true, "1.1.0"},
+        {"no version, built at the same time", [](auto& s, auto&) { s.version = 0; }, false,
+         "1.2.345"},
+        {"no version, built later",
+         [](auto& s, auto&) {
+             s.version = 0;
+             s.timestamp = 172800;
+         },
+         true, "1.2.346"},
         {"older over a corrupted firmware",
          [](auto& s, auto& u) {
              s.version = 0x01010000;
              u.identity.fwImage = kvxemu::ImageState::Corrupted;
          },
-         "1.1.0"},
-        {"bad digest", [](auto& s, auto&) { s.badDigest = true; }, "1.2.345"},
-        {"another unit's", [](auto& s, auto&) { s.hwid = 9; }, "1.2.345"},
-        {"a boot loader", [](auto& s, auto&) { s.base = 0x08000000; }, "1.2.345"},
-        {"not taken by this unit", [](auto&, auto& u) { u.boot.takeStagedImage = false; },
+         true, "1.1.0"},
+        {"bad digest", [](auto& s, auto&) { s.badDigest = true; }, false, "1.2.345"},
+        {"another unit's", [](auto& s, auto&) { s.hwid = 9; }, false, "1.2.345"},
+        {"a boot loader", [](auto& s, auto&) { s.base = 0x08000000; }, false, "1.2.345"},
+        {"not taken by this unit", [](auto&, auto& u) { u.boot.takeStagedImage = false; }, false,
          "1.2.345"},
     };
     for (const Case& c : cases) {
@@ -172,7 +197,11 @@ TEST(EmulatorStart, TakesOnlyAWholeNewerStagedApplication) {
         unit.flash.Write(0, std::span(reinterpret_cast<const std::uint8_t*>(image.constData()),
                                       std::size_t(image.size())));
         EXPECT_EQ(kvxemu::StartUnit(unit, UnitMode::Firm), UnitMode::Firm);
+        EXPECT_EQ(!unit.boot.programmed.empty(), c.taken);
         EXPECT_EQ(unit.identity.fwVersion, c.runs);
+        if (c.taken) {
+            EXPECT_EQ(unit.identity.fwBuildTime, recipe.timestamp);
+        }
     }
 }
 

@@ -66,15 +66,17 @@ void InstallRestartCommands(CommandTable& table);
 //                            header's size; OK
 //   "fwupd op=done"          FAIL "Incomplete image" (payload short), "Digest mismatch" (SHA-1);
 //                            else programs the image (blVersion or fwVersion "a.b.c" from the
-//                            header's version) and answers OK; a boot-loader image restarts the
+//                            header's version, or BootLoaderModel::unversionedImageRuns when
+//                            it gives none) and answers OK; a boot-loader image restarts the
 //                            unit at once (as does an application image with
 //                            restartAfterApplication), through StartUnit
 //   OK answers of "dnld" and "done" carry BootLoaderModel::answerLines as data lines.
 //   Without "op=init" first: FAIL "Not initialized". In the application firmware: FAIL
 //   "Unknown command".
-// Every restart goes through StartUnit (BootLoader.h): a whole, newer application image staged
-// at serial-flash address 0 (header, then payload from 384) is programmed on the way; the unit
-// comes back in its boot loader when asked to or when it has no application firmware.
+// Every restart goes through StartUnit (BootLoader.h): a whole application image staged at
+// serial-flash address 0 (header, then payload from 384), newer by version or build date or
+// over a corrupted firmware, is programmed on the way; the unit comes back in its boot loader
+// when asked to or when it has no application firmware.
 void InstallFirmwareCommands(CommandTable& table);
 
 // Parameter store, application firmware only (ParamCommands.cpp); names are exact case:

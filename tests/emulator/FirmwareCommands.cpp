@@ -27,6 +27,7 @@ std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 struct Header {
     std::uint32_t version = 0;
+    std::uint32_t timestamp = 0;
     std::uint16_t hwid = 0;
     std::uint32_t size = 0;
     std::uint32_t base = 0;
@@ -39,6 +40,7 @@ std::optional<std::string> CheckHeader(const std::vector<std::uint8_t>& bytes,
     if (bytes.size() != kHeaderSize || Word(bytes, 0) != kMagic)
         return "Invalid header";
     h.version = Word(bytes, 4);
+    h.timestamp = Word(bytes, 8);
     h.hwid = static_cast<std::uint16_t>(bytes[12] | bytes[13] << 8);
     h.size = Word(bytes, 20);
     h.base = Word(bytes, 24);
@@ -77,18 +79,27 @@ std::uint32_t PackedVersion(const std::string& text) {
 }
 
 void Program(UnitModel& unit, const Header& h) {
+    const std::string version =
+        h.version != 0 ? VersionText(h.version) : unit.boot.unversionedImageRuns;
     if (h.base == kBootloaderBase) {
-        unit.identity.blVersion = VersionText(h.version);
+        unit.identity.blVersion = version;
         unit.identity.blImage = ImageState::Verified;
     } else {
-        unit.identity.fwVersion = VersionText(h.version);
+        unit.identity.fwVersion = version;
         unit.identity.fwImage = ImageState::Verified;
+        unit.identity.fwBuildTime = h.timestamp;
     }
     unit.boot.programmed.push_back(h.base);
 }
 
+bool NewerThanRunning(const Header& h, const UnitIdentity& running) {
+    return (h.version != 0 && h.version > PackedVersion(running.fwVersion)) ||
+           (h.timestamp != 0 && h.timestamp > running.fwBuildTime) ||
+           running.fwImage == ImageState::Corrupted;
+}
+
 // The staged image at address 0 of the serial flash, when it is whole, meant for this unit,
-// and newer than the running firmware (or that firmware is corrupted).
+// and newer than the running firmware by version or build date (or that firmware is corrupted).
 void TakeStagedImage(UnitModel& unit) {
     if (!unit.boot.takeStagedImage || !unit.flash.Contains(0, kHeaderSize))
         return;
@@ -98,8 +109,7 @@ void TakeStagedImage(UnitModel& unit) {
         return;
     if (!DigestMatches(unit.flash.Read(kHeaderSize, h.size), h))
         return;
-    if (h.version > PackedVersion(unit.identity.fwVersion) ||
-        unit.identity.fwImage == ImageState::Corrupted)
+    if (NewerThanRunning(h, unit.identity))
         Program(unit, h);
 }
 

@@ -41,6 +41,9 @@ struct UnitIdentity {
     ImageState blImage = ImageState::Verified;
     std::string fwVersion = "1.2.345";
     ImageState fwImage = ImageState::Verified;
+    // Build time of the running firmware, in seconds since 2020-01-01 00:00:00 UTC as image
+    // headers give it; the boot loader compares a staged image's with it. Never reported.
+    std::uint32_t fwBuildTime = 86400;
     // False: "version" answers only the firmware line, as older boot loaders do.
     bool versionShowsBootLoader = true;
     std::string mcuId = "0123456789ABCDEF01234567";  // 24 hexadecimal digits

@@ -386,6 +386,50 @@ TEST_F(FirmwareUpdaterTest, BootLoaderThatDidNotProgramIsNotReportedDone) {
                                       "(работает прошивка 1.02.00345)!"});
 }
 
+// An answer to "fwupd op=done" that never arrives whole says nothing of what the unit did: this
+// one programmed the image before its answer was lost.
+TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {
+        {"unplugged mid-answer", Fault::VanishMidAnswer()},
+        {"answer cut short", Fault::CutAfter(10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.ClearFaults();
+        emu.WithUnit([](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.mode = UnitMode::Boot;
+        });
+        if (!emu.Present())
+            emu.Reappear();
+        emu.AddFault(Fault(c.fault).Matching("op=done"));
+        const Outcome out = Run(Image(), false);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.steps.back(), TUpdateStep::DoneAnswerLost);
+        EXPECT_EQ(out.errors,
+                  QStringList{"Ошибка: Ответ устройства на завершение обновления не получен!"});
+        EXPECT_EQ(out.lines.last(),
+                  "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
+                  "подключится снова, нажмите «Обновить» и сверьте его версию с версией в файле");
+        EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
+        EXPECT_EQ(emu.Unit().identity.fwVersion, "1.3.7");
+    }
+}
+
+// A corrupted firmware is replaced whatever the staged image's version, so an older image gets
+// no warning and is confirmed by the version the unit then runs.
+TEST_F(FirmwareUpdaterTest, OlderImageOverACorruptedFirmware) {
+    emu.WithUnit([](kvxemu::UnitModel& u) { u.identity.fwImage = kvxemu::ImageState::Corrupted; });
+    const Outcome out = Run(Image(1024, 0x08008000, 0x01010000), true);
+    EXPECT_TRUE(out.ok) << out.errors.join(u'\n').toStdString();
+    EXPECT_EQ(std::count(out.steps.begin(), out.steps.end(), TUpdateStep::NotNewer), 0);
+    EXPECT_EQ(out.lines.last(), QStringLiteral("> Обновление прошивки выполнено!"));
+    EXPECT_EQ(emu.Unit().identity.fwVersion, "1.1.0");
+}
+
 TEST_F(FirmwareUpdaterTest, ImageCheckedForAnotherUnitIsRefusedBeforeAnythingIsSent) {
     struct Case {
         const char* name;

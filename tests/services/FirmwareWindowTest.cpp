@@ -12,12 +12,18 @@
 #include <QTextEdit>
 
 #include "app/MainForm.h"
+#include "link/Identity.h"
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/Screenshot.h"
 #include "support/TempDir.h"
 #include "support/UnitRig.h"
 #include "support/Worker.h"
+
+// Readable texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 using namespace std::chrono_literals;
 using kvxemu::Fault;
@@ -250,6 +256,146 @@ TEST_F(FirmwareWindowTest, EachFailedLoadSaysWhyAndDropsTheHeldImage) {
         EXPECT_EQ(form->FFirmware.FFWFile, c.path);
         EXPECT_FALSE(form->ActionUpdateFirmware->isEnabled());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// How an update ends by what the unit runs afterwards. The unit runs 1.2.345, built at the
+// same time as the images below unless a case says otherwise; its boot loader takes a staged
+// image only when it is newer by version or build date, and programs whatever "fwupd" brings.
+TEST_F(FirmwareWindowTest, UpdateEndsByWhatTheUnitRunsAfterwards) {
+    const QString done = "> Обновление прошивки выполнено!";
+    const QString notNewer = "> Версия прошивки в файле (%1) не новее текущей (1.02.00345)";
+    const QString takesNewer =
+        "> Загрузчик устанавливает прошивку из Serial Flash, только если "
+        "она новее по версии или дате сборки";
+    const QString sameVersion =
+        "> Устройство работает с прошивкой 1.02.00345, как и до "
+        "обновления: установлена ли прошивка из файла, определить нельзя";
+    const QString noVersion = "> В файле прошивки версия не указана, сравнить не с чем";
+    struct Case {
+        const char* name;
+        bool viaSerialFlash;
+        quint32 version;
+        quint32 timestamp;
+        QStringList end;       // the pane's last lines
+        bool red;              // the last line
+        bool warnedNotNewer;   // before the erase, for the version given in the file
+        const char* unitRuns;  // the firmware version the unit runs afterwards
+        const char* screenshot = nullptr;
+    };
+    const Case cases[] = {
+        {"staged, newer", true, 0x01030007, 86400, {done}, false, false, "1.3.7"},
+        {"staged, same version",
+         true,
+         0x01020159,
+         86400,
+         {sameVersion},
+         false,
+         true,
+         "1.2.345",
+         "firmware-unconfirmed"},
+        // Taken by its build date, which the unit does not report: it cannot be told either.
+        {"staged, same version built later",
+         true,
+         0x01020159,
+         172800,
+         {sameVersion},
+         false,
+         true,
+         "1.2.345"},
+        {"staged, older",
+         true,
+         0x01010000,
+         86400,
+         {"Ошибка: Устройство сохранило прежнюю прошивку (работает прошивка 1.02.00345)!"},
+         true,
+         true,
+         "1.2.345"},
+        {"staged, no version",
+         true,
+         0,
+         86400,
+         {"> Текущая версия прошивки: 1.02.00345", noVersion},
+         false,
+         false,
+         "1.2.345"},
+        {"boot loader, newer", false, 0x01030007, 86400, {done}, false, false, "1.3.7"},
+        {"boot loader, same version", false, 0x01020159, 86400, {done}, false, false, "1.2.345"},
+        {"boot loader, older", false, 0x01010000, 86400, {done}, false, false, "1.1.0"},
+        // The unit reports the version its firmware knows, which the header did not give.
+        {"boot loader, no version",
+         false,
+         0,
+         86400,
+         {"> Текущая версия прошивки: 1.02.00346", noVersion},
+         false,
+         false,
+         "1.2.346"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvxemu::UnitModel unit;
+        // The boot-loader path from the boot loader: one restart fewer to wait for.
+        if (!c.viaSerialFlash)
+            unit.mode = kvxemu::UnitMode::Boot;
+        emu->WithUnit([&unit](kvxemu::UnitModel& u) { u = unit; });
+        form->btnCommonRefreshClick();
+        ASSERT_TRUE(kvxtest::WaitSettled(*form));
+        kvxtest::FirmwareFileRecipe recipe;
+        recipe.version = c.version;
+        recipe.timestamp = c.timestamp;
+        Open(Write(recipe));
+        ASSERT_FALSE(form->FFirmware.FFWData.isEmpty());
+
+        Update(c.viaSerialFlash);
+        const QStringList texts = PaneTexts();
+        EXPECT_EQ(texts.mid(texts.size() - c.end.size()), c.end);
+        EXPECT_EQ(PaneLines(*form->reUpdateLog).back().colour == QColor(255, 0, 0), c.red);
+        const qsizetype warning = texts.indexOf(notNewer.arg(kvx::FormatVersion32(c.version)));
+        EXPECT_EQ(warning >= 0, c.warnedNotNewer);
+        if (warning >= 0) {
+            EXPECT_EQ(texts.value(warning + 1), takesNewer);
+            EXPECT_EQ(texts.value(warning + 2), "> Стирание Flash...");
+        }
+        EXPECT_EQ(emu->Unit().identity.fwVersion, c.unitRuns);
+        // Only a confirmed update lets the image go.
+        EXPECT_EQ(form->FFirmware.FFWData.isEmpty(), c.end == QStringList{done});
+        EXPECT_TRUE(form->FConnected);
+        if (c.screenshot) {
+            form->PageControl1->setCurrentWidget(form->tsCommon);
+            EXPECT_FALSE(kvxtest::SaveScreenshot(*form, c.screenshot).isEmpty());
+        }
+    }
+}
+
+// The unit is unplugged while it answers "fwupd op=done": it may have programmed the image,
+// so the pane says so and what to do, and the version after the reconnection tells.
+TEST_F(FirmwareWindowTest, LostAnswerToTheEndOfTheUpdateLeavesTheOutcomeOpen) {
+    Open(Write({}));
+    emu->WithUnit([](kvxemu::UnitModel& u) { u.mode = kvxemu::UnitMode::Boot; });
+    form->btnCommonRefreshClick();
+    ASSERT_TRUE(kvxtest::WaitSettled(*form));
+    emu->AddFault(Fault::VanishMidAnswer().Matching("op=done"));
+    Update(false);
+    const auto lines = PaneLines(*form->reUpdateLog);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text,
+              "Ошибка: Ответ устройства на завершение обновления не получен!");
+    EXPECT_EQ(lines[lines.size() - 2].colour, QColor(255, 0, 0));
+    EXPECT_EQ(lines.back().text,
+              "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
+              "подключится снова, нажмите «Обновить» и сверьте его версию с версией в файле");
+    EXPECT_EQ(lines.back().colour, form->FBlueColor);
+    EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_EQ(emu->Unit().identity.fwVersion, "1.3.7");
+
+    emu->Reappear();
+    ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FUILocked; }, 20s));
+    ASSERT_TRUE(kvxtest::WaitSettled(*form));
+    EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ bool EmulatorUpdateHost::Connect() {
         kvx::ParseVersion(line, bl, fw);
     status.blVersion = bl.version;
     status.fwVersion = fw.version;
+    status.fwCorrupted = fw.corrupted;
     if (answered("mcuid"))
         kvx::ParseMCUID(lines[0], status.target.uid);
     status.connected = true;
