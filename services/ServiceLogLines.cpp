@@ -31,12 +31,23 @@ TPaneLine DTCEmptyLine() {
             TPaneLine::Accent};
 }
 
-TPaneLine ClearDTCLine(bool cleared) {
-    if (cleared)
-        return {GetLangText(QStringLiteral("ClearDTCDone"),
-                            QStringLiteral("Очистка кодов ошибок выполнена")) +
-                    QLatin1Char('!'),
-                TPaneLine::Accent};
+TPaneLine ClearDTCLine(TClearOutcome outcome) {
+    switch (outcome) {
+        case TClearOutcome::Cleared:
+            return {GetLangText(QStringLiteral("ClearDTCDone"),
+                                QStringLiteral("Очистка кодов ошибок выполнена")) +
+                        QLatin1Char('!'),
+                    TPaneLine::Accent};
+        case TClearOutcome::Unconfirmed:
+            return {GetLangText(QStringLiteral("ClearDTCMayBeApplied"),
+                                QStringLiteral("Устройство не подтвердило очистку кодов ошибок: "
+                                               "она могла быть выполнена, а могла и нет. "
+                                               "Считайте коды ошибок ещё раз")) +
+                        QLatin1Char('.'),
+                    TPaneLine::Red};
+        case TClearOutcome::Refused:
+            break;
+    }
     return {GetLangText(QStringLiteral("ClearDTCFailed"),
                         QStringLiteral("Не удалось очистить коды ошибок")) +
                 QLatin1Char('!'),
