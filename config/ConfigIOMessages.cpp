@@ -102,8 +102,8 @@ TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError, TL
         return Trailing(kvx::GetLangText("DeviceNotResponding", "Устройство не отвечает"));
     if (ioError == QLatin1String(kLoadSaveFailedMark)) {
         if (io == TConfigIO::Write && last == TLastExchange::AnswerLost)
-            return Told(kvx::GetLangText("ParamsSaveNoAnswer",
-                                         "Устройство не ответило на сохранение параметров"),
+            return Told(kvx::GetLangText("ParamsSaveAnswerLost",
+                                         "Ответ устройства на сохранение параметров не получен"),
                         {}, {SaveMayBeAppliedText()});
         return Trailing(BothFailedText(io));
     }

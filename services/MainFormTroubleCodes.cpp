@@ -84,7 +84,8 @@ void ClearTroubleCodesWork(TMainForm& form) {
     const kvx::TClearOutcome outcome = kvx::ClearTroubleCodes(form);
     form.Synchronize([&] {
         form.reUpdateLog->clear();
-        AddLine(form, kvx::ClearDTCLine(outcome));
+        for (const kvx::TPaneLine& line : kvx::ClearDTCLines(outcome))
+            AddLine(form, line);
         // Unless the unit confirmed it, the codes count as stored, so that they can be read
         // again to see what the unit holds.
         if (outcome == kvx::TClearOutcome::Cleared)

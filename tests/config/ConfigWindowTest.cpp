@@ -243,7 +243,7 @@ TEST_F(ConfigWindowTest, WriteWhoseSaveAnswerIsLostSaysItMayHaveSaved) {
         QString box;
     } cases[] = {
         {"cut", Fault::CutAfter(12).ForWord("psave"),
-         QStringLiteral("Устройство не ответило на сохранение параметров") + mayHave},
+         QStringLiteral("Ответ устройства на сохранение параметров не получен") + mayHave},
         {"unplugged", Fault::VanishMidAnswer().ForWord("psave"),
          QStringLiteral("Устройство отключено во время записи параметров") + mayHave},
     };

@@ -177,6 +177,10 @@ TEST_F(TroubleCodeCommands, ClearTellsARefusalFromALostAnswer) {
     emu.AddFault(Fault::CutAfter(10).ForWord("sfer"));
     EXPECT_EQ(ClearTroubleCodes(channel), TClearOutcome::Unconfirmed);
     EXPECT_EQ(Read().outcome, TDTCReadResult::Empty);
+    // Or the unit is unplugged before it has answered.
+    emu.AddFault(Fault::VanishMidAnswer().ForWord("sfer"));
+    EXPECT_EQ(ClearTroubleCodes(channel), TClearOutcome::Unconfirmed);
+    EXPECT_EQ(emu.Unit().flash.ErasedSectors().size(), 2u);
 }
 
 TEST_F(TroubleCodeCommands, StatusAnswers) {

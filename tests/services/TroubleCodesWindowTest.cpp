@@ -229,10 +229,12 @@ TEST_F(TroubleCodesWindow, ClearWhoseAnswerIsLostSaysItMayHaveBeenDone) {
     Run(&TMainForm::ActionClearTroubleCodesExecute);
     const std::vector<PaneLine> lines = Pane(*form);
     ASSERT_EQ(PaneTexts(*form),
-              QStringList{"Устройство не подтвердило очистку кодов ошибок: она могла быть "
-                          "выполнена, а могла и нет. Считайте коды ошибок ещё раз."});
+              (QStringList{"Ответ устройства на очистку кодов ошибок не получен!",
+                           "Очистка кодов ошибок могла быть выполнена, а могла и нет: считайте "
+                           "коды ошибок ещё раз."}));
     EXPECT_EQ(lines[0].colour, kRed);
-    EXPECT_TRUE(lines[0].bold);
+    EXPECT_EQ(lines[1].colour, form->FBlueColor);
+    EXPECT_TRUE(lines[0].bold && lines[1].bold);
     EXPECT_EQ(emu->Unit().flash.Read(0x83000, 4096), std::vector<std::uint8_t>(4096, 0xFF));
     EXPECT_TRUE(form->FThereAreErrorCodes);
     EXPECT_TRUE(WarningShown());
