@@ -64,7 +64,7 @@ TConfigIOMessage DisconnectedMessage(TConfigIO io, const QString& ioError) {
             name, {EditorKeptText()});
     QString consequence;
     if (ioError == QLatin1String(kNoAnswerMark))
-        consequence = kvx::GetLangText("WriteNothingSent", "Ни один параметр не отправлен");
+        consequence = kvx::GetLangText("WriteNothingSent", "Ни один параметр не был отправлен");
     else if (ioError == QLatin1String(kLoadSaveFailedMark))
         consequence = SaveMayBeAppliedText();
     else
