@@ -241,6 +241,20 @@ void SetReason(QString* reason, const QString& text) {
         *reason = text;
 }
 
+bool Refuse(TConfigLoadError* error, TConfigLoadError::TKind kind, const QString& detail = {}) {
+    if (error != nullptr)
+        *error = {kind, detail};
+    return false;
+}
+
+// The reader's complaint with where it stopped, so that the place can be found in the file.
+QString XmlErrorDetail(const QXmlStreamReader& xml) {
+    QString complaint = xml.errorString();
+    if (complaint.endsWith(u'.'))
+        complaint.chop(1);
+    return QStringLiteral("%1:%2 %3").arg(xml.lineNumber()).arg(xml.columnNumber()).arg(complaint);
+}
+
 // A character that XML 1.0 cannot hold, not even as a reference: it would make the file
 // unreadable, so the writer leaves it out.
 bool XmlCannotHold(QChar c) {
@@ -284,23 +298,17 @@ std::optional<qint32> ParseFileSignedNumber(QStringView text) {
     return static_cast<qint32>(value);
 }
 
-bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, QString* reason) {
+bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, TConfigLoadError* error) {
     QXmlStreamReader xml(bytes);
     // The document is taken up to the end of its root element; anything after it is not read.
     while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
     }
-    if (xml.hasError()) {
-        SetReason(reason, xml.errorString());
-        return false;
-    }
-    if (xml.tokenType() != QXmlStreamReader::StartElement) {
-        SetReason(reason, QStringLiteral("no root element"));
-        return false;
-    }
-    if (xml.name() != QLatin1String("ParamList")) {
-        SetReason(reason, QStringLiteral("the root element is not ParamList"));
-        return false;
-    }
+    if (xml.hasError())
+        return Refuse(error, TConfigLoadError::NotXml, XmlErrorDetail(xml));
+    if (xml.tokenType() != QXmlStreamReader::StartElement)
+        return Refuse(error, TConfigLoadError::NotXml);
+    if (xml.name() != QLatin1String("ParamList"))
+        return Refuse(error, TConfigLoadError::OtherRoot, xml.name().toString());
     TConfigData scratch;
     SetDefaultConfig(scratch);
     bool hasChild = false;
@@ -322,25 +330,21 @@ bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, QString* 
         }
         xml.skipCurrentElement();
     }
-    if (xml.hasError()) {
-        SetReason(reason, xml.errorString());
-        return false;
-    }
-    if (!hasChild) {
-        SetReason(reason, QStringLiteral("ParamList is empty"));
-        return false;
-    }
+    if (xml.hasError())
+        return Refuse(error, TConfigLoadError::NotXml, XmlErrorDetail(xml));
+    if (!hasChild)
+        return Refuse(error, TConfigLoadError::NoParameters);
     config = scratch;
+    if (error != nullptr)
+        *error = {};
     return true;
 }
 
-bool LoadConfigFromFile(const QString& fileName, TConfigData& config, QString* reason) {
+bool LoadConfigFromFile(const QString& fileName, TConfigData& config, TConfigLoadError* error) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SetReason(reason, file.errorString());
-        return false;
-    }
-    return LoadConfigFromBytes(file.readAll(), config, reason);
+    if (!file.open(QIODevice::ReadOnly))
+        return Refuse(error, TConfigLoadError::Unreadable, file.errorString());
+    return LoadConfigFromBytes(file.readAll(), config, error);
 }
 
 QByteArray ConfigFileBytes(const TConfigData& config) {

@@ -28,13 +28,29 @@ std::span<const std::string_view> ConfigFileOrder();
 std::optional<quint32> ParseFileNumber(QStringView text);
 std::optional<qint32> ParseFileSignedNumber(QStringView text);
 
+// Why a configuration document was not loaded.
+struct TConfigLoadError {
+    enum TKind {
+        None,
+        Unreadable,    // the file could not be opened
+        NotXml,        // not well-formed XML, or no element at all
+        OtherRoot,     // the root element is not "ParamList"
+        NoParameters,  // "ParamList" holds nothing
+    };
+    TKind kind = None;
+    // What the system or the XML reader said, or the name of the root found; may be empty.
+    QString detail;
+};
+
 // Reads a configuration document into `config`: the built-in defaults overlaid with every
 // parameter of the document that files carry. False, with `config` unchanged, when the document
-// is not well-formed XML, its root is not "ParamList" or the root has no child; `reason` then
+// is not well-formed XML, its root is not "ParamList" or the root has no child; `error` then
 // says why. Only the document up to the end of its root element is read.
-bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, QString* reason = nullptr);
+bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config,
+                         TConfigLoadError* error = nullptr);
 // The same from a file; also false when it cannot be opened.
-bool LoadConfigFromFile(const QString& fileName, TConfigData& config, QString* reason = nullptr);
+bool LoadConfigFromFile(const QString& fileName, TConfigData& config,
+                        TConfigLoadError* error = nullptr);
 
 // The document of `config`: no declaration, no byte-order mark, UTF-8, each element on a line
 // of its own indented by two blanks, lines ended by LF.

@@ -1,6 +1,5 @@
 #include "config/ConfigIOMessages.h"
 
-#include "config/DeviceConfig.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -23,13 +22,91 @@ TConfigIOMessage Trailing(const QString& text) {
     return {line, line};
 }
 
+// A headline, the name it concerns (a parameter's, a file's) when there is one, and the
+// sentences that say what it means: one line for the log, paragraphs in the box.
+TConfigIOMessage Told(const QString& head, const QString& name, const QStringList& sentences) {
+    TConfigIOMessage message{head, head};
+    if (!name.isEmpty()) {
+        message.logLine += QStringLiteral(": ") + name;
+        message.boxText += QStringLiteral(":\r\n") + name;
+    }
+    for (const QString& sentence : sentences) {
+        message.logLine += QStringLiteral(". ") + sentence;
+        message.boxText += QStringLiteral("\r\n\r\n") + sentence + QLatin1Char('.');
+    }
+    if (!sentences.isEmpty())
+        message.logLine += QLatin1Char('.');
+    return message;
+}
+
+bool IsMark(const QString& ioError) {
+    return ioError == QLatin1String(kNoAnswerMark) || ioError == QLatin1String(kLoadSaveFailedMark);
+}
+
+QString EditorKeptText() {
+    return kvx::GetLangText("EditorValuesKept", "Значения в редакторе не изменены");
+}
+
+// "psave v" went out and its answer did not come back: the unit may have saved or not, and
+// only reading the configuration again tells which.
+QString SaveMayBeAppliedText() {
+    return kvx::GetLangText("ParamsSaveMayBeApplied",
+                            "Сохранение параметров могло быть выполнено, а могло и нет: "
+                            "считайте конфигурацию ещё раз, чтобы увидеть, что хранит устройство");
+}
+
+// The unit went away under a sequence: what it holds now depends on how far the sequence got.
+TConfigIOMessage DisconnectedMessage(TConfigIO io, const QString& ioError) {
+    const QString name = IsMark(ioError) ? QString() : ioError;
+    if (io == TConfigIO::Read)
+        return Told(
+            kvx::GetLangText("ReadDisconnected", "Устройство отключено во время чтения параметров"),
+            name, {EditorKeptText()});
+    QString consequence;
+    if (ioError == QLatin1String(kNoAnswerMark))
+        consequence = kvx::GetLangText("WriteNothingSent", "Ни один параметр не был отправлен");
+    else if (ioError == QLatin1String(kLoadSaveFailedMark))
+        consequence = SaveMayBeAppliedText();
+    else
+        // The values set so far are live but not saved ("psave v" was not sent).
+        consequence = kvx::GetLangText(
+            "WritePartlyApplied",
+            "Новые значения не сохранены в устройстве: до перезапуска оно может работать с "
+            "частью из них. Запишите параметры ещё раз");
+    return Told(
+        kvx::GetLangText("WriteDisconnected", "Устройство отключено во время записи параметров"),
+        name, {consequence});
+}
+
+QString LoadReasonText(TConfigLoadError::TKind kind) {
+    switch (kind) {
+        case TConfigLoadError::Unreadable:
+            return kvx::GetLangText("ConfigFileUnreadable", "Файл не удалось прочитать");
+        case TConfigLoadError::NotXml:
+            return kvx::GetLangText("ConfigFileNotXml", "Файл не является документом XML");
+        case TConfigLoadError::OtherRoot:
+            return kvx::GetLangText("ConfigFileOtherRoot", "Корневой элемент файла не ParamList");
+        case TConfigLoadError::NoParameters:
+        case TConfigLoadError::None:
+            break;
+    }
+    return kvx::GetLangText("ConfigFileNoParams", "В элементе ParamList нет параметров");
+}
+
 }  // namespace
 
-TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError) {
+TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError, TLastExchange last) {
+    if (last == TLastExchange::LinkLost)
+        return DisconnectedMessage(io, ioError);
     if (ioError == QLatin1String(kNoAnswerMark))
         return Trailing(kvx::GetLangText("DeviceNotResponding", "Устройство не отвечает"));
-    if (ioError == QLatin1String(kLoadSaveFailedMark))
+    if (ioError == QLatin1String(kLoadSaveFailedMark)) {
+        if (io == TConfigIO::Write && last == TLastExchange::AnswerLost)
+            return Told(kvx::GetLangText("ParamsSaveAnswerLost",
+                                         "Ответ устройства на сохранение параметров не получен"),
+                        {}, {SaveMayBeAppliedText()});
         return Trailing(BothFailedText(io));
+    }
     return WithDetail(io == TConfigIO::Read
                           ? kvx::GetLangText("ReadParamError", "Не удалось прочитать параметр")
                           : kvx::GetLangText("WriteParamError", "Не удалось записать параметр"),
@@ -38,6 +115,14 @@ TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError) {
 
 TConfigIOMessage ConfigIOBrokenMessage(TConfigIO io, const QString& reason) {
     return WithDetail(BothFailedText(io), reason);
+}
+
+TConfigIOMessage ConfigLoadFailureMessage(const QString& fileName, const TConfigLoadError& error) {
+    QString reason = LoadReasonText(error.kind);
+    if (!error.detail.isEmpty())
+        reason += QStringLiteral(" (%1)").arg(error.detail);
+    return Told(kvx::GetLangText("ConfigLoadFailed", "Не удалось загрузить конфигурацию из файла"),
+                fileName, {reason, EditorKeptText()});
 }
 
 QStringList SkippedParamLines(const QStringList& skipped) {

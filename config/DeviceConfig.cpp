@@ -1,6 +1,7 @@
 #include "config/DeviceConfig.h"
 
 #include <array>
+#include <optional>
 
 #include "config/ConfigLog.h"
 #include "config/ConfigValues.h"
@@ -275,6 +276,31 @@ void Report(const TProgressFn& progress, int position) {
         progress(position);
 }
 
+// Passes every command on and keeps how the last one ended.
+class TWatchedChannel : public CommandChannel {
+public:
+    explicit TWatchedChannel(CommandChannel& channel) : channel_(channel) {}
+
+    TRecvState SendCmd(const QString& command, int timeoutMs, QStringList& lines) override {
+        last_.reset();  // a command that throws leaves no outcome behind
+        last_ = channel_.SendCmd(command, timeoutMs, lines);
+        return *last_;
+    }
+
+    TLastExchange Last() const {
+        if (last_ == RECV_TIMEOUT)
+            return TLastExchange::AnswerLost;
+        // The sequences send no empty command: nothing sent means that the port had closed.
+        if (last_ == RECV_NOP)
+            return TLastExchange::LinkLost;
+        return TLastExchange::Answered;
+    }
+
+private:
+    CommandChannel& channel_;
+    std::optional<TRecvState> last_;
+};
+
 bool LinkAnswers(CommandChannel& channel, QString& ioError) {
     QStringList lines;
     if (channel.SendCmd(QStringLiteral("nop"), kNopTimeoutMs, lines) == RECV_OK)
@@ -285,10 +311,13 @@ bool LinkAnswers(CommandChannel& channel, QString& ioError) {
 
 }  // namespace
 
-TSequenceOutcome RunConfigSequence(const std::function<bool()>& sequence, const QString& ioError) {
+TSequenceOutcome RunConfigSequence(CommandChannel& channel,
+                                   const std::function<bool(CommandChannel&)>& sequence,
+                                   const QString& ioError) {
+    TWatchedChannel watched(channel);
     TSequenceOutcome outcome;
     try {
-        outcome.ok = sequence();
+        outcome.ok = sequence(watched);
     } catch (const std::exception& error) {
         outcome.broken = QString::fromLocal8Bit(error.what());
         qCWarning(lcConfig) << "configuration sequence broken off:" << outcome.broken;
@@ -296,8 +325,11 @@ TSequenceOutcome RunConfigSequence(const std::function<bool()>& sequence, const 
         outcome.broken = QStringLiteral("unknown error");
         qCWarning(lcConfig) << "configuration sequence broken off by an unknown error";
     }
-    if (!outcome.ok && ioError.isEmpty() && outcome.broken.isEmpty())
-        outcome.broken = QStringLiteral("unknown error");
+    if (!outcome.ok) {
+        outcome.last = watched.Last();
+        if (ioError.isEmpty() && outcome.broken.isEmpty())
+            outcome.broken = QStringLiteral("unknown error");
+    }
     return outcome;
 }
 

@@ -45,16 +45,27 @@ struct TWriteItem {
 };
 std::span<const TWriteItem> WriteItems();
 
+// How the last command of a sequence ended, as far as a failure's report needs it.
+enum class TLastExchange {
+    Answered,    // answered, refused, not sent, or no command at all
+    AnswerLost,  // no answer in time: the unit may have carried the command out
+    LinkLost,    // the command port closed under it: the unit was unplugged or restarted
+};
+
 // How a sequence ended: done, failed with the reason in its ioError, or broken off by an error
-// of another kind, whose reason `broken` holds.
+// of another kind, whose reason `broken` holds; and how its last command ended.
 struct TSequenceOutcome {
     bool ok = false;
     QString broken;
+    TLastExchange last = TLastExchange::Answered;
 };
 
-// Runs `sequence`. An exception ends it as broken with its reason, as does a failure that left
-// `ioError` empty, so that no sequence ends without a reason to report.
-TSequenceOutcome RunConfigSequence(const std::function<bool()>& sequence, const QString& ioError);
+// Runs `sequence` over `channel`, watching how each of its commands ends. An exception ends it
+// as broken with its reason, as does a failure that left `ioError` empty, so that no sequence
+// ends without a reason to report.
+TSequenceOutcome RunConfigSequence(CommandChannel& channel,
+                                   const std::function<bool(CommandChannel&)>& sequence,
+                                   const QString& ioError);
 
 // Empties ioError and skipped, checks the link, loads the saved configuration and reads every
 // slot into `config` (through the fields' rules). True when every parameter was read or

@@ -17,25 +17,25 @@ const QString kConfigExt = QStringLiteral("kvxx");
 using TRunResult = kvx::TSequenceOutcome;
 
 // Runs a sequence under the command lock with the terminal echo off.
-TRunResult RunSequence(TMainForm& form, const std::function<bool()>& sequence) {
+TRunResult RunSequence(TMainForm& form, const std::function<bool(kvx::CommandChannel&)>& sequence) {
     std::lock_guard comm(form.FCommLock);
     form.FTermLogSuspend = true;
-    const TRunResult result = kvx::RunConfigSequence(sequence, form.FConfig.FIOError);
+    const TRunResult result = kvx::RunConfigSequence(form, sequence, form.FConfig.FIOError);
     form.FTermLogSuspend = false;
     return result;
 }
 
 TRunResult RunRead(TMainForm& form, kvx::TConfigData& config) {
-    return RunSequence(form, [&] {
-        return kvx::ReadDeviceConfig(form, config, form.FConfig.FIOError,
+    return RunSequence(form, [&](kvx::CommandChannel& channel) {
+        return kvx::ReadDeviceConfig(channel, config, form.FConfig.FIOError,
                                      form.FConfig.FSkippedParamList,
                                      [&](int position) { form.SetProgress(position); });
     });
 }
 
 TRunResult RunWrite(TMainForm& form, const kvx::TConfigData& config) {
-    return RunSequence(form, [&] {
-        return kvx::WriteDeviceConfig(form, config, form.FConfig.FIOError,
+    return RunSequence(form, [&](kvx::CommandChannel& channel) {
+        return kvx::WriteDeviceConfig(channel, config, form.FConfig.FIOError,
                                       form.FConfig.FSkippedParamList,
                                       [&](int position) { form.SetProgress(position); });
     });
@@ -50,8 +50,9 @@ void LogSkipped(TMainForm& form) {
 // The failure step: one log line, then the box; the worker waits until it is closed.
 void ReportFailure(TMainForm& form, kvx::TConfigIO io, const TRunResult& result) {
     const kvx::TConfigIOMessage message =
-        result.broken.isEmpty() ? kvx::ConfigIOFailureMessage(io, form.FConfig.FIOError)
-                                : kvx::ConfigIOBrokenMessage(io, result.broken);
+        result.broken.isEmpty()
+            ? kvx::ConfigIOFailureMessage(io, form.FConfig.FIOError, result.last)
+            : kvx::ConfigIOBrokenMessage(io, result.broken);
     form.Synchronize([&] {
         form.LogError(message.logLine);
         form.MsgError(message.boxText);
@@ -143,9 +144,13 @@ void TMainForm::ActionLoadExecute() {
         if (!OpenDialog1.Execute(this))
             return;
         FConfig.FConfigDataTmp = FConfig.FConfigData;
-        QString reason;
-        if (!kvx::LoadConfigFromFile(OpenDialog1.FileName, FConfig.FConfigDataTmp, &reason)) {
-            qCInfo(lcConfig) << "configuration file not loaded:" << OpenDialog1.FileName << reason;
+        kvx::TConfigLoadError error;
+        if (!kvx::LoadConfigFromFile(OpenDialog1.FileName, FConfig.FConfigDataTmp, &error)) {
+            // Said, so that nobody takes the editor's values for the file's and writes them.
+            const kvx::TConfigIOMessage message =
+                kvx::ConfigLoadFailureMessage(OpenDialog1.FileName, error);
+            LogError(message.logLine);
+            MsgError(message.boxText);
             return;
         }
         if (ConfigToControls(FConfig.FConfigDataTmp))

@@ -81,11 +81,14 @@ void ReadTroubleCodesWork(TMainForm& form) {
 }
 
 void ClearTroubleCodesWork(TMainForm& form) {
-    const bool cleared = kvx::ClearTroubleCodes(form);
+    const kvx::TClearOutcome outcome = kvx::ClearTroubleCodes(form);
     form.Synchronize([&] {
         form.reUpdateLog->clear();
-        AddLine(form, kvx::ClearDTCLine(cleared));
-        if (cleared)
+        for (const kvx::TPaneLine& line : kvx::ClearDTCLines(outcome))
+            AddLine(form, line);
+        // Unless the unit confirmed it, the codes count as stored, so that they can be read
+        // again to see what the unit holds.
+        if (outcome == kvx::TClearOutcome::Cleared)
             ShowErrorCodesStored(form, false);
     });
 }

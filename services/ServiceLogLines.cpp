@@ -31,16 +31,31 @@ TPaneLine DTCEmptyLine() {
             TPaneLine::Accent};
 }
 
-TPaneLine ClearDTCLine(bool cleared) {
-    if (cleared)
-        return {GetLangText(QStringLiteral("ClearDTCDone"),
-                            QStringLiteral("Очистка кодов ошибок выполнена")) +
-                    QLatin1Char('!'),
-                TPaneLine::Accent};
-    return {GetLangText(QStringLiteral("ClearDTCFailed"),
-                        QStringLiteral("Не удалось очистить коды ошибок")) +
-                QLatin1Char('!'),
-            TPaneLine::Red};
+std::vector<TPaneLine> ClearDTCLines(TClearOutcome outcome) {
+    switch (outcome) {
+        case TClearOutcome::Cleared:
+            return {{GetLangText(QStringLiteral("ClearDTCDone"),
+                                 QStringLiteral("Очистка кодов ошибок выполнена")) +
+                         QLatin1Char('!'),
+                     TPaneLine::Accent}};
+        case TClearOutcome::Unconfirmed:
+            return {{GetLangText(QStringLiteral("ClearDTCAnswerLost"),
+                                 QStringLiteral("Ответ устройства на очистку кодов ошибок не "
+                                                "получен")) +
+                         QLatin1Char('!'),
+                     TPaneLine::Red},
+                    {GetLangText(QStringLiteral("ClearDTCMayBeApplied"),
+                                 QStringLiteral("Очистка кодов ошибок могла быть выполнена, а "
+                                                "могла и нет: считайте коды ошибок ещё раз")) +
+                         QLatin1Char('.'),
+                     TPaneLine::Accent}};
+        case TClearOutcome::Refused:
+            break;
+    }
+    return {{GetLangText(QStringLiteral("ClearDTCFailed"),
+                         QStringLiteral("Не удалось очистить коды ошибок")) +
+                 QLatin1Char('!'),
+             TPaneLine::Red}};
 }
 
 std::vector<TPaneLine> StatusLines(const QStringList& entries) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "services/TroubleCodeCommands.h"
 #include "services/TroubleCodes.h"
 
 namespace kvx {
@@ -26,8 +27,8 @@ TPaneLine DTCRecordLine(int n, const TDTCRecord& record);
 TPaneLine DTCReadFailedLine(int n);
 // A listing that found no record.
 TPaneLine DTCEmptyLine();
-// The outcome of clearing the stored trouble codes.
-TPaneLine ClearDTCLine(bool cleared);
+// The outcome of clearing the stored trouble codes: a lost answer is told with what to do.
+std::vector<TPaneLine> ClearDTCLines(TClearOutcome outcome);
 // The status entries under their heading, or the "no errors" line when there are none.
 std::vector<TPaneLine> StatusLines(const QStringList& entries);
 

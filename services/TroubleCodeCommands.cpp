@@ -40,8 +40,17 @@ TDTCReadResult ReadTroubleCodes(CommandChannel& channel,
     return result;
 }
 
-bool ClearTroubleCodes(CommandChannel& channel) {
-    return EraseFlashSector(channel, kTroubleCodeArea, kClearTimeoutMs) == RECV_OK;
+TClearOutcome ClearTroubleCodes(CommandChannel& channel) {
+    switch (EraseFlashSector(channel, kTroubleCodeArea, kClearTimeoutMs)) {
+        case RECV_OK:
+            return TClearOutcome::Cleared;
+        // The command was written; no answer came in time, or the port closed before it did.
+        case RECV_TIMEOUT:
+        case RECV_NOP:
+            return TClearOutcome::Unconfirmed;
+        default:
+            return TClearOutcome::Refused;
+    }
 }
 
 std::optional<QStringList> ReadDeviceStatus(CommandChannel& channel) {

@@ -30,8 +30,14 @@ struct TDTCReadResult {
 TDTCReadResult ReadTroubleCodes(CommandChannel& channel,
                                 const std::function<void(int n, const TDTCRecord&)>& onRecord);
 
-// Erases the trouble-code area; true when the unit confirmed it.
-bool ClearTroubleCodes(CommandChannel& channel);
+enum class TClearOutcome {
+    Cleared,      // the unit confirmed the erase
+    Refused,      // the unit refused it, or the command could not be written
+    Unconfirmed,  // its answer never came (cut, or the unit went away): it may have erased
+};
+
+// Erases the trouble-code area.
+TClearOutcome ClearTroubleCodes(CommandChannel& channel);
 
 // The unit's status entries, one per answer line, in order (empty: nothing to report); nothing
 // when "status" is not answered OK within 2000 ms.

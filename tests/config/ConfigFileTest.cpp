@@ -200,60 +200,62 @@ TEST(ConfigFileValues, ParametersFilesDoNotCarryArePassedOver) {
 }
 
 // What the reader makes of whole documents: true with the record it gives, or false with the
-// record left as it was.
+// record left as it was and why.
 TEST(ConfigFileDocuments, Outcomes) {
+    using Why = kvx::TConfigLoadError;
+    constexpr Why::TKind loads = Why::None;
     struct Case {
         const char* label;
         QByteArray bytes;
-        bool loads;
+        Why::TKind refused;
         qint64 muteDelay;  // EGTS_RADIO_MUTE_DELAY afterwards; 1234 is the record untouched
     };
     const QByteArray one = Param("EGTS_RADIO_MUTE_DELAY", "7");
     const Case cases[] = {
-        {"plain", Doc(one), true, 7},
-        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Doc(one), true, 7},
-        {"byte-order mark", "\xEF\xBB\xBF" + Doc(one), true, 7},
-        {"BOM and declaration", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + Doc(one), true, 7},
+        {"plain", Doc(one), loads, 7},
+        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Doc(one), loads, 7},
+        {"byte-order mark", "\xEF\xBB\xBF" + Doc(one), loads, 7},
+        {"BOM and declaration", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + Doc(one), loads, 7},
         {"UTF-16 with BOM",
          QByteArray("\xFF\xFE") +
              QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(Doc(one)).utf16()),
                         Doc(one).size() * 2),
-         true, 7},
-        {"empty root", "<ParamList/>", false, 1234},
-        {"root with blanks only", "<ParamList>\n  \n</ParamList>", false, 1234},
-        {"root with a comment only", "<ParamList><!-- nothing --></ParamList>", true, 0},
-        {"root with other elements", "<ParamList><foo/><bar>1</bar></ParamList>", true, 0},
-        {"element Param", Doc(Param("x", "y").replace("param", "Param")), true, 0},
+         loads, 7},
+        {"empty root", "<ParamList/>", Why::NoParameters, 1234},
+        {"root with blanks only", "<ParamList>\n  \n</ParamList>", Why::NoParameters, 1234},
+        {"root with a comment only", "<ParamList><!-- nothing --></ParamList>", loads, 0},
+        {"root with other elements", "<ParamList><foo/><bar>1</bar></ParamList>", loads, 0},
+        {"element Param", Doc(Param("x", "y").replace("param", "Param")), loads, 0},
         {"param without value", "<ParamList><param name=\"EGTS_RADIO_MUTE_DELAY\"/></ParamList>",
-         true, 0},
+         loads, 0},
         {"attribute Name",
-         "<ParamList><param Name=\"EGTS_RADIO_MUTE_DELAY\" value=\"7\"/></ParamList>", true, 0},
+         "<ParamList><param Name=\"EGTS_RADIO_MUTE_DELAY\" value=\"7\"/></ParamList>", loads, 0},
         {"param with content",
          "<ParamList><param name=\"EGTS_RADIO_MUTE_DELAY\" value=\"7\"><x/>t</param></ParamList>",
-         true, 7},
-        {"nested ParamList ignored", "<ParamList><g>" + one + "</g></ParamList>", true, 0},
-        {"root paramlist", "<paramlist>" + one + "</paramlist>", false, 1234},
-        {"root Config", "<Config>" + one + "</Config>", false, 1234},
-        {"truncated", Doc(one).left(Doc(one).size() - 6), false, 1234},
-        {"cut inside an element", Doc(one + one).left(30), false, 1234},
-        {"after the root is not read", Doc(one) + "<garbage", true, 7},
-        {"mismatched tags", "<ParamList>" + one + "</Params>", false, 1234},
-        {"undefined entity", "<ParamList><param name=\"&foo;\" value=\"1\"/></ParamList>", false,
-         1234},
-        {"empty", "", false, 1234},
-        {"binary", QByteArray("\x00\x01\xFF\xFE\x7F<\x80", 7), false, 1234},
-        {"text only", "just some text", false, 1234},
+         loads, 7},
+        {"nested ParamList ignored", "<ParamList><g>" + one + "</g></ParamList>", loads, 0},
+        {"root paramlist", "<paramlist>" + one + "</paramlist>", Why::OtherRoot, 1234},
+        {"root Config", "<Config>" + one + "</Config>", Why::OtherRoot, 1234},
+        {"truncated", Doc(one).left(Doc(one).size() - 6), Why::NotXml, 1234},
+        {"cut inside an element", Doc(one + one).left(30), Why::NotXml, 1234},
+        {"after the root is not read", Doc(one) + "<garbage", loads, 7},
+        {"mismatched tags", "<ParamList>" + one + "</Params>", Why::NotXml, 1234},
+        {"undefined entity", "<ParamList><param name=\"&foo;\" value=\"1\"/></ParamList>",
+         Why::NotXml, 1234},
+        {"empty", "", Why::NotXml, 1234},
+        {"binary", QByteArray("\x00\x01\xFF\xFE\x7F<\x80", 7), Why::NotXml, 1234},
+        {"text only", "just some text", Why::NotXml, 1234},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         kvx::TConfigData config = Marked();
-        QString reason;
-        EXPECT_EQ(kvx::LoadConfigFromBytes(c.bytes, config, &reason), c.loads);
+        Why why{Why::Unreadable, QStringLiteral("stale")};
+        EXPECT_EQ(kvx::LoadConfigFromBytes(c.bytes, config, &why), c.refused == loads);
+        EXPECT_EQ(why.kind, c.refused);
         EXPECT_EQ(config.radio_mute_delay, c.muteDelay);
-        if (c.loads) {
+        if (c.refused == loads) {
             EXPECT_EQ(config.ecall_gsm_flags, 0) << "files start from the defaults";
         } else {
-            EXPECT_FALSE(reason.isEmpty());
             EXPECT_EQ(config.ecall_gsm_flags, 0x5A);
         }
     }
@@ -290,13 +292,21 @@ TEST(ConfigFileDocuments, FiftyMegabytesAreReadOrRefusedWhole) {
     EXPECT_EQ(config.radio_mute_delay, 1234);
 }
 
-TEST(ConfigFileDocuments, AMissingFileChangesNothing) {
+TEST(ConfigFileDocuments, ARefusalNamesWhatItFound) {
     kvxtest::TempDir dir;
     kvx::TConfigData config = Marked();
-    QString reason;
-    EXPECT_FALSE(kvx::LoadConfigFromFile(dir.file("none.kvxx"), config, &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    kvx::TConfigLoadError why;
+    EXPECT_FALSE(kvx::LoadConfigFromFile(dir.file("none.kvxx"), config, &why));
+    EXPECT_EQ(why.kind, kvx::TConfigLoadError::Unreadable);
+    EXPECT_EQ(why.detail, QStringLiteral("No such file or directory"));
     EXPECT_EQ(config.radio_mute_delay, 1234);
+
+    EXPECT_FALSE(kvx::LoadConfigFromBytes("<Config/>", config, &why));
+    EXPECT_EQ(why.detail, QStringLiteral("Config"));
+    // Where the reader stopped: line 2, where the document ends too early.
+    EXPECT_FALSE(kvx::LoadConfigFromBytes("<ParamList>\n<param", config, &why));
+    EXPECT_EQ(why.kind, kvx::TConfigLoadError::NotXml);
+    EXPECT_TRUE(why.detail.startsWith(QStringLiteral("2:"))) << why.detail.toStdString();
 }
 
 TEST(ConfigFileWriter, FormAndOrder) {
@@ -415,7 +425,8 @@ TEST(ConfigFileWriter, SaveThenLoadGivesTheSameRecord) {
     QString reason;
     ASSERT_TRUE(kvx::SaveConfigToFile(path, original, &reason)) << reason.toStdString();
     kvx::TConfigData loaded = Marked();
-    ASSERT_TRUE(kvx::LoadConfigFromFile(path, loaded, &reason)) << reason.toStdString();
+    kvx::TConfigLoadError why;
+    ASSERT_TRUE(kvx::LoadConfigFromFile(path, loaded, &why)) << why.detail.toStdString();
     EXPECT_TRUE(loaded == original);
 
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));

@@ -1,6 +1,8 @@
 // How a failed configuration read or write is told, by the reason it failed.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "config/ConfigIOMessages.h"
 
 namespace {
@@ -32,6 +34,96 @@ TEST(ConfigIOMessages, FailureTextsByReason) {
             kvx::ConfigIOFailureMessage(c.io, QString::fromUtf8(c.ioError));
         EXPECT_EQ(m.logLine, QString::fromUtf8(c.log));
         EXPECT_EQ(m.boxText, QString::fromUtf8(c.box));
+    }
+}
+
+// A unit that went away under the sequence, or a save whose answer never came: the report says
+// what the unit may hold now and what to do.
+TEST(ConfigIOMessages, LostLinkAndLostSaveAnswer) {
+    using kvx::TLastExchange;
+    struct Case {
+        TConfigIO io;
+        const char* ioError;
+        TLastExchange last;
+        const char* log;
+        const char* box;
+    };
+    const Case cases[] = {
+        {TConfigIO::Read, "EGTS_UNIT_ID", TLastExchange::LinkLost,
+         "Устройство отключено во время чтения параметров: EGTS_UNIT_ID. Значения в редакторе не "
+         "изменены.",
+         "Устройство отключено во время чтения параметров:\r\nEGTS_UNIT_ID\r\n\r\nЗначения в "
+         "редакторе не изменены."},
+        {TConfigIO::Read, "#", TLastExchange::LinkLost,
+         "Устройство отключено во время чтения параметров. Значения в редакторе не изменены.",
+         "Устройство отключено во время чтения параметров\r\n\r\nЗначения в редакторе не "
+         "изменены."},
+        {TConfigIO::Write, "EGTS_VEHICLE_VIN", TLastExchange::LinkLost,
+         "Устройство отключено во время записи параметров: EGTS_VEHICLE_VIN. Новые значения не "
+         "сохранены в устройстве: до перезапуска оно может работать с частью из них. Запишите "
+         "параметры ещё раз.",
+         "Устройство отключено во время записи параметров:\r\nEGTS_VEHICLE_VIN\r\n\r\nНовые "
+         "значения не сохранены в устройстве: до перезапуска оно может работать с частью из них. "
+         "Запишите параметры ещё раз."},
+        {TConfigIO::Write, "#", TLastExchange::LinkLost,
+         "Устройство отключено во время записи параметров. Ни один параметр не был отправлен.",
+         "Устройство отключено во время записи параметров\r\n\r\nНи один параметр не был "
+         "отправлен."},
+        {TConfigIO::Write, "@", TLastExchange::LinkLost,
+         "Устройство отключено во время записи параметров. Сохранение параметров могло быть "
+         "выполнено, а могло и нет: считайте конфигурацию ещё раз, чтобы увидеть, что хранит "
+         "устройство.",
+         "Устройство отключено во время записи параметров\r\n\r\nСохранение параметров могло "
+         "быть выполнено, а могло и нет: считайте конфигурацию ещё раз, чтобы увидеть, что хранит "
+         "устройство."},
+        {TConfigIO::Write, "@", TLastExchange::AnswerLost,
+         "Ответ устройства на сохранение параметров не получен. Сохранение параметров могло быть "
+         "выполнено, а могло и нет: считайте конфигурацию ещё раз, чтобы увидеть, что хранит "
+         "устройство.",
+         "Ответ устройства на сохранение параметров не получен\r\n\r\nСохранение параметров могло "
+         "быть выполнено, а могло и нет: считайте конфигурацию ещё раз, чтобы увидеть, что хранит "
+         "устройство."},
+        // A lost answer elsewhere changes nothing the unit keeps: told as before.
+        {TConfigIO::Read, "@", TLastExchange::AnswerLost, "Не удалось прочитать параметры...",
+         "Не удалось прочитать параметры..."},
+        {TConfigIO::Write, "UNIT_ROLLOVER_ENABLE", TLastExchange::AnswerLost,
+         "Не удалось записать параметр: UNIT_ROLLOVER_ENABLE",
+         "Не удалось записать параметр:\r\nUNIT_ROLLOVER_ENABLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ioError) + (c.io == TConfigIO::Read ? " read" : " write"));
+        const kvx::TConfigIOMessage m =
+            kvx::ConfigIOFailureMessage(c.io, QString::fromUtf8(c.ioError), c.last);
+        EXPECT_EQ(m.logLine, QString::fromUtf8(c.log));
+        EXPECT_EQ(m.boxText, QString::fromUtf8(c.box));
+    }
+}
+
+TEST(ConfigIOMessages, AFileNotLoadedIsNamedWithWhy) {
+    using Why = kvx::TConfigLoadError;
+    const QString file = QStringLiteral("/home/fitter/site.kvxx");
+    const kvx::TConfigIOMessage m =
+        kvx::ConfigLoadFailureMessage(file, {Why::OtherRoot, QStringLiteral("Config")});
+    EXPECT_EQ(m.logLine, QStringLiteral("Не удалось загрузить конфигурацию из файла: "
+                                        "/home/fitter/site.kvxx. Корневой элемент файла не "
+                                        "ParamList (Config). Значения в редакторе не изменены."));
+    EXPECT_EQ(m.boxText, QStringLiteral("Не удалось загрузить конфигурацию из файла:\r\n"
+                                        "/home/fitter/site.kvxx\r\n\r\nКорневой элемент файла не "
+                                        "ParamList (Config).\r\n\r\nЗначения в редакторе не "
+                                        "изменены."));
+    const struct {
+        Why::TKind kind;
+        const char* reason;
+    } reasons[] = {
+        {Why::Unreadable, "Файл не удалось прочитать"},
+        {Why::NotXml, "Файл не является документом XML"},
+        {Why::NoParameters, "В элементе ParamList нет параметров"},
+    };
+    for (const auto& r : reasons) {
+        EXPECT_TRUE(kvx::ConfigLoadFailureMessage(file, {r.kind, {}})
+                        .logLine.contains(QStringLiteral(": /home/fitter/site.kvxx. ") +
+                                          QString::fromUtf8(r.reason) + QStringLiteral(". ")))
+            << r.reason;
     }
 }
 

@@ -57,11 +57,15 @@ protected:
         GiveVehicle(*form);
     }
     QString LogText() const { return form->mmoLog->toPlainText(); }
-    // Runs an action to its end and returns the text of the box it showed, empty when none.
-    QString RunToEnd(QAction* action) {
+    // Runs an action to its end and returns the text of the box it showed, empty when none;
+    // the box is saved under the name `screenshot` when one is given.
+    QString RunToEnd(QAction* action, const QString& screenshot = {}) {
         QString shown;
-        Watcher box([&shown](QMessageBox& b) {
+        Watcher box([&shown, &screenshot](QMessageBox& b) {
             shown = b.text();
+            if (!screenshot.isEmpty()) {
+                EXPECT_FALSE(kvxtest::SaveScreenshot(b, screenshot).isEmpty());
+            }
             b.accept();
         });
         action->trigger();
@@ -145,6 +149,7 @@ struct FailureCase {
     std::function<void(kvxemu::Emulator&)> fault;
     const char* box;
     const char* log;
+    const char* screenshot = "";
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -166,9 +171,12 @@ TEST_P(ConfigFailures, ReportedOnceAndTheWorkingRecordKept) {
     Give(*emu, "ECALL_NUMBER", "+79999999999");
     c.fault(*emu);
 
-    EXPECT_EQ(RunToEnd(c.read ? form->ActionRead : form->ActionWrite), QString::fromUtf8(c.box));
+    EXPECT_EQ(
+        RunToEnd(c.read ? form->ActionRead : form->ActionWrite, QString::fromUtf8(c.screenshot)),
+        QString::fromUtf8(c.box));
     EXPECT_TRUE(LogText().endsWith(QString::fromUtf8(c.log))) << LogText().toStdString();
     EXPECT_TRUE(form->FConfig.FConfigData == before);
+    EXPECT_EQ(form->FEditor.edtEcallNumber->text(), QStringLiteral("+70000000001"));
     EXPECT_FALSE(form->FUILocked);
     for (const std::string& command : emu->ReceivedCommands())
         EXPECT_NE(command, "psave v");
@@ -191,18 +199,27 @@ const FailureCase kFailures[] = {
      "Не удалось прочитать параметр:\r\nACCL_CAL_Z", "Не удалось прочитать параметр: ACCL_CAL_Z"},
     {"ReadUnplugged", true,
      [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForParams({"EGTS_UNIT_ID"})); },
-     "Не удалось прочитать параметр:\r\nEGTS_UNIT_ID",
-     "Не удалось прочитать параметр: EGTS_UNIT_ID"},
+     "Устройство отключено во время чтения параметров:\r\nEGTS_UNIT_ID\r\n\r\n"
+     "Значения в редакторе не изменены.",
+     "Устройство отключено во время чтения параметров: EGTS_UNIT_ID. "
+     "Значения в редакторе не изменены."},
     {"WriteNoNopAnswer", false, [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); },
      "Устройство не отвечает...", "Устройство не отвечает..."},
     {"WriteMsdVersionRefused", false,
      [](auto& e) { e.AddFault(Fault::Fail({"Invalid value"}).ForParams({"ECALL_MSD_VERSION"})); },
      "Не удалось записать параметр:\r\nECALL_MSD_VERSION",
      "Не удалось записать параметр: ECALL_MSD_VERSION"},
+    // The unit takes the VIN and is gone before it answers: the parameters before it and the
+    // VIN are live on the unit, none is saved.
     {"WriteUnplugged", false,
      [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForParams({"EGTS_VEHICLE_VIN"})); },
-     "Не удалось записать параметр:\r\nEGTS_VEHICLE_VIN",
-     "Не удалось записать параметр: EGTS_VEHICLE_VIN"},
+     "Устройство отключено во время записи параметров:\r\nEGTS_VEHICLE_VIN\r\n\r\n"
+     "Новые значения не сохранены в устройстве: до перезапуска оно может работать с частью из "
+     "них. Запишите параметры ещё раз.",
+     "Устройство отключено во время записи параметров: EGTS_VEHICLE_VIN. Новые значения не "
+     "сохранены в устройстве: до перезапуска оно может работать с частью из них. Запишите "
+     "параметры ещё раз.",
+     "config-write-unplugged"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFailures, ::testing::ValuesIn(kFailures),
@@ -212,6 +229,34 @@ TEST_F(ConfigWindowTest, WriteWhoseSaveFailsSaysSo) {
     emu->AddFault(Fault::Fail({}).ForWord("psave"));
     EXPECT_EQ(RunToEnd(form->ActionWrite), QStringLiteral("Не удалось записать параметры..."));
     EXPECT_EQ(emu->ReceivedCommands().size(), 17u);
+}
+
+// The unit saves, then its answer is lost: unplugged in the middle of it, or cut off. Whether
+// it saved cannot be told, and the box says so and what to do.
+TEST_F(ConfigWindowTest, WriteWhoseSaveAnswerIsLostSaysItMayHaveSaved) {
+    const QString mayHave = QStringLiteral(
+        "\r\n\r\nСохранение параметров могло быть выполнено, а могло и нет: считайте "
+        "конфигурацию ещё раз, чтобы увидеть, что хранит устройство.");
+    const struct {
+        const char* name;
+        Fault fault;
+        QString box;
+    } cases[] = {
+        {"cut", Fault::CutAfter(12).ForWord("psave"),
+         QStringLiteral("Ответ устройства на сохранение параметров не получен") + mayHave},
+        {"unplugged", Fault::VanishMidAnswer().ForWord("psave"),
+         QStringLiteral("Устройство отключено во время записи параметров") + mayHave},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int savesBefore = emu->WithUnit([](kvxemu::UnitModel& u) { return u.config.saves; });
+        emu->AddFault(c.fault);
+        EXPECT_EQ(RunToEnd(form->ActionWrite), c.box);
+        EXPECT_EQ(emu->ReceivedCommands().back(), "psave v");
+        EXPECT_EQ(emu->WithUnit([](kvxemu::UnitModel& u) { return u.config.saves; }),
+                  savesBefore + 1);
+        EXPECT_FALSE(form->FUILocked);
+    }
 }
 
 TEST_F(ConfigWindowTest, NothingHappensWhenTheUnitCannotBeAsked) {
@@ -291,22 +336,61 @@ TEST_F(ConfigFileActions, SaveThenLoad) {
     EXPECT_FALSE(form->FUILocked);
 }
 
-TEST_F(ConfigFileActions, AFileThatDoesNotLoadChangesNothing) {
+// A file that does not load is named with the reason, in the log and in a box, and the editor
+// keeps what it showed: nobody takes its values for the file's and writes them to a unit.
+TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
     SetText(form->FConfig.FConfigData.ecall_number, "+79005554433");
     form->ConfigToControls(form->FConfig.FConfigData);
     const kvx::TConfigData before = form->FConfig.FConfigData;
-    for (const QByteArray& bytes : {QByteArray("<ParamList/>"),
-                                    QByteArray("<paramlist><param name=\"ECALL_NUMBER\" "
-                                               "value=\"1\"/></paramlist>"),
-                                    QByteArray("\x01\x02garbage")}) {
-        Choose(folders.programDir.write(QStringLiteral("bad.kvxx"), bytes));
+    const struct {
+        const char* file;
+        QByteArray bytes;  // none: the file is not there
+        const char* reason;
+    } cases[] = {
+        {"garbage.kvxx", QByteArray("\x01\x02garbage"), "Файл не является документом XML (1:1 "},
+        {"other-root.kvxx",
+         QByteArray("<paramlist><param name=\"ECALL_NUMBER\" value=\"1\"/></paramlist>"),
+         "Корневой элемент файла не ParamList (paramlist)."},
+        {"empty.kvxx", QByteArray("<ParamList/>"), "В элементе ParamList нет параметров."},
+        {"missing.kvxx", QByteArray(), "Файл не удалось прочитать (No such file or directory)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = c.bytes.isNull()
+                                 ? folders.programDir.file(QLatin1String(c.file))
+                                 : folders.programDir.write(QLatin1String(c.file), c.bytes);
+        Choose(path);
+        QString shown;
+        const bool first = &c == &cases[0];
+        Watcher box([&shown, first](QMessageBox& b) {
+            shown = b.text();
+            if (first) {
+                EXPECT_FALSE(
+                    kvxtest::SaveScreenshot(b, QStringLiteral("config-load-failed")).isEmpty());
+            }
+            b.accept();
+        });
         form->ActionLoad->trigger();
-        EXPECT_TRUE(form->FConfig.FConfigData == before) << bytes.toStdString();
+        EXPECT_TRUE(box.seen());
+        EXPECT_TRUE(shown.startsWith(
+            QStringLiteral("Не удалось загрузить конфигурацию из файла:\r\n%1\r\n\r\n").arg(path)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.reason))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("Значения в редакторе не изменены.")));
+        const QString logged = form->mmoLog->toPlainText().section(u'\n', -1);
+        EXPECT_TRUE(logged.startsWith(
+            QStringLiteral("Не удалось загрузить конфигурацию из файла: %1. ").arg(path)))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QString::fromUtf8(c.reason))) << logged.toStdString();
+        EXPECT_TRUE(form->FConfig.FConfigData == before);
+        EXPECT_EQ(form->FEditor.edtEcallNumber->text(), QStringLiteral("+79005554433"));
+        EXPECT_FALSE(form->FUILocked);
     }
-    Choose(folders.programDir.file(QStringLiteral("missing.kvxx")));
-    form->ActionLoad->trigger();
+    // A cancelled dialog says nothing.
     Choose(QString());
+    Watcher none([](QMessageBox& b) { b.accept(); });
     form->ActionLoad->trigger();
+    EXPECT_FALSE(none.seen());
     EXPECT_TRUE(form->FConfig.FConfigData == before);
     EXPECT_FALSE(form->FUILocked);
 }

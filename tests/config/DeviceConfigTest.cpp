@@ -98,17 +98,21 @@ TEST_F(DeviceConfigTest, ReadGoesOnPastParametersTheUnitDoesNotKnow) {
     EXPECT_TRUE(ioError.isEmpty());
 }
 
-// Each failure: what ends up in ioError, and how many commands the unit received (0: not
-// checked, the unit went away).
+// Each failure: what ends up in ioError, how many commands the unit received (0: not checked,
+// the unit went away), and how the last command ended.
 struct SequenceFailure {
     const char* label;
     std::function<void(kvxemu::Emulator&)> fault;
     const char* ioError;
     std::size_t commands;
+    kvx::TLastExchange last = kvx::TLastExchange::Answered;
 };
 
-// Runs `sequence` against a fresh unit with the case's fault. Only a failed save has sent
-// "psave v".
+constexpr auto kAnswerLost = kvx::TLastExchange::AnswerLost;
+constexpr auto kLinkLost = kvx::TLastExchange::LinkLost;
+
+// Runs `sequence` against a fresh unit with the case's fault, as the window runs it. Only a
+// failed save has sent "psave v".
 template <class Sequence>
 void ExpectFailure(const SequenceFailure& c, Sequence sequence) {
     SCOPED_TRACE(c.label);
@@ -117,7 +121,11 @@ void ExpectFailure(const SequenceFailure& c, Sequence sequence) {
     c.fault(unit);
     QString error;
     QStringList names;
-    EXPECT_FALSE(sequence(port, error, names));
+    const kvx::TSequenceOutcome outcome = kvx::RunConfigSequence(
+        port, [&](kvx::CommandChannel& channel) { return sequence(channel, error, names); }, error);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.broken.isEmpty()) << outcome.broken.toStdString();
+    EXPECT_EQ(outcome.last, c.last);
     EXPECT_EQ(error, QLatin1String(c.ioError));
     const std::vector<std::string> commands = unit.ReceivedCommands();
     if (c.commands != 0) {
@@ -131,9 +139,11 @@ void ExpectFailure(const SequenceFailure& c, Sequence sequence) {
 
 TEST_F(DeviceConfigTest, ReadFailures) {
     const SequenceFailure cases[] = {
-        {"no nop answer", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); }, "#", 1},
+        {"no nop answer", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); }, "#", 1,
+         kAnswerLost},
         {"nop fails", [](auto& e) { e.AddFault(Fault::Fail({}).ForWord("nop")); }, "#", 1},
-        {"pload silent", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("pload")); }, "@", 2},
+        {"pload silent", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("pload")); }, "@", 2,
+         kAnswerLost},
         {"first parameter fails",
          [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_RADIO_MUTE_DELAY"})); },
          "EGTS_RADIO_MUTE_DELAY", 3},
@@ -144,13 +154,13 @@ TEST_F(DeviceConfigTest, ReadFailures) {
          "EGTS_GNSS_SEARCH_MODE", 51},
         {"second of a shared slot",
          [](auto& e) { e.AddFault(Fault::NoAnswer().ForParams({"EGTS_CRASH_PRE_RECORD_TIME"})); },
-         "EGTS_CRASH_PRE_RECORD_TIME", 41},
+         "EGTS_CRASH_PRE_RECORD_TIME", 41, kAnswerLost},
         {"last parameter fails",
          [](auto& e) { e.AddFault(Fault::Respond(kvxemu::Reply::Ok()).ForParams({"ACCL_CAL_Z"})); },
          "ACCL_CAL_Z", 138},
         {"unit unplugged mid-read",
          [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForParams({"ECALL_NUMBER"})); },
-         "ECALL_NUMBER", 0},
+         "ECALL_NUMBER", 0, kLinkLost},
     };
     for (const SequenceFailure& c : cases) {
         ExpectFailure(c, [](kvx::CommandChannel& port, QString& error, QStringList& names) {
@@ -187,13 +197,14 @@ TEST_F(DeviceConfigTest, WriteCountsUnknownParametersAsWritten) {
 
 TEST_F(DeviceConfigTest, WriteFailures) {
     const SequenceFailure cases[] = {
-        {"no nop answer", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); }, "#", 1},
+        {"no nop answer", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); }, "#", 1,
+         kAnswerLost},
         {"first parameter fails",
          [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_ECALL_TEST_NUMBER"})); },
          "EGTS_ECALL_TEST_NUMBER", 2},
         {"middle parameter silent",
          [](auto& e) { e.AddFault(Fault::NoAnswer().ForParams({"UNIT_ROLLOVER_ENABLE"})); },
-         "UNIT_ROLLOVER_ENABLE", 11},
+         "UNIT_ROLLOVER_ENABLE", 11, kAnswerLost},
         {"msd version fails",
          [](auto& e) {
              e.AddFault(Fault::Fail({"Invalid value"}).ForParams({"ECALL_MSD_VERSION"}));
@@ -203,10 +214,14 @@ TEST_F(DeviceConfigTest, WriteFailures) {
          [](auto& e) { e.AddFault(Fault::Fail({}).ForParams({"TRACKER_LOG_MODE"})); },
          "TRACKER_LOG_MODE", 16},
         {"psave fails", [](auto& e) { e.AddFault(Fault::Fail({}).ForWord("psave")); }, "@", 17},
-        {"psave silent", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("psave")); }, "@", 17},
+        {"psave silent", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("psave")); }, "@", 17,
+         kAnswerLost},
+        // The unit saves, then its answer is lost with it.
+        {"unit unplugged during the save",
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForWord("psave")); }, "@", 0, kLinkLost},
         {"unit unplugged mid-write",
          [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForParams({"EGTS_VEHICLE_TYPE"})); },
-         "EGTS_VEHICLE_TYPE", 0},
+         "EGTS_VEHICLE_TYPE", 0, kLinkLost},
     };
     for (const SequenceFailure& c : cases) {
         ExpectFailure(c, [&](kvx::CommandChannel& port, QString& error, QStringList& names) {
@@ -238,23 +253,27 @@ TEST(ConfigLists, EveryNameIsAParameterTheUnitCarries) {
     }
 }
 
-TEST(ConfigSequenceOutcome, NoSequenceEndsWithoutAReason) {
+TEST_F(DeviceConfigTest, NoSequenceEndsWithoutAReason) {
     const QString none;
     const QString name = QStringLiteral("ECALL_NUMBER");
-    const kvx::TSequenceOutcome done = kvx::RunConfigSequence([] { return true; }, none);
+    const auto run = [&](const std::function<bool()>& sequence, const QString& error) {
+        return kvx::RunConfigSequence(
+            channel, [&](kvx::CommandChannel&) { return sequence(); }, error);
+    };
+    const kvx::TSequenceOutcome done = run([] { return true; }, none);
     EXPECT_TRUE(done.ok);
     EXPECT_TRUE(done.broken.isEmpty());
-    const kvx::TSequenceOutcome failed = kvx::RunConfigSequence([] { return false; }, name);
+    const kvx::TSequenceOutcome failed = run([] { return false; }, name);
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(failed.broken.isEmpty());  // the reason is the parameter's name
+    EXPECT_EQ(failed.last, kvx::TLastExchange::Answered);
     const kvx::TSequenceOutcome thrown =
-        kvx::RunConfigSequence([]() -> bool { throw std::runtime_error("port gone"); }, none);
+        run([]() -> bool { throw std::runtime_error("port gone"); }, none);
     EXPECT_FALSE(thrown.ok);
     EXPECT_EQ(thrown.broken, QStringLiteral("port gone"));
-    const kvx::TSequenceOutcome odd = kvx::RunConfigSequence([]() -> bool { throw 42; }, name);
+    const kvx::TSequenceOutcome odd = run([]() -> bool { throw 42; }, name);
     EXPECT_EQ(odd.broken, QStringLiteral("unknown error"));
-    EXPECT_EQ(kvx::RunConfigSequence([] { return false; }, none).broken,
-              QStringLiteral("unknown error"));
+    EXPECT_EQ(run([] { return false; }, none).broken, QStringLiteral("unknown error"));
 }
 
 TEST_F(DeviceConfigTest, WhatIsWrittenIsReadBack) {

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kvx::TConfigData config{};
     config.radio_mute_delay = 4321;
     const kvx::TConfigData before = config;
-    QString reason;
-    if (!kvx::LoadConfigFromBytes(bytes, config, &reason)) {
+    kvx::TConfigLoadError why;
+    if (!kvx::LoadConfigFromBytes(bytes, config, &why)) {
         KVX_FUZZ_CHECK(config == before);
-        KVX_FUZZ_CHECK(!reason.isEmpty());
+        KVX_FUZZ_CHECK(why.kind != kvx::TConfigLoadError::None);
         return 0;
     }
     // Text fields stay NUL-terminated inside their bytes.

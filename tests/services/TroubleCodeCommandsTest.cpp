@@ -157,7 +157,7 @@ TEST_F(TroubleCodeCommands, SilentUnitFailsTheFirstRecord) {
 TEST_F(TroubleCodeCommands, ClearErasesTheAreaSector) {
     Store(kvxemu::SampleTroubleCodes(4));
     emu.ClearReceived();
-    EXPECT_TRUE(ClearTroubleCodes(channel));
+    EXPECT_EQ(ClearTroubleCodes(channel), TClearOutcome::Cleared);
     EXPECT_EQ(emu.ReceivedCommands(), std::vector<std::string>{"sfer a=536576 p=5860"});
     const kvxemu::UnitModel unit = emu.Unit();
     EXPECT_EQ(unit.flash.ErasedSectors(), std::vector<std::uint32_t>{0x83000});
@@ -165,14 +165,22 @@ TEST_F(TroubleCodeCommands, ClearErasesTheAreaSector) {
     EXPECT_EQ(Read().outcome, TDTCReadResult::Empty);
 }
 
-TEST_F(TroubleCodeCommands, ClearReportsAFailure) {
+TEST_F(TroubleCodeCommands, ClearTellsARefusalFromALostAnswer) {
     Store(kvxemu::SampleTroubleCodes(2));
     emu.AddFault(Fault::Fail({"Access denied"}).ForWord("sfer"));
-    EXPECT_FALSE(ClearTroubleCodes(channel));
+    EXPECT_EQ(ClearTroubleCodes(channel), TClearOutcome::Refused);
     emu.AddFault(Fault::NoAnswer().ForWord("sfer"));
-    EXPECT_FALSE(ClearTroubleCodes(channel));
+    EXPECT_EQ(ClearTroubleCodes(channel), TClearOutcome::Unconfirmed);
     EXPECT_TRUE(emu.Unit().flash.ErasedSectors().empty());
     EXPECT_EQ(Read().records, 2);
+    // The unit erases, then the end of its answer is lost: nothing tells it from the above.
+    emu.AddFault(Fault::CutAfter(10).ForWord("sfer"));
+    EXPECT_EQ(ClearTroubleCodes(channel), TClearOutcome::Unconfirmed);
+    EXPECT_EQ(Read().outcome, TDTCReadResult::Empty);
+    // Or the unit is unplugged before it has answered.
+    emu.AddFault(Fault::VanishMidAnswer().ForWord("sfer"));
+    EXPECT_EQ(ClearTroubleCodes(channel), TClearOutcome::Unconfirmed);
+    EXPECT_EQ(emu.Unit().flash.ErasedSectors().size(), 2u);
 }
 
 TEST_F(TroubleCodeCommands, StatusAnswers) {

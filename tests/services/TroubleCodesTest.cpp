@@ -204,10 +204,12 @@ TEST(ServiceLogLines, FormatsAndColours) {
               (TPaneLine{QStringLiteral("Не удалось считать код ошибки! (3)"), TPaneLine::Red}));
     EXPECT_EQ(DTCEmptyLine(),
               (TPaneLine{QStringLiteral("Записи об ошибках отсутствуют..."), TPaneLine::Accent}));
-    EXPECT_EQ(ClearDTCLine(true),
-              (TPaneLine{QStringLiteral("Очистка кодов ошибок выполнена!"), TPaneLine::Accent}));
-    EXPECT_EQ(ClearDTCLine(false),
-              (TPaneLine{QStringLiteral("Не удалось очистить коды ошибок!"), TPaneLine::Red}));
+    EXPECT_EQ(ClearDTCLines(TClearOutcome::Cleared),
+              (std::vector<TPaneLine>{
+                  {QStringLiteral("Очистка кодов ошибок выполнена!"), TPaneLine::Accent}}));
+    EXPECT_EQ(ClearDTCLines(TClearOutcome::Refused),
+              (std::vector<TPaneLine>{
+                  {QStringLiteral("Не удалось очистить коды ошибок!"), TPaneLine::Red}}));
     EXPECT_EQ(StatusLines({}),
               (std::vector<TPaneLine>{{QStringLiteral("Нет ошибок..."), TPaneLine::Accent}}));
     EXPECT_EQ(StatusLines({QStringLiteral("GNSS antenna open"), QStringLiteral("SIM1: no card")}),

@@ -221,6 +221,29 @@ TEST_F(TroubleCodesWindow, FailedClearKeepsTheCodesAndSaysSoInRed) {
     EXPECT_TRUE(emu->Unit().flash.ErasedSectors().empty());
 }
 
+// The unit erases, then the end of its answer is lost: the pane does not claim either outcome,
+// and the codes can be read again to see which it was.
+TEST_F(TroubleCodesWindow, ClearWhoseAnswerIsLostSaysItMayHaveBeenDone) {
+    Connect(kStored);
+    emu->AddFault(Fault::CutAfter(10).ForWord("sfer"));
+    Run(&TMainForm::ActionClearTroubleCodesExecute);
+    const std::vector<PaneLine> lines = Pane(*form);
+    ASSERT_EQ(PaneTexts(*form),
+              (QStringList{"Ответ устройства на очистку кодов ошибок не получен!",
+                           "Очистка кодов ошибок могла быть выполнена, а могла и нет: считайте "
+                           "коды ошибок ещё раз."}));
+    EXPECT_EQ(lines[0].colour, kRed);
+    EXPECT_EQ(lines[1].colour, form->FBlueColor);
+    EXPECT_TRUE(lines[0].bold && lines[1].bold);
+    EXPECT_EQ(emu->Unit().flash.Read(0x83000, 4096), std::vector<std::uint8_t>(4096, 0xFF));
+    EXPECT_TRUE(form->FThereAreErrorCodes);
+    EXPECT_TRUE(WarningShown());
+
+    Run(&TMainForm::ActionReadTroubleCodesExecute);
+    EXPECT_EQ(PaneTexts(*form), QStringList{"Записи об ошибках отсутствуют..."});
+    EXPECT_FALSE(form->FThereAreErrorCodes);
+}
+
 TEST_F(TroubleCodesWindow, StatusShowsItsEntriesOrNoErrors) {
     Connect({});
     emu->WithUnit([](kvxemu::UnitModel& unit) {
