@@ -342,6 +342,11 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
     SetText(form->FConfig.FConfigData.ecall_number, "+79005554433");
     form->ConfigToControls(form->FConfig.FConfigData);
     const kvx::TConfigData before = form->FConfig.FConfigData;
+    // The system's own words for a missing file, in the language Qt speaks now.
+    QFile absent(folders.programDir.file(QStringLiteral("missing.kvxx")));
+    ASSERT_FALSE(absent.open(QIODevice::ReadOnly));
+    const QByteArray missingReason =
+        QStringLiteral("Файл не удалось прочитать (%1).").arg(absent.errorString()).toUtf8();
     const struct {
         const char* file;
         QByteArray bytes;  // none: the file is not there
@@ -352,7 +357,7 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
          QByteArray("<paramlist><param name=\"ECALL_NUMBER\" value=\"1\"/></paramlist>"),
          "Корневой элемент файла не ParamList (paramlist)."},
         {"empty.kvxx", QByteArray("<ParamList/>"), "В элементе ParamList нет параметров."},
-        {"missing.kvxx", QByteArray(), "Файл не удалось прочитать (No such file or directory)."},
+        {"missing.kvxx", QByteArray(), missingReason.constData()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
