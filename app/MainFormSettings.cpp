@@ -8,6 +8,7 @@
 #include "ui/Folders.h"
 #include "ui/FormWorkArea.h"
 #include "ui/IniFile.h"
+#include "ui/Language.h"
 #include "ui/SettingsFiles.h"
 
 namespace {
@@ -18,9 +19,25 @@ QString SettingsFilePath() {
     return kvx::GetSettingsFolder() + QLatin1String(kvx::kSettingsFileName);
 }
 
-// A missing or unreadable file reads as an empty one, so every key takes its default.
+// A missing file reads as an empty one, so every key takes its default; so does a file that
+// cannot be read or is too large to be a settings file, which the warning output names.
 kvx::IniFile LoadOrEmpty(const QString& path) {
-    return kvx::IniFile::LoadFile(path).value_or(kvx::IniFile{});
+    QString reason;
+    if (std::optional<kvx::IniFile> ini =
+            kvx::IniFile::LoadFile(path, kvx::kSettingsFileLimits, &reason))
+        return std::move(*ini);
+    if (QFileInfo::exists(path))
+        qCWarning(lcSettings).noquote()
+            << path << "not read:" << reason + QStringLiteral("; its settings take their defaults");
+    return {};
+}
+
+// The language in force is the one the settings name: a file of that name was loaded, or it is
+// the built-in one.
+bool LanguageFound(const QString& name) {
+    return name.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0 ||
+           (kvx::LanguageFileLoaded() &&
+            name.compare(kvx::CurrentLanguage(), Qt::CaseInsensitive) == 0);
 }
 
 }  // namespace
@@ -66,14 +83,17 @@ void TMainForm::SaveProgramSettings() {
     // but cannot be read is left alone rather than overwritten with our keys alone.
     kvx::IniFile ini;
     if (info.exists()) {
-        std::optional<kvx::IniFile> existing = kvx::IniFile::LoadFile(path);
+        QString reason;
+        std::optional<kvx::IniFile> existing =
+            kvx::IniFile::LoadFile(path, kvx::kSettingsFileLimits, &reason);
         if (!existing) {
-            qCWarning(lcSettings) << "cannot read" << path << "- settings not saved";
+            qCWarning(lcSettings).noquote()
+                << "settings not saved:" << path << "not read:" << reason;
             return;
         }
         ini = std::move(*existing);
     }
-    kvx::WriteSettingsSection(ini, FSettings);
+    kvx::WriteSettingsSection(ini, FSettings, LanguageFound(FSettings.Language));
     // A maximised (or full-screen) window says nothing about where the window should return to,
     // so the bounds of an earlier exit stay.
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))

@@ -1,54 +1,339 @@
 #include "ui/AtomicFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
 
 namespace kvx {
 
+namespace {
+
+constexpr int kRandomLength = 6;
+constexpr auto kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A file name holds at most 255 bytes; the prefix's own characters and the random end take 13.
+constexpr qsizetype kMaxNameBytesInPrefix = 255 - 13;
+
+QString ErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray Encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// A file descriptor closed on every path.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+QString WriteAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrorText(errno);
+        }
+        data += written;
+        left -= written;
+    }
+    return {};
+}
+
+// The temporary file of one save: created beside the target, locked while it lives, removed
+// unless it was renamed over the target.
+class TemporaryFile {
+public:
+    // Sets error (an errno value) when none could be created.
+    static std::optional<TemporaryFile> Create(const QString& folder, const QString& targetName,
+                                               int& error) {
+        const QString prefix = folder + u'/' + TemporaryPrefix(targetName);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QString path = prefix;
+            for (int i = 0; i < kRandomLength; ++i)
+                path += QLatin1Char(kRandomAlphabet[QRandomGenerator::global()->bounded(62)]);
+            // Created as the file would be by a plain write (the umask applies).
+            Fd fd(::open(Encoded(path).constData(),
+                         O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+            if (!fd) {
+                if (errno == EEXIST)
+                    continue;
+                error = errno;
+                return std::nullopt;
+            }
+            // Held until the file is renamed or removed: another instance's cleaning passes a
+            // locked file by, however old it is.
+            ::flock(fd.get(), LOCK_EX | LOCK_NB);
+            error = 0;
+            return TemporaryFile(std::move(path), std::move(fd));
+        }
+        error = EEXIST;
+        return std::nullopt;
+    }
+
+    TemporaryFile(TemporaryFile&& other) noexcept
+        : path_(std::move(other.path_)),
+          fd_(std::move(other.fd_)),
+          keep_(std::exchange(other.keep_, true)) {}
+    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    ~TemporaryFile() {
+        if (!keep_)
+            ::unlink(Encoded(path_).constData());
+    }
+
+    const QString& path() const { return path_; }
+    int fd() const { return fd_.get(); }
+
+    QString ReadAll(QByteArray& bytes) const {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString();
+        return {};
+    }
+
+    // Puts the file in place of target, whose mode bits (and, when root writes it, owner) it
+    // takes: root's save of a user's file leaves it the user's with the access it had. Returns
+    // 0, or the errno value of the rename when that failed, with reason set; any other failure
+    // gives -1 with reason set.
+    int ReplaceTarget(const QString& target, QString& reason) {
+        struct stat old {};
+        if (::stat(Encoded(target).constData(), &old) == 0) {
+            if (::fchmod(fd(), old.st_mode & 07777) != 0 ||
+                (::geteuid() == 0 && ::fchown(fd(), old.st_uid, old.st_gid) != 0)) {
+                reason = ErrorText(errno);
+                return -1;
+            }
+        }
+        if (::fsync(fd()) != 0) {
+            reason = ErrorText(errno);
+            return -1;
+        }
+        if (::rename(Encoded(path_).constData(), Encoded(target).constData()) != 0) {
+            const int error = errno;
+            reason = ErrorText(error);
+            return error;
+        }
+        keep_ = true;
+        // The rename itself reaches the disk with the folder.
+        if (Fd folder(::open(Encoded(QFileInfo(target).absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            folder)
+            ::fsync(folder.get());
+        return 0;
+    }
+
+private:
+    TemporaryFile(QString path, Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+
+    QString path_;
+    Fd fd_;
+    bool keep_ = false;
+};
+
+// What is to be written: bytes at hand, or what a producer writes into a file.
+struct Content {
+    const QByteArray* bytes = nullptr;
+    const FileProducer* produce = nullptr;
+
+    QString Fill(const TemporaryFile& file) const {
+        return bytes != nullptr ? WriteAll(file.fd(), *bytes) : (*produce)(file.path());
+    }
+    // The whole content in memory, made in the system's temporary folder when a producer makes
+    // it.
+    QString InMemory(const QString& targetName, QByteArray& out) const {
+        if (bytes != nullptr) {
+            out = *bytes;
+            return {};
+        }
+        const QString folder = QDir::tempPath();
+        RemoveStaleTemporaries(folder, targetName);
+        int error = 0;
+        std::optional<TemporaryFile> file = TemporaryFile::Create(folder, targetName, error);
+        if (!file)
+            return ErrorText(error);
+        if (QString reason = (*produce)(file->path()); !reason.isEmpty())
+            return reason;
+        return file->ReadAll(out);
+    }
+};
+
+// Rewrites the target's own bytes: the old content is lost only once the new one is complete.
+QString WriteInPlace(const QString& target, const QByteArray& bytes) {
+    Fd fd(::open(Encoded(target).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return ErrorText(errno);
+    if (QString reason = WriteAll(fd.get(), bytes); !reason.isEmpty())
+        return reason;
+    if (::ftruncate(fd.get(), off_t(bytes.size())) != 0 || ::fsync(fd.get()) != 0)
+        return ErrorText(errno);
+    return {};
+}
+
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return ::stat(Encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A link to an existing file is followed, so that the file is written and the link stays.
+QString ResolvedTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        return info.canonicalFilePath();
+    return path;
+}
+
+QString WriteTarget(const QString& path, const Content& content) {
+    const QString target = ResolvedTarget(path);
+    if (QString refusal = ReadOnlyRefusal(target); !refusal.isEmpty())
+        return refusal;
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QString name = info.fileName();
+    RemoveStaleTemporaries(folder, name);
+
+    int error = 0;
+    QString reason;
+    if (std::optional<TemporaryFile> file = TemporaryFile::Create(folder, name, error)) {
+        if (reason = content.Fill(*file); !reason.isEmpty())
+            return reason;
+        error = file->ReplaceTarget(target, reason);
+        if (error == 0)
+            return {};
+        if (error < 0 || ChooseWriteWay(error, IsRegularFile(target)) != WriteWay::InPlace)
+            return reason;
+        // The file is written, only the rename was refused: its bytes go in place.
+        QByteArray bytes;
+        if (reason = file->ReadAll(bytes); !reason.isEmpty())
+            return reason;
+        return WriteInPlace(target, bytes);
+    }
+    if (ChooseWriteWay(error, IsRegularFile(target)) != WriteWay::InPlace)
+        return ErrorText(error);
+    QByteArray bytes;
+    if (reason = content.InMemory(name, bytes); !reason.isEmpty())
+        return reason;
+    return WriteInPlace(target, bytes);
+}
+
+}  // namespace
+
+QString WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    return WriteTarget(path, Content{.bytes = &bytes});
+}
+
+QString WriteFileThrough(const QString& path, const FileProducer& produce) {
+    return WriteTarget(path, Content{.produce = &produce});
+}
+
 QString ReadOnlyRefusal(const QString& path) {
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+    if (::stat(Encoded(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
         (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return QStringLiteral("the file %1 is read-only").arg(path);
     return {};
 }
 
-QString WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    if (QString refusal = ReadOnlyRefusal(path); !refusal.isEmpty())
-        return refusal;
-    struct stat old {};
-    const bool replacing = ::stat(QFile::encodeName(path).constData(), &old) == 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (replacing) {
-        // The new file takes the old one's mode bits (QSaveFile would give it the running user's
-        // access, which for root adds write permission) and, when root writes it, its owner:
-        // a user's file stays the user's.
-        if (::fchmod(file.handle(), old.st_mode & 07777) != 0 ||
-            (::geteuid() == 0 && ::fchown(file.handle(), old.st_uid, old.st_gid) != 0)) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            file.cancelWriting();
-            return reason;
-        }
+WriteWay ChooseWriteWay(int error, bool targetIsFile) {
+    if (error == 0)
+        return WriteWay::Replace;
+    // The folder said no, not the disk or the file system: the file itself may still say yes.
+    if ((error == EACCES || error == EPERM) && targetIsFile)
+        return WriteWay::InPlace;
+    return WriteWay::Fail;
+}
+
+QString TemporaryPrefix(const QString& targetFileName) {
+    QString name = targetFileName;
+    if (name.toUtf8().size() > kMaxNameBytesInPrefix) {
+        const QByteArray digest =
+            QCryptographicHash::hash(targetFileName.toUtf8(), QCryptographicHash::Sha1)
+                .toHex()
+                .left(8);
+        // Room for "~" and the digest; cut between characters, never inside one.
+        while (name.toUtf8().size() > kMaxNameBytesInPrefix - 9)
+            name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+        name += u'~' + QString::fromLatin1(digest);
     }
-    // QSaveFile::commit() in Qt 6.4 renames the file even when flushing its buffer failed (a
-    // full disk), so the data is flushed and synced here and checked before the rename.
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        QString reason = file.errorString();
-        if (reason.isEmpty())
-            reason = QStringLiteral("write error");
-        file.cancelWriting();
-        return reason;
+    return u'.' + name + QStringLiteral(".kvx7-");
+}
+
+bool IsTemporaryOf(const QString& entryName, const QString& targetFileName) {
+    const QString prefix = TemporaryPrefix(targetFileName);
+    if (entryName.size() != prefix.size() + kRandomLength || !entryName.startsWith(prefix))
+        return false;
+    for (const QChar c : QStringView(entryName).sliced(prefix.size())) {
+        if (c.unicode() > 127 || std::strchr(kRandomAlphabet, char(c.unicode())) == nullptr)
+            return false;
     }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return true;
+}
+
+int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName) {
+    DIR* dir = ::opendir(Encoded(folder).constData());
+    if (dir == nullptr)
+        return 0;
+    QStringList candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (IsTemporaryOf(name, targetFileName))
+            candidates.append(name);
+    }
+    ::closedir(dir);
+
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const QString& name : candidates) {
+        const QByteArray path = Encoded(folder + u'/' + name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            now - st.st_mtime < kStaleTemporarySeconds)
+            continue;
+        Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat opened {};
+        // A running save holds its lock; the file must still be the one looked at.
+        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &opened) != 0 ||
+            opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 }  // namespace kvx

@@ -2,17 +2,56 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace kvx {
 
-// Writes bytes to a file through a temporary file in the same folder that replaces the old file
-// only once everything is written and on disk: a full disk or a crash leaves the old file
-// whole. Returns an empty string, or the reason it failed.
+// The one way the tool writes a file the user keeps (settings, configuration files, reports,
+// logs, exports): whatever goes wrong, the old file stays whole or the new one is complete.
+//
+// The new content goes to a temporary file beside the target, ".<name>.kvx7-XXXXXX", that
+// replaces the target only once everything is written and on disk. A folder that admits no new
+// file but holds a target the user may write (someone else's folder) gets the target rewritten
+// in place instead, once the whole new content is in memory. While a save runs its temporary
+// file is locked; a save that was killed leaves it behind unlocked, and the next save of the same
+// target removes such leftovers once they are older than kStaleTemporarySeconds.
+
+// Writes bytes to path. Returns an empty string, or the reason it failed.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Fills the empty file it is given (by its path: for writers that open files by name), then puts
+// that content at path as WriteFileAtomically does. Returns an empty string, or the reason
+// produce or the save failed.
+using FileProducer = std::function<QString(const QString& fileToFill)>;
+QString WriteFileThrough(const QString& path, const FileProducer& produce);
 
 // A regular file without any write permission was made read-only on purpose: the reason not to
 // replace it, or an empty string when it may be replaced (or does not exist). Root, whom the
 // system lets write it anyway, leaves it alone too.
 QString ReadOnlyRefusal(const QString& path);
+
+// The rules of the writer, as plain functions.
+
+enum class WriteWay {
+    Replace,  // through the temporary file beside the target
+    InPlace,  // the folder refuses new files, the target itself may be written
+    Fail,
+};
+// How to go on after creating the temporary file (or renaming it over the target) ended with
+// error (an errno value, 0 for success), for a target that is or is not an existing regular
+// file.
+WriteWay ChooseWriteWay(int error, bool targetIsFile);
+
+// Everything of a temporary file's name of the target's file name but its random end: "." + the
+// name + ".kvx7-". A name too long to take 13 more characters is cut and marked with a digest of
+// the whole name, so that the temporary file's name stays within the file system's limit.
+QString TemporaryPrefix(const QString& targetFileName);
+// Whether a folder entry is a temporary file of a save of that target.
+bool IsTemporaryOf(const QString& entryName, const QString& targetFileName);
+
+inline constexpr int kStaleTemporarySeconds = 60;
+// Removes the temporary files of the target from folder that no running save holds and that are
+// older than kStaleTemporarySeconds; the number removed.
+int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName);
 
 }  // namespace kvx

@@ -112,8 +112,14 @@ std::pair<QStringDecoder, qsizetype> DecoderFor(QByteArrayView head) {
 }  // namespace
 
 IniFile IniFile::FromText(QStringView text) {
+    return *Parse(text, nullptr, nullptr);
+}
+
+std::optional<IniFile> IniFile::Parse(QStringView text, const IniLimits* limits, QString* reason) {
     IniFile ini;
     Section* current = nullptr;  // stays valid: sections are only added at section lines
+    qsizetype lines = 0;
+    QString refusal;
     ForEachLine(text, true, [&](QStringView rawLine) {
         const QStringView line = rawLine.trimmed();
         const IniLine parsed = ParseLine(line);
@@ -121,7 +127,15 @@ IniFile IniFile::FromText(QStringView text) {
             return true;
         if (parsed.kind == IniLine::SectionStart) {
             current = &ini.SectionForWriting(parsed.name);
+            if (limits != nullptr && qsizetype(ini.sections_.size()) > limits->maxSections) {
+                refusal = QStringLiteral("more than %1 sections").arg(limits->maxSections);
+                return false;
+            }
             return true;
+        }
+        if (limits != nullptr && ++lines > limits->maxLines) {
+            refusal = QStringLiteral("more than %1 lines").arg(limits->maxLines);
+            return false;
         }
         const bool added = current != nullptr && parsed.kind == IniLine::Value &&
                            AddEntry(*current, parsed.name, parsed.value.toString());
@@ -134,6 +148,11 @@ IniFile IniFile::FromText(QStringView text) {
             current->entries.push_back(Entry{QString(), line.toString()});
         return true;
     });
+    if (!refusal.isEmpty()) {
+        if (reason != nullptr)
+            *reason = refusal;
+        return std::nullopt;
+    }
     return ini;
 }
 
@@ -180,6 +199,29 @@ std::optional<IniFile> IniFile::LoadFile(const QString& path) {
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return FromBytes(bytes);
+}
+
+std::optional<IniFile> IniFile::LoadFile(const QString& path, const IniLimits& limits,
+                                         QString* reason) {
+    const auto fail = [&](const QString& why) -> std::optional<IniFile> {
+        if (reason != nullptr)
+            *reason = why;
+        return std::nullopt;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(limits.maxBytes);
+    // The size is checked before reading and again by what is read, for a file that grows or
+    // is not a regular file.
+    if (file.size() > limits.maxBytes)
+        return fail(tooLarge);
+    const QByteArray bytes = file.read(limits.maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (bytes.size() > limits.maxBytes)
+        return fail(tooLarge);
+    return Parse(DecodeText(bytes), &limits, reason);
 }
 
 const IniFile::Section* IniFile::FindSection(QStringView name) const {

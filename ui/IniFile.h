@@ -10,6 +10,16 @@
 
 namespace kvx {
 
+// What a file may hold to be read at all. Reading stops as soon as a bound is passed and the
+// file is refused whole, so that neither the memory nor the time a read takes grows with a huge
+// or hostile file: the bytes alone do not bound the memory, which many short sections and keys
+// take most of.
+struct IniLimits {
+    qint64 maxBytes = 0;
+    qsizetype maxSections = 0;
+    qsizetype maxLines = 0;  // values and other kept lines together
+};
+
 // An INI document held wholly in memory, with the reading rules of a Windows INI file:
 // "[section]" lines, "key=value" lines (line, key and value trimmed), ';' comments; blank
 // lines, lines without '=' and keys before the first section are not values. Section and key
@@ -25,6 +35,10 @@ public:
     static IniFile FromBytes(QByteArrayView bytes);
     // Nothing when the file cannot be opened or read.
     static std::optional<IniFile> LoadFile(const QString& path);
+    // The same for a file that must keep within limits; nothing, with the reason when asked for,
+    // when it cannot be read or passes one of them.
+    static std::optional<IniFile> LoadFile(const QString& path, const IniLimits& limits,
+                                           QString* reason = nullptr);
     // The value that LoadFile(path)->ReadString(section, key) gives, read only up to the line
     // that holds it. Nothing when the file cannot be opened or has no such value.
     static std::optional<QString> FindValueInFile(const QString& path, QStringView section,
@@ -68,6 +82,8 @@ private:
         QHash<QString, qsizetype> keyIndex;  // case-folded key -> position in entries
     };
 
+    // Nothing when the text passes one of the limits (when given), with the reason.
+    static std::optional<IniFile> Parse(QStringView text, const IniLimits* limits, QString* reason);
     const Section* FindSection(QStringView name) const;
     const Entry* FindEntry(QStringView section, QStringView key) const;
     Section& SectionForWriting(QStringView name);

@@ -101,9 +101,9 @@ bool LoadLanguage(const QString& name) {
     // the disk; it is installed under the lock in one step.
     try {
         const QString path = FindLanguageFile(name);
-        if (path.isEmpty() || QFileInfo(path).size() > kMaxLanguageFileBytes)
+        if (path.isEmpty())
             return false;
-        std::optional<IniFile> file = IniFile::LoadFile(path);
+        std::optional<IniFile> file = IniFile::LoadFile(path, kLanguageFileLimits);
         if (!file)
             return false;
         QString displayName = file->ReadString(name, QStringLiteral("Language"), QString());

@@ -3,6 +3,8 @@
 #include <QString>
 #include <mutex>
 
+#include "ui/IniFile.h"
+
 namespace kvx {
 
 // The process-wide language service. Every visible text is looked up by a key together with its
@@ -14,6 +16,10 @@ namespace kvx {
 // A language file holds a few hundred short texts; a larger file is not a language file, and is
 // neither listed nor loaded (it would cost the memory of several copies of itself).
 inline constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
+// Nor is a file of more sections or lines than these: a file of the size allowed may still hold
+// hundreds of thousands of tiny sections, each of which costs far more memory than its bytes.
+inline constexpr IniLimits kLanguageFileLimits{
+    .maxBytes = kMaxLanguageFileBytes, .maxSections = 64, .maxLines = 16384};
 
 // The text of key in the loaded language, else def. In either, "\r" (backslash, r) is removed,
 // "\n" becomes CR LF and "\t" a TAB; any other backslash stays.
@@ -27,7 +33,7 @@ QString GetLangText(const char* key, const char* def);
 // at once without reading the file again. Otherwise the loaded file is dropped first; then the
 // file is read (found without regard to the letter case of its name when the exact name does
 // not exist) and kept only when its section name holds a non-empty "Language" key. False leaves
-// the built-in texts in force, as does a file larger than kMaxLanguageFileBytes.
+// the built-in texts in force, as does a file beyond kLanguageFileLimits.
 bool LoadLanguage(const QString& name);
 
 // The name passed to the last successful LoadLanguage; empty when none is loaded.

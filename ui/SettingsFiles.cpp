@@ -30,8 +30,9 @@ TSettings ReadSettingsSection(const IniFile& ini, const TSettings& defaults) {
     return settings;
 }
 
-void WriteSettingsSection(IniFile& ini, const TSettings& settings) {
-    ini.WriteString(kSettingsSection, u"Language", settings.Language);
+void WriteSettingsSection(IniFile& ini, const TSettings& settings, bool languageFound) {
+    if (languageFound)
+        ini.WriteString(kSettingsSection, u"Language", settings.Language);
     ini.WriteBool(kSettingsSection, u"DefaultOnConnect", settings.DefaultOnConnect);
     ini.WriteBool(kSettingsSection, u"DarkTheme", settings.DarkTheme);
 }

@@ -14,6 +14,10 @@ namespace kvx {
 
 inline constexpr auto kConfigFileName = "config.ini";
 inline constexpr auto kSettingsFileName = "Settings.ini";
+// Either file holds a few keys and a command history of at most kTermHistoryMax lines; one beyond
+// these bounds is not read, so that it cannot hold up the start or fill the memory.
+inline constexpr IniLimits kSettingsFileLimits{
+    .maxBytes = 1024 * 1024, .maxSections = 64, .maxLines = 4096};
 
 // Marks a window position that was never stored.
 inline constexpr int kNoBoundsValue = 2147483647;
@@ -24,8 +28,10 @@ inline constexpr int kStoredCommandsRead = 20;
 
 // The three keys of SETTINGS, each read with its value in defaults when missing or not a number.
 TSettings ReadSettingsSection(const IniFile& ini, const TSettings& defaults);
-// Writes them in the order Language, DefaultOnConnect, DarkTheme.
-void WriteSettingsSection(IniFile& ini, const TSettings& settings);
+// Writes them in the order Language, DefaultOnConnect, DarkTheme. A language that was not found
+// (no such language file) is left out, so that the file keeps the name it holds, and a name
+// that is no language is never carried into it.
+void WriteSettingsSection(IniFile& ini, const TSettings& settings, bool languageFound = true);
 
 // The window bounds of APPLICATION as (Left, Top, Width, Height). Nothing when they are
 // incomplete: either position missing or 2147483647, a width or height missing or not positive.

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -413,10 +414,20 @@ bool TViewDataBase::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TViewDataBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Placed once its layout has given it its final size. Over a main window at an edge of the
+    // screen the centred viewer would stick out, and without a window manager nothing else
+    // brings it back.
+    if (!event->spontaneous()) {
+        kvx::CenterFormOver(this, parentWidget());
+        kvx::KeepDialogOnScreen(this);
+    }
+}
+
 void ShowViewDataBase(QWidget* owner, kvx::ViewerDateRange& range) {
     TGrayFormGuard overlay(owner);
     TViewDataBase viewer(owner, range);
     viewer.ApplyLanguage();
-    kvx::CenterFormOver(&viewer, owner);
     viewer.exec();
 }

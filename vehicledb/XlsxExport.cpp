@@ -1,19 +1,16 @@
 #include "vehicledb/XlsxExport.h"
 
-#include "ui/AtomicFile.h"
-
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "ui/AtomicFile.h"
 
 namespace kvx {
 
@@ -26,6 +23,37 @@ struct WorkbookCloser {
 // A text as libxlsxwriter takes it, and the reason when it refused it.
 QString Check(lxw_error error) {
     return error == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(error));
+}
+
+// libxlsxwriter writes no cell at all for an empty text. Such a cell is written holding this
+// byte, which no UTF-8 text contains, and DropEmptyTextMarks takes it out again.
+constexpr char kEmptyTextMark[] = "\xFF";
+
+// In constant-memory mode the rows of the sheet that are done wait as XML in a temporary file of
+// the library (a row is done once a later row is begun) until the workbook is saved. Copies them
+// without the marks, so that each marked cell holds an empty text, and hands the copy to the
+// library in place of its file.
+QString DropEmptyTextMarks(lxw_worksheet* sheet) {
+    FILE* rows = sheet->optimize_tmpfile;
+    if (rows == nullptr || sheet->file != rows)
+        return QStringLiteral("the sheet's rows are not where they were expected");
+    std::unique_ptr<FILE, int (*)(FILE*)> cleaned(std::tmpfile(), &std::fclose);
+    if (!cleaned || std::fflush(rows) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    std::rewind(rows);
+    std::array<char, 64 * 1024> buffer{};
+    while (const size_t got = std::fread(buffer.data(), 1, buffer.size(), rows)) {
+        const auto end = std::remove(buffer.begin(), buffer.begin() + got, kEmptyTextMark[0]);
+        const auto keep = size_t(end - buffer.begin());
+        if (std::fwrite(buffer.data(), 1, keep, cleaned.get()) != keep)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (std::ferror(rows) != 0)
+        return QStringLiteral("cannot read the sheet's rows back");
+    std::fclose(rows);
+    sheet->optimize_tmpfile = cleaned.get();
+    sheet->file = cleaned.release();
+    return {};
 }
 
 // Builds and saves the workbook at path; an empty string on success.
@@ -59,11 +87,9 @@ QString WriteWorkbook(const QString& path, const XlsxTable& table, const TextWid
                          lxw_format* format) -> QString {
         widest[size_t(column)] =
             std::max(widest[size_t(column)], width(text, format == headerCell));
-        // An empty text gives no cell, as in a sheet typed by hand.
-        if (text.isEmpty())
-            return {};
-        return Check(worksheet_write_string(sheet, row, lxw_col_t(column),
-                                            text.toUtf8().constData(), format));
+        return Check(worksheet_write_string(
+            sheet, row, lxw_col_t(column),
+            text.isEmpty() ? kEmptyTextMark : text.toUtf8().constData(), format));
     };
 
     worksheet_freeze_panes(sheet, 1, 0);
@@ -83,9 +109,11 @@ QString WriteWorkbook(const QString& path, const XlsxTable& table, const TextWid
         }
         ++row;
     }
-    // The table ends with one empty row.
+    // The table ends with one empty row. Beginning it finishes the last row of text.
     if (QString error = Check(worksheet_set_row(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr));
         !error.isEmpty())
+        return error;
+    if (QString error = DropEmptyTextMarks(sheet); !error.isEmpty())
         return error;
     for (int column = 0; column < kListColumnCount; ++column) {
         const auto pixels =
@@ -105,35 +133,8 @@ double EstimatedTextWidth(const QString& text, bool bold) {
 }
 
 QString ExportXlsx(const QString& path, const XlsxTable& table, const TextWidthFn& width) {
-    if (QString refusal = ReadOnlyRefusal(path); !refusal.isEmpty())
-        return refusal;
-    const QFileInfo target(path);
-    // The workbook is written beside the target under a temporary name and then renamed over it.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return temp.errorString();
-    const QString tempPath = temp.fileName();
-    temp.close();
-
-    if (QString error = WriteWorkbook(tempPath, table, width); !error.isEmpty())
-        return error;
-
-    QFile written(tempPath);
-    if (!written.open(QIODevice::ReadWrite))
-        return written.errorString();
-    if (::fsync(written.handle()) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    written.close();
-    // A new file gets the usual permissions, a replaced one keeps its own.
-    written.setPermissions(target.exists() ? QFile::permissions(path)
-                                           : QFile::ReadOwner | QFile::WriteOwner |
-                                                 QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) !=
-        0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    temp.setAutoRemove(false);
-    return {};
+    return WriteFileThrough(
+        path, [&](const QString& fileToFill) { return WriteWorkbook(fileToFill, table, width); });
 }
 
 }  // namespace kvx

@@ -22,9 +22,9 @@ struct XlsxTable {
 };
 
 // Writes the workbook: one sheet, a bold header row on grey with the first row frozen, one text
-// row per listed row, each column as wide as its widest text plus the margin. The file appears
-// only once the workbook is whole; the old file survives any failure. Returns an empty string,
-// or the reason it failed.
+// row per listed row (an empty value is a cell with an empty text), each column as wide as its
+// widest text plus the margin. Saved by WriteFileAtomically's rules: the old file survives any
+// failure. Returns an empty string, or the reason it failed.
 QString ExportXlsx(const QString& path, const XlsxTable& table,
                    const TextWidthFn& width = EstimatedTextWidth);
 

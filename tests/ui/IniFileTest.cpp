@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "support/FolderWithoutNewFiles.h"
 #include "support/TempDir.h"
 #include "ui/IniFile.h"
 
@@ -239,6 +240,37 @@ TEST(IniFileWrite, SavedFileReadsBackTheSame) {
     EXPECT_EQ(loaded->ReadString(u"settings", u"language", {}), QString::fromUtf8("Українська"));
 }
 
+TEST(IniFileLimits, AFileBeyondABoundIsRefusedWithTheReason) {
+    const kvxtest::TempDir dir;
+    const kvx::IniLimits limits{.maxBytes = 100, .maxSections = 2, .maxLines = 3};
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;  // empty: read
+    } cases[] = {
+        {"at every bound", "[A]\na=1\n[B]\nb=2\n\n\nc=3\n", ""},
+        {"a repeated section counts once", "[A]\n[B]\n[a]\nx=1\n", ""},
+        {"bytes", QByteArray(101, ';'), "larger than 100 bytes"},
+        {"sections", "[A]\n[B]\n[C]\n", "more than 2 sections"},
+        {"values and kept lines", "[A]\na=1\n;comment\nno value\nb=2\n", "more than 3 lines"},
+        {"lines before any section", ";1\n;2\n;3\n;4\n", "more than 3 lines"},
+        {"repeated keys", "[A]\na=1\na=2\na=3\na=4\n", "more than 3 lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString reason;
+        const auto ini = IniFile::LoadFile(dir.write("file.ini", c.bytes), limits, &reason);
+        EXPECT_EQ(ini.has_value(), *c.reason == 0);
+        EXPECT_EQ(reason, QLatin1String(c.reason));
+    }
+    // A file that is not a regular file and never ends, and one that is not there.
+    QString reason;
+    EXPECT_FALSE(IniFile::LoadFile(QStringLiteral("/dev/zero"), limits, &reason));
+    EXPECT_EQ(reason, QStringLiteral("larger than 100 bytes"));
+    EXPECT_FALSE(IniFile::LoadFile(dir.file("none.ini"), limits, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+}
+
 // A save that fails part-way must leave the previous file as it was.
 class IniFileSaveFailure : public ::testing::Test {
 protected:
@@ -254,14 +286,14 @@ protected:
     IniFile update;
 };
 
-TEST_F(IniFileSaveFailure, FolderWithoutWritePermission) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into any folder";
-    const QByteArray folder = QFile::encodeName(dir.file("folder"));
-    ASSERT_EQ(chmod(folder.constData(), 0555), 0);
-    EXPECT_FALSE(update.SaveFile(path));
-    chmod(folder.constData(), 0755);
-    EXPECT_EQ(ReadAll(path), old);
+// A folder that takes no new file cannot hold a temporary one; the file the user may write is
+// rewritten in place instead.
+TEST_F(IniFileSaveFailure, FolderWithoutNewFilesGetsTheFileRewrittenInPlace) {
+    const kvxtest::FolderWithoutNewFiles locked(dir.file("folder"));
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+    EXPECT_TRUE(update.SaveFile(path));
+    EXPECT_EQ(ReadAll(path), QByteArray("\xEF\xBB\xBF") + update.ToText().toUtf8());
 }
 
 TEST_F(IniFileSaveFailure, DiskFullWhileWriting) {

@@ -221,6 +221,41 @@ TEST_F(LanguageTest, AValidFileAboveTheSizeLimitDoesNotLoad) {
     }
 }
 
+// Within the size bound a file may still hold hundreds of thousands of tiny sections or lines,
+// each costing far more memory than its bytes: the sections and lines are bounded too.
+TEST_F(LanguageTest, AFileOfTooManySectionsOrLinesDoesNotLoad) {
+    const QByteArray head = "[German]\nLanguage=Deutsch\nHello=Hallo\n";  // 1 section, 2 lines
+    const auto sections = [](int count) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += '[' + QByteArray::number(i, 16) + "]\nk=\n";
+        return bytes;
+    };
+    const auto comments = [](int count) { return QByteArray(";\n").repeated(count); };
+    const kvx::IniLimits& limits = kvx::kLanguageFileLimits;
+    const QByteArray full = head + sections(int(limits.maxSections) - 1) +
+                            comments(int(limits.maxLines - limits.maxSections - 1));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool loads;
+    } cases[] = {
+        {"every bound reached", full, true},
+        {"one section more", full.left(full.indexOf(';')) + "[more]\n", false},
+        {"one line more", full + ";\n", false},
+        {"355,000 one-key sections", head + sections(355000), false},
+        {"a million comment lines", head + comments(1000000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.bytes.size(), kvx::kMaxLanguageFileBytes);
+        kvx::UnloadLanguage();
+        WriteLanguage("German.lng", c.bytes);
+        EXPECT_EQ(kvx::LoadLanguage("German"), c.loads);
+        EXPECT_EQ(Hello(), c.loads ? QStringLiteral("Hallo") : kBuiltIn);
+    }
+}
+
 // Lookups from workers while the UI thread switches languages: every answer is either the
 // built-in text or the file's text of that very key.
 TEST_F(LanguageTest, LookupsDuringLoadsSeeOneStateOrTheOther) {

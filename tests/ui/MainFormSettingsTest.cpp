@@ -30,6 +30,7 @@
 #include "WidgetTestSupport.h"
 #include "app/MainForm.h"
 #include "support/AppFolders.h"
+#include "support/FolderWithoutNewFiles.h"
 #include "ui/FormWorkArea.h"
 #include "ui/IniFile.h"
 #include "ui/Language.h"
@@ -383,17 +384,21 @@ TEST_F(MainFormSettingsTest, AFailedWriteLeavesTheOldFileWhole) {
               QStringList({"Settings.ini"}));
 }
 
-TEST_F(MainFormSettingsTest, AReadOnlySettingsFolderLeavesTheOldFileWhole) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into any folder";
-    const QByteArray old = FirstRunFile();
-    const QByteArray folder = QFile::encodeName(QFileInfo(SettingsPath()).path());
+// A settings folder that takes no new file (made so by someone else) still gets the user's
+// writable file rewritten.
+TEST_F(MainFormSettingsTest, ASettingsFolderWithoutNewFilesGetsTheFileRewritten) {
+    FirstRunFile();
     auto form = Start();
     form->FSettings.DarkTheme = true;
-    ASSERT_EQ(chmod(folder.constData(), 0555), 0);
-    form.reset();
-    chmod(folder.constData(), 0755);
-    EXPECT_EQ(ReadAll(SettingsPath()), old);
+    {
+        const kvxtest::FolderWithoutNewFiles locked(QFileInfo(SettingsPath()).path());
+        if (!locked.ok())
+            GTEST_SKIP() << locked.why();
+        End(form);
+    }
+    EXPECT_EQ(Saved().ReadString(u"SETTINGS", u"DarkTheme", {}), QStringLiteral("1"));
+    EXPECT_EQ(QDir(QFileInfo(SettingsPath()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"Settings.ini"}));
 }
 
 // The warnings the program writes while an object of this class lives.
@@ -434,6 +439,88 @@ TEST_F(MainFormSettingsTest, AReadOnlySettingsFileIsNotRewrittenAndTheLogSaysWhy
     struct stat st {};
     ASSERT_EQ(::stat(name.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A settings file far beyond what the tool writes (a huge one, or one of very many tiny
+// sections) is not read: the tool starts with the defaults, says why on the warning output and
+// leaves the user's file as it is.
+TEST_F(MainFormSettingsTest, OversizedSettingsFilesAreNotReadAndSayWhy) {
+    const QByteArray dark = "[SETTINGS]\nDarkTheme=1\nDefaultOnConnect=0\n";
+    QByteArray tinySections;
+    for (int i = 0; i < 100000; ++i)
+        tinySections += '[' + QByteArray::number(i) + "]\n";
+    const struct {
+        const char* what;
+        bool userFile;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"Settings.ini of 2 MB", true, dark + QByteArray(2 << 20, ';'), "larger than"},
+        {"Settings.ini of 100,000 sections", true, dark + tinySections, "more than 64 sections"},
+        {"config.ini of 2 MB", false, dark + QByteArray(2 << 20, ';'), "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(SettingsPath());
+        QFile::remove(folders.programDir.path() + QStringLiteral("/config.ini"));
+        const QString path = c.userFile ? WriteSettings(c.bytes) : WriteConfig(c.bytes);
+        std::unique_ptr<TMainForm> form;
+        {
+            const WarningLog warnings;
+            form = Start();
+            ASSERT_EQ(WarningLog::Lines().size(), 1);
+            EXPECT_TRUE(WarningLog::Lines()[0].contains(path));
+            EXPECT_TRUE(WarningLog::Lines()[0].contains(QLatin1String(c.reason)))
+                << WarningLog::Lines()[0].toStdString();
+        }
+        EXPECT_EQ(form->FSettings, kDefaults);
+        EXPECT_EQ(kvx::ActiveStyleName(), kvx::StartStyleName);
+        form->FSettings.DarkTheme = true;
+        End(form);
+        if (c.userFile) {
+            EXPECT_EQ(ReadAll(SettingsPath()), c.bytes);
+        } else {
+            EXPECT_EQ(Saved().ReadString(u"SETTINGS", u"DarkTheme", {}), QStringLiteral("1"));
+        }
+    }
+}
+
+// Only a language that was found goes into the user's file: a name from "config.ini" that names
+// no language file is not carried into it, and one that the user's file holds stays there while
+// its file is missing.
+TEST_F(MainFormSettingsTest, OnlyALanguageThatWasFoundIsWritten) {
+    folders.programDir.write(QStringLiteral("Language/English.lng"),
+                             "[English]\nLanguage=English\n");
+    const QByteArray junk = "Language=" + QByteArray(100000, 'x') + '\n';
+    const struct {
+        const char* what;
+        QByteArray config;
+        QByteArray user;
+        const char* saved;  // nullptr: no Language key
+    } cases[] = {
+        {"junk from config.ini", "[SETTINGS]\n" + junk, "", nullptr},
+        {"a missing language of the user's file", "", "[SETTINGS]\nLanguage=German\nDarkTheme=0\n",
+         "German"},
+        {"a language found", "[SETTINGS]\nLanguage=English\n", "", "English"},
+        {"the built-in one", "[SETTINGS]\nLanguage=russian\n", "", "russian"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(SettingsPath());
+        WriteConfig(c.config);
+        if (!c.user.isEmpty())
+            WriteSettings(c.user);
+        auto form = Start();
+        form->FSettings.DarkTheme = true;  // something to save
+        End(form);
+        const IniFile saved = Saved();
+        EXPECT_EQ(saved.ReadString(u"SETTINGS", u"DarkTheme", {}), QStringLiteral("1"));
+        EXPECT_EQ(saved.ValueExists(u"SETTINGS", u"Language"), c.saved != nullptr);
+        if (c.saved != nullptr) {
+            EXPECT_EQ(saved.ReadString(u"SETTINGS", u"Language", {}), QLatin1String(c.saved));
+        }
+        EXPECT_LT(QFileInfo(SettingsPath()).size(), 1000);
+    }
 }
 
 TEST_F(MainFormSettingsTest, ASettingsFileThatCannotBeReadIsNotReplaced) {

@@ -1,7 +1,9 @@
 // The CSV and XLSX exports, read back by Python's csv module and openpyxl as other programs
 // would read them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 
 #include "DbTestSupport.h"
 #include "support/TempDir.h"
+#include "ui/AtomicFile.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/XlsxExport.h"
 
@@ -157,6 +160,43 @@ TEST(XlsxExportTest, CellsHeaderFrozenRowAndWidthsReadBackByOpenpyxl) {
     EXPECT_NEAR(pixels(kvx::colColor), QStringLiteral("Серый\r\nметаллик").size() * 10 + 24, 7);
 }
 
+// Every column of every listed row is a cell holding text, an empty value too: a reader that
+// walks the cells of a row finds all nine.
+TEST(XlsxExportTest, EmptyValuesAreCellsWithAnEmptyText) {
+    kvxtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("export.xlsx"));
+    ListRow captions;
+    captions.fill(QStringLiteral("C"));
+    captions[kvx::colFuel].clear();
+    ListRows rows = {Listed("X9F00000000000002", "", "", "", ""), ListRow{}};
+    rows[1][kvx::colVin] = QStringLiteral("ÿ þ");  // letters whose UTF-8 is near the mark
+    ASSERT_EQ(kvx::ExportXlsx(path, {QStringLiteral("Лист1"), captions, &rows}), QString());
+
+    const QJsonDocument read = Python(
+        "import json, re, sys, zipfile, openpyxl\n"
+        "xml = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode('utf-8')\n"
+        "rows = re.findall(r'<row [^>]*?(?:/>|>(.*?)</row>)', xml)\n"
+        "cells = [re.findall(r'<c r=\"([A-Z]+)\\d+\"[^>]*?t=\"(\\w+)\"', r) for r in rows]\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(json.dumps({'cells': cells, 'texts': [[c.value for c in r] for r in "
+        "ws.iter_rows()]}))\n",
+        path);
+    ASSERT_TRUE(read.isObject());
+    const QJsonArray cells = read[QStringLiteral("cells")].toArray();
+    ASSERT_EQ(cells.size(), 4);  // the header, two rows, the closing empty row
+    QJsonArray nineTexts;
+    for (const char* column : {"A", "B", "C", "D", "E", "F", "G", "H", "I"})
+        nineTexts.append(QJsonArray{QLatin1String(column), QStringLiteral("inlineStr")});
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(cells[r].toArray(), nineTexts) << r;
+    EXPECT_TRUE(cells[3].toArray().isEmpty());
+    const QJsonArray texts = read[QStringLiteral("texts")].toArray();
+    EXPECT_EQ(texts[0].toArray()[kvx::colFuel].toString(QStringLiteral("null")), QString());
+    EXPECT_EQ(texts[1].toArray()[kvx::colIccid].toString(QStringLiteral("null")), QString());
+    EXPECT_EQ(texts[2].toArray()[kvx::colVin].toString(), QStringLiteral("ÿ þ"));
+    EXPECT_EQ(texts[2].toArray()[kvx::colDate].toString(QStringLiteral("null")), QString());
+}
+
 TEST(XlsxExportTest, InvalidSheetNameFallsBack) {
     kvxtest::TempDir dir;
     const QString path = dir.file(QStringLiteral("export.xlsx"));
@@ -190,6 +230,83 @@ TEST(ExportFailureTest, UnwritableFolderLeavesNoFile) {
     }
 }
 
+// A file the user may write, in a folder where they may not create files (someone else's
+// folder): both exports rewrite it.
+TEST(ExportFailureTest, AWritableFileInAFolderOfSomeoneElseIsRewritten) {
+    const kvxtest::ProbeSandbox sandbox(QStringLiteral(KVX_PROBE));
+    const QString folder = QFileInfo(sandbox.file(QStringLiteral("shared/x"))).absolutePath();
+    const auto anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                        QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    const auto noNewFiles = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const char* kind : {"csv", "xlsx"}) {
+        SCOPED_TRACE(kind);
+        const QString path = folder + QStringLiteral("/export.") + QLatin1String(kind);
+        QFile::setPermissions(folder, noNewFiles | QFile::WriteOwner);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(100000, 'o'));
+        }
+        QFile::setPermissions(path, anyone);
+        QFile::setPermissions(folder, noNewFiles);
+        QString output;
+        EXPECT_EQ(sandbox.Run({QLatin1String(kind), path}, output), 0) << output.toStdString();
+        EXPECT_EQ(output.trimmed(), QStringLiteral("ok"));
+        const QByteArray written = ReadFile(path);
+        if (QLatin1String(kind) == QLatin1String("csv")) {
+            ListRows rows(3);
+            rows[0][kvx::colVin] = QStringLiteral("XTA21700080123456");
+            EXPECT_EQ(written, kvx::CsvBytes(rows));
+        } else {
+            EXPECT_TRUE(written.startsWith("PK\x03\x04"));
+            EXPECT_FALSE(written.contains('o' + QByteArray(100, 'o')));
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);  // the same file, with the access it had
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"export.csv", "export.xlsx"}));
+    QFile::setPermissions(folder, noNewFiles | QFile::WriteOwner);
+}
+
+// An export killed while it writes leaves its temporary file. A save of another instance passes
+// it by while the export runs; once it is dead and the file old, the next export removes it.
+TEST(ExportFailureTest, AKilledExportsLeftoverGoesWithTheNextExport) {
+    kvxtest::TempDir dir;
+    const QString path = dir.write(QStringLiteral("export.csv"), "old contents");
+    QProcess held;
+    held.start(QStringLiteral(KVX_PROBE), {QStringLiteral("hold"), path});
+    QByteArray said;
+    for (int i = 0; i < 300 && !said.contains('\n'); ++i) {
+        held.waitForReadyRead(100);
+        said += held.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.startsWith("holding ")) << said.constData();
+    const QString leftover = QFile::decodeName(said.mid(8).trimmed());
+    EXPECT_TRUE(kvx::IsTemporaryOf(QFileInfo(leftover).fileName(), QStringLiteral("export.csv")));
+    const auto age = [&] {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    };
+    age();
+
+    const ListRows rows = {Listed("XTA21700080123456", "8970", "Lada", "Vesta", "")};
+    ASSERT_EQ(kvx::ExportCsv(path, rows), QString());
+    EXPECT_TRUE(QFile::exists(leftover));
+
+    held.kill();
+    ASSERT_TRUE(held.waitForFinished(30000));
+    EXPECT_EQ(ReadFile(leftover), QByteArray("the first half"));
+    age();
+    ASSERT_EQ(kvx::ExportXlsx(path, {QStringLiteral("Лист1"), {}, &rows}), QString());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"export.csv"}));
+    EXPECT_TRUE(ReadFile(path).startsWith("PK\x03\x04"));
+}
+
 TEST(ExportFailureTest, OldFileSurvivesAFailedExport) {
     kvxtest::TempDir dir;
     const QString path = dir.write(QStringLiteral("export.xlsx"), "old contents");
@@ -209,7 +326,8 @@ TEST(ExportFailureTest, AReadOnlyTargetIsNotReplaced) {
     const ListRows rows = {Listed("A", "", "", "", "")};
     for (const char* kind : {"csv", "xlsx"}) {
         SCOPED_TRACE(kind);
-        const QString path = dir.write(QStringLiteral("kept.") + QLatin1String(kind), "old contents");
+        const QString path =
+            dir.write(QStringLiteral("kept.") + QLatin1String(kind), "old contents");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         const QString error = QLatin1String(kind) == QLatin1String("csv")
                                   ? kvx::ExportCsv(path, rows)

@@ -2,12 +2,18 @@
 // an ordinary user: the tests themselves may run as root, for whom file permissions do not hold.
 //   vehicledb_probe write <database> <vin>
 //   vehicledb_probe csv|xlsx <file>
+//   vehicledb_probe hold <file>   (a save that stops half-way, prints "holding <its file>" and
+//                                  waits to be killed)
 //   vehicledb_probe path          (where the database file of this program would be)
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <cstdio>
 
 #include "DbTestSupport.h"
+#include "ui/AtomicFile.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/XlsxExport.h"
@@ -33,6 +39,21 @@ int main(int argc, char** argv) {
                                   : kvx::ExportXlsx(args[2], {QStringLiteral("Лист1"), {}, &rows});
         std::printf("%s\n", error.isEmpty() ? "ok" : ("error: " + error.toUtf8()).constData());
         return error.isEmpty() ? 0 : 1;
+    }
+    if (args.size() >= 3 && args[1] == QStringLiteral("hold")) {
+        const QString error = kvx::WriteFileThrough(args[2], [](const QString& file) {
+            QFile part(file);
+            if (part.open(QIODevice::WriteOnly))
+                part.write("the first half");
+            part.close();
+            std::printf("holding %s\n", QFile::encodeName(file).constData());
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+            return QString();
+        });
+        std::printf("error: %s\n", error.toUtf8().constData());
+        return 1;
     }
     if (args.size() == 2 && args[1] == QStringLiteral("path")) {
         std::printf("%s\n", kvx::DatabaseFilePath().toUtf8().constData());

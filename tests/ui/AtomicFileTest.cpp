@@ -1,0 +1,201 @@
+// The writer every save goes through: the way it chooses, its temporary files and their
+// cleaning, and the in-place rewrite in a folder that takes no new file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "support/FolderWithoutNewFiles.h"
+#include "support/TempDir.h"
+#include "ui/AtomicFile.h"
+
+namespace {
+
+using kvx::WriteWay;
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Sets the modification time of the entry itself, a link's own included.
+void SetAge(const QString& path, int seconds) {
+    const timespec then{::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(AtomicFileRules, TheWayFollowsWhatTheFolderAndTheTargetAllow) {
+    const struct {
+        int error;
+        bool targetIsFile;
+        WriteWay way;
+    } cases[] = {
+        {0, false, WriteWay::Replace},     {0, true, WriteWay::Replace},
+        {EACCES, true, WriteWay::InPlace}, {EPERM, true, WriteWay::InPlace},
+        {EACCES, false, WriteWay::Fail},   {EPERM, false, WriteWay::Fail},
+        {ENOSPC, true, WriteWay::Fail},    {EROFS, true, WriteWay::Fail},
+        {ENOENT, false, WriteWay::Fail},   {ENAMETOOLONG, true, WriteWay::Fail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.error << " " << c.targetIsFile);
+        EXPECT_EQ(kvx::ChooseWriteWay(c.error, c.targetIsFile), c.way);
+    }
+}
+
+TEST(AtomicFileRules, TemporaryNamesBelongToOneTarget) {
+    const QString target = QStringLiteral("Settings.ini");
+    const struct {
+        const char* entry;
+        bool ours;
+    } cases[] = {
+        {".Settings.ini.kvx7-aZ09xy", true},
+        {".Settings.ini.kvx7-aZ09x", false},    // too short
+        {".Settings.ini.kvx7-aZ09xyz", false},  // too long
+        {".Settings.ini.kvx7-aZ0-xy", false},   // not a character the writer picks
+        {".settings.ini.kvx7-aZ09xy", false},   // another file on this file system
+        {".Settings.ini.bak.kvx7-aZ09xy", false},
+        {"Settings.ini.kvx7-aZ09xy", false},
+        {".Settings.ini.aZ09xy", false},  // how other programs name theirs
+        {"Settings.ini", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kvx::IsTemporaryOf(QString::fromUtf8(c.entry), target), c.ours) << c.entry;
+
+    // A name near the file system's limit is cut, and still told apart from its neighbours.
+    const QString longA = QString(120, QChar(0x0416)) + QStringLiteral("A.csv");  // 245 bytes
+    const QString longB = QString(120, QChar(0x0416)) + QStringLiteral("B.csv");
+    const QString prefixA = kvx::TemporaryPrefix(longA);
+    EXPECT_LE(prefixA.toUtf8().size() + 6, 255);
+    EXPECT_NE(prefixA, kvx::TemporaryPrefix(longB));
+    EXPECT_TRUE(kvx::IsTemporaryOf(prefixA + QStringLiteral("abc123"), longA));
+    EXPECT_FALSE(kvx::IsTemporaryOf(prefixA + QStringLiteral("abc123"), longB));
+    // A four-byte character at the cut is never split.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x97").repeated(70);
+    EXPECT_TRUE(kvx::TemporaryPrefix(emoji).toUtf8().isValidUtf8());
+}
+
+// A save into a folder where a killed save left its file: only that leftover goes, once it is
+// old enough and no running save holds it.
+TEST(AtomicFileCleaning, ASaveRemovesOnlyStaleLeftoversOfItsTarget) {
+    const kvxtest::TempDir dir;
+    const QString target = dir.write(QStringLiteral("report.csv"), "old");
+    const QString prefix = kvx::TemporaryPrefix(QStringLiteral("report.csv"));
+    const struct {
+        QString name;
+        int age;
+        bool locked;
+        bool stays;
+    } files[] = {
+        {prefix + QStringLiteral("Stale1"), 3600, false, false},
+        {prefix + QStringLiteral("Stale2"), kvx::kStaleTemporarySeconds + 5, false, false},
+        {prefix + QStringLiteral("Fresh1"), 0, false, true},    // a save may just have begun
+        {prefix + QStringLiteral("Locked"), 3600, true, true},  // a long save of another instance
+        {kvx::TemporaryPrefix(QStringLiteral("other.csv")) + QStringLiteral("Stale3"), 3600, false,
+         true},
+        {QStringLiteral(".report.csv.aZ09xy"), 3600, false, true},
+        {QStringLiteral("report.csv.kvx7-Stale4"), 3600, false, true},
+    };
+    std::vector<int> locks;
+    for (const auto& f : files) {
+        const QString path = dir.write(f.name, "debris");
+        SetAge(path, f.age);
+        if (f.locked) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            locks.push_back(fd);
+        }
+    }
+
+    ASSERT_EQ(kvx::WriteFileAtomically(target, "new"), QString());
+    EXPECT_EQ(ReadAll(target), QByteArray("new"));
+    for (const auto& f : files)
+        EXPECT_EQ(QFile::exists(dir.file(f.name)), f.stays) << f.name.toStdString();
+    for (const int fd : locks)
+        ::close(fd);
+
+    // Released, the file of the instance that held it is a leftover like any other.
+    EXPECT_EQ(kvx::RemoveStaleTemporaries(dir.path(), QStringLiteral("report.csv")), 1);
+    EXPECT_FALSE(QFile::exists(dir.file(prefix + QStringLiteral("Locked"))));
+}
+
+TEST(AtomicFileCleaning, ADirectoryOrALinkOfThatNameIsNotTouched) {
+    const kvxtest::TempDir dir;
+    const QString prefix = kvx::TemporaryPrefix(QStringLiteral("x.txt"));
+    const QString outside = dir.write(QStringLiteral("outside/kept"), "kept");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(prefix + QStringLiteral("Folder")));
+    ASSERT_TRUE(QFile::link(outside, dir.file(prefix + QStringLiteral("Linked"))));
+    for (const char* name : {"Folder", "Linked"})
+        SetAge(dir.file(prefix + QLatin1String(name)), 3600);
+    SetAge(outside, 3600);
+    EXPECT_EQ(kvx::RemoveStaleTemporaries(dir.path(), QStringLiteral("x.txt")), 0);
+    EXPECT_EQ(ReadAll(outside), QByteArray("kept"));
+    EXPECT_EQ(Entries(dir.path()).size(), 3);
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A file the user may write, in a folder that takes no new file: the file is rewritten in place,
+// for bytes at hand and for content that a writer makes in a file of its own. A file that is
+// not there cannot be made, and says why.
+TEST(AtomicFileInPlace, AWritableFileInAFolderWithoutNewFilesIsRewritten) {
+    const kvxtest::TempDir dir;
+    const QString target = dir.write(QStringLiteral("folder/export.csv"), "old contents, longer");
+    const ino_t inode = InodeOf(target);
+    const kvxtest::FolderWithoutNewFiles locked(dir.file(QStringLiteral("folder")));
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+
+    EXPECT_EQ(kvx::WriteFileAtomically(target, "new"), QString());
+    EXPECT_EQ(ReadAll(target), QByteArray("new"));
+    const auto produce = [](const QString& file) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write("made by a writer") == 16
+                   ? QString()
+                   : out.errorString();
+    };
+    EXPECT_EQ(kvx::WriteFileThrough(target, produce), QString());
+    EXPECT_EQ(ReadAll(target), QByteArray("made by a writer"));
+    EXPECT_EQ(InodeOf(target), inode);
+    EXPECT_EQ(Entries(dir.file(QStringLiteral("folder"))), QStringList({"export.csv"}));
+
+    // A writer that fails leaves the old content.
+    EXPECT_EQ(kvx::WriteFileThrough(target, [](const QString&) { return QStringLiteral("no"); }),
+              QStringLiteral("no"));
+    EXPECT_EQ(ReadAll(target), QByteArray("made by a writer"));
+
+    const QString missing = dir.file(QStringLiteral("folder/new.csv"));
+    EXPECT_FALSE(kvx::WriteFileAtomically(missing, "new").isEmpty());
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// Through a link the linked file is written and the link stays.
+TEST(AtomicFileReplace, ALinkKeepsPointingAtTheRewrittenFile) {
+    const kvxtest::TempDir dir;
+    const QString real = dir.write(QStringLiteral("real/Settings.ini"), "old");
+    const QString link = dir.file(QStringLiteral("Settings.ini"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_EQ(kvx::WriteFileAtomically(link, "new"), QString());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(ReadAll(real), QByteArray("new"));
+    EXPECT_EQ(Entries(dir.file(QStringLiteral("real"))), QStringList({"Settings.ini"}));
+}
+
+}  // namespace
