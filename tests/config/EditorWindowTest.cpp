@@ -39,11 +39,14 @@ struct BoxAnswers {
                 b->click();
             else
                 box.reject();
-            QTimer::singleShot(0, [this] { Arm(); });
+            // The watcher is replaced once its own call has returned; a re-arm still pending
+            // when this helper goes dies with FRearm instead of reaching a freed helper.
+            QTimer::singleShot(0, &FRearm, [this] { Arm(); });
         });
     }
     QStringList texts;
     QMessageBox::StandardButton FButton;
+    QObject FRearm;
     std::unique_ptr<kvxtest::ModalWatcher<QMessageBox>> FWatcher;
 };
 
