@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "config/ConfigValues.h"
 #include "config/EditorRules.h"
+#include "config/NumberBox.h"
 #include "config/ParamTable.h"
 #include "config/UInt32SpinBox.h"
 #include "ui/Language.h"
@@ -212,6 +213,12 @@ bool TMainForm::ConfigToControls(const kvx::TConfigData& Config) {
 
 bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
     const auto rows = kvx::EditorControls();
+    // A number still being typed (Ctrl+W or Ctrl+S with the focus in its box) counts, and every
+    // box shows the value taken before anything is checked or asked.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].step != TEditorStep::Shown)
+            kvx::TakeTypedNumber(FEditor.FControls[i]);
+    }
     try {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const TEditorControl& def = rows[i];
