@@ -314,9 +314,11 @@ bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
                 case TEditorKind::GnssSearchMode: {
                     const auto& boxes = FEditor.FBoxes[i];
                     const quint16 ticks = TickedBits(boxes, def.boxes);
-                    kvx::SetNumber(
-                        field, Config,
-                        kvx::TakeGnssSearchMode(boxes[0]->isChecked(), ticks, FFWCurrenVersion));
+                    // The box's own state, whatever the pages around it are set to.
+                    const bool defaultEnabled = boxes[0]->isEnabledTo(boxes[0]->parentWidget());
+                    kvx::SetNumber(field, Config,
+                                   kvx::TakeGnssSearchMode(defaultEnabled, boxes[0]->isChecked(),
+                                                           ticks, FFWCurrenVersion));
                     break;
                 }
                 case TEditorKind::Orientation:
