@@ -148,6 +148,9 @@ void TMainForm::BuildEditorPages() {
                 for (const kvx::TLangText& item : def.items)
                     combo->addItem(Utf8(item.text));
                 combo->setMaxVisibleItems(combo->count());
+                // As wide as the longest item in the language and style shown now, not in the
+                // ones the window was first shown in.
+                combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
                 control = combo;
                 addRow(grid, row, group, def, combo);
                 break;
