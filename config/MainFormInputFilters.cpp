@@ -1,7 +1,9 @@
 // The input filters of the editor's text boxes: the key handlers refuse characters outside a
 // box's alphabet with a balloon tip, the change handlers clean the whole text after every change
 // and only then cut it to the box's length.
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,7 +73,7 @@ protected:
             case QEvent::MouseButtonRelease:
                 // Where the platform has a selection, the middle button pastes it.
                 return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
-                       DeliverWhole(event);
+                       QGuiApplication::clipboard()->supportsSelection() && DeliverWhole(event);
             default:
                 return false;
         }
@@ -100,32 +102,35 @@ private:
         if (menu == nullptr)
             return;
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        const int limit = LiftLimit();
-        connect(menu, &QObject::destroyed, this, [this, limit] { RestoreLimit(limit); });
+        LiftLimit();
+        connect(menu, &QObject::destroyed, this, [this] { RestoreLimit(); });
         menu->popup(event.globalPos());
     }
 
     bool DeliverWhole(QEvent* event) {
-        const int limit = LiftLimit();
+        LiftLimit();
         // Straight to the box: the event has passed every filter already.
         static_cast<QObject*>(FEdit)->event(event);
-        RestoreLimit(limit);
+        RestoreLimit();
         return true;
     }
 
-    // Lifts the box's length limit; the change handler meanwhile cleans the text and cuts it to
-    // the limit returned. Setting the limit resets the box's caret and selection, so both are
-    // put back each time.
-    int LiftLimit() {
-        const int limit = FEdit->maxLength();
+    // Lifts the box's length limit until the last lift is restored; the change handler
+    // meanwhile cleans the text and cuts it to the limit held. Setting the limit resets the
+    // box's caret and selection, so both are put back.
+    void LiftLimit() {
+        if (FLifts++ > 0)
+            return;
+        FLimit = FEdit->maxLength();
         KeepCaret([this] { FEdit->setMaxLength(std::numeric_limits<int>::max()); });
-        FEdit->setProperty(kHeldLimit, limit);
-        return limit;
+        FEdit->setProperty(kHeldLimit, FLimit);
     }
 
-    void RestoreLimit(int limit) {
+    void RestoreLimit() {
+        if (--FLifts > 0)
+            return;
         FEdit->setProperty(kHeldLimit, QVariant());
-        KeepCaret([this, limit] { FEdit->setMaxLength(limit); });
+        KeepCaret([this] { FEdit->setMaxLength(FLimit); });
     }
 
     template <class Change>
@@ -144,6 +149,8 @@ private:
 
     QLineEdit* FEdit;
     std::function<void(QLineEdit*, QChar&)> FHandler;
+    int FLifts = 0;
+    int FLimit = 0;
 };
 
 void CleanTextOf(kvx::TInputFilter filter, QLineEdit* Sender) {
