@@ -14,9 +14,10 @@ TGnssShown ShowGnssSearchMode(quint16 mode, quint32 firmwareVersion) {
     return {ticked, static_cast<quint16>(bits | kGnssGlonass)};
 }
 
-quint16 TakeGnssSearchMode(bool defaultTicked, quint16 ticks, quint32 firmwareVersion) {
+quint16 TakeGnssSearchMode(bool defaultEnabled, bool defaultTicked, quint16 ticks,
+                           quint32 firmwareVersion) {
     const quint16 bits = ticks & (kGnssGps | kGnssGalileo | kGnssBeidou | kGnssQzss | kGnssGlonass);
-    if (!GnssDefaultAvailable(firmwareVersion))
+    if (!defaultEnabled)
         return bits;
     if (defaultTicked)
         return 0;

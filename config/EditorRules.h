@@ -32,8 +32,11 @@ struct TGnssShown {
 };
 TGnssShown ShowGnssSearchMode(quint16 mode, quint32 firmwareVersion);
 
-// The mode taken back from the boxes: `ticks` are the ticked constellation boxes.
-quint16 TakeGnssSearchMode(bool defaultTicked, quint16 ticks, quint32 firmwareVersion);
+// The mode taken back from the boxes: `ticks` are the ticked constellation boxes. Whether the
+// Default box counts is its own enabled state, which stays as the last identified unit set it
+// when a later identification fails and forgets the firmware version.
+quint16 TakeGnssSearchMode(bool defaultEnabled, bool defaultTicked, quint16 ticks,
+                           quint32 firmwareVersion);
 
 // The impact threshold is held in thousandths of g and shown in tenths.
 double Asi15ToBox(quint16 value);

@@ -1,5 +1,7 @@
 #include "config/InputFilter.h"
 
+#include <algorithm>
+
 namespace kvx {
 
 namespace {
@@ -76,7 +78,7 @@ std::optional<QChar> FilterKey(TInputFilter filter, QChar key, const QString& te
     return QChar(c);
 }
 
-TCleanedText CleanText(TInputFilter filter, const QString& text, int caret) {
+TCleanedText CleanText(TInputFilter filter, const QString& text, int caret, int maxLength) {
     const QString trimmed = TrimControls(text);
     QString kept;
     kept.reserve(trimmed.size());
@@ -104,9 +106,11 @@ TCleanedText CleanText(TInputFilter filter, const QString& text, int caret) {
         if (keep)
             kept.append(QChar(c));
     }
+    kept.truncate(std::max(maxLength, 0));
     if (kept == text)
         return {text, caret, false};
-    const int newCaret = noted >= 0 ? noted : static_cast<int>(kept.size());
+    const int newCaret =
+        noted >= 0 ? std::min(noted, static_cast<int>(kept.size())) : static_cast<int>(kept.size());
     return {kept, newCaret, true};
 }
 

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace kvx {
@@ -41,7 +42,9 @@ struct TCleanedText {
 // characters before the character at the old caret's position (counted from 1 in the trimmed
 // text), so a caret right after a kept character lands one place before it; without such a
 // position (and, for a telephone number, when that character is a space) the caret goes to the
-// end. `changed` is false when the cleaned text equals `text` as it was.
-TCleanedText CleanText(TInputFilter filter, const QString& text, int caret);
+// end. Only then is the text cut to `maxLength` characters (its first ones), so that dropped
+// characters take no room. `changed` is false when the result equals `text` as it was.
+TCleanedText CleanText(TInputFilter filter, const QString& text, int caret,
+                       int maxLength = std::numeric_limits<int>::max());
 
 }  // namespace kvx

@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "config/ConfigValues.h"
 #include "config/EditorRules.h"
+#include "config/NumberBox.h"
 #include "config/ParamTable.h"
 #include "config/UInt32SpinBox.h"
 #include "ui/Language.h"
@@ -212,6 +213,12 @@ bool TMainForm::ConfigToControls(const kvx::TConfigData& Config) {
 
 bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
     const auto rows = kvx::EditorControls();
+    // A number still being typed (Ctrl+W or Ctrl+S with the focus in its box) counts, and every
+    // box shows the value taken before anything is checked or asked.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].step != TEditorStep::Shown)
+            kvx::TakeTypedNumber(FEditor.FControls[i]);
+    }
     try {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const TEditorControl& def = rows[i];
@@ -307,9 +314,11 @@ bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
                 case TEditorKind::GnssSearchMode: {
                     const auto& boxes = FEditor.FBoxes[i];
                     const quint16 ticks = TickedBits(boxes, def.boxes);
-                    kvx::SetNumber(
-                        field, Config,
-                        kvx::TakeGnssSearchMode(boxes[0]->isChecked(), ticks, FFWCurrenVersion));
+                    // The box's own state, whatever the pages around it are set to.
+                    const bool defaultEnabled = boxes[0]->isEnabledTo(boxes[0]->parentWidget());
+                    kvx::SetNumber(field, Config,
+                                   kvx::TakeGnssSearchMode(defaultEnabled, boxes[0]->isChecked(),
+                                                           ticks, FFWCurrenVersion));
                     break;
                 }
                 case TEditorKind::Orientation:

@@ -2,16 +2,15 @@
 // per kind of control from its control table. Every text goes into the window's text table.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QVBoxLayout>
 #include <map>
 
 #include "app/MainForm.h"
+#include "config/NumberBox.h"
 #include "config/UInt32SpinBox.h"
 #include "ui/Language.h"
 
@@ -104,7 +103,7 @@ void TMainForm::BuildEditorPages() {
             }
             case TEditorKind::Number:
             case TEditorKind::ShownNumber: {
-                auto* spin = new QSpinBox(group);
+                auto* spin = new kvx::TNumberBox(group);
                 spin->setRange(static_cast<int>(def.min), static_cast<int>(def.max));
                 spin->setMinimumWidth(kNumberBoxWidth);
                 control = spin;
@@ -112,7 +111,7 @@ void TMainForm::BuildEditorPages() {
                 break;
             }
             case TEditorKind::Decimal: {
-                auto* spin = new QDoubleSpinBox(group);
+                auto* spin = new kvx::TDecimalBox(group);
                 spin->setDecimals(1);
                 spin->setMinimumWidth(kNumberBoxWidth);
                 spin->setSingleStep(0.1);
@@ -149,6 +148,9 @@ void TMainForm::BuildEditorPages() {
                 for (const kvx::TLangText& item : def.items)
                     combo->addItem(Utf8(item.text));
                 combo->setMaxVisibleItems(combo->count());
+                // As wide as the longest item in the language and style shown now, not in the
+                // ones the window was first shown in.
+                combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
                 control = combo;
                 addRow(grid, row, group, def, combo);
                 break;

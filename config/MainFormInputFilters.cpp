@@ -1,8 +1,15 @@
 // The input filters of the editor's text boxes: the key handlers refuse characters outside a
-// box's alphabet with a balloon tip, the change handlers clean the whole text after every change.
+// box's alphabet with a balloon tip, the change handlers clean the whole text after every change
+// and only then cut it to the box's length.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QToolTip>
+#include <limits>
 
 #include "app/MainForm.h"
 #include "config/InputFilter.h"
@@ -10,9 +17,14 @@
 
 namespace {
 
+// While a paste is let in whole, the box's own length limit, which the change handler then cuts
+// to; the box itself takes any length meanwhile.
+constexpr char kHeldLimit[] = "kvxHeldMaxLength";
+
 // The character a key press types, as the key handlers see it: Ctrl with a letter gives its
 // control code (Ctrl+A is 1, Ctrl+V is 22), Backspace 8, Enter 13, Escape 27. Keys that type
-// nothing (arrows, Delete, Home) give the null character and reach the box unfiltered.
+// nothing (arrows, Delete, Home) and Tab and Shift+Tab, which move the focus, give the null
+// character and reach the box unfiltered.
 QChar TypedCharacter(const QKeyEvent& event) {
     const int key = event.key();
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
@@ -26,6 +38,9 @@ QChar TypedCharacter(const QKeyEvent& event) {
             return QChar(u'\r');
         case Qt::Key_Escape:
             return QChar(u'\x1b');
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return QChar();
         default:
             break;
     }
@@ -35,7 +50,9 @@ QChar TypedCharacter(const QKeyEvent& event) {
     return text.front();
 }
 
-// Hands a box's key presses to its key handler before the box sees them.
+// Hands a box's key presses to its key handler before the box sees them, and lets pasted and
+// dropped text in whole: the box's length limit would otherwise cut it before the change
+// handler cleans it, and characters the handler drops would take the places of ones it keeps.
 class KeyPressHook : public QObject {
 public:
     KeyPressHook(QLineEdit* edit, std::function<void(QLineEdit*, QChar&)> handler)
@@ -43,30 +60,104 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != FEdit || event->type() != QEvent::KeyPress)
+        if (watched != FEdit)
             return false;
-        const QChar typed = TypedCharacter(*static_cast<QKeyEvent*>(event));
-        if (typed.isNull())
-            return false;
-        QChar key = typed;
-        FHandler(FEdit, key);
-        if (key.isNull())
-            return true;
-        if (key != typed) {
-            FEdit->insert(QString(key));
-            return true;
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                return KeyPress(static_cast<QKeyEvent*>(event));
+            case QEvent::ContextMenu:
+                ContextMenu(*static_cast<QContextMenuEvent*>(event));
+                return true;
+            case QEvent::Drop:
+                return DeliverWhole(event);
+            case QEvent::MouseButtonRelease:
+                // Where the platform has a selection, the middle button pastes it.
+                return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                       QGuiApplication::clipboard()->supportsSelection() && DeliverWhole(event);
+            default:
+                return false;
         }
-        return false;
     }
 
 private:
+    bool KeyPress(QKeyEvent* event) {
+        const QChar typed = TypedCharacter(*event);
+        if (!typed.isNull()) {
+            QChar key = typed;
+            FHandler(FEdit, key);
+            if (key.isNull())
+                return true;
+            if (key != typed) {
+                FEdit->insert(QString(key));
+                return true;
+            }
+        }
+        return event->matches(QKeySequence::Paste) && DeliverWhole(event);
+    }
+
+    // The box's own menu: what its Paste brings comes in whole, so the limit stays lifted
+    // until the menu is gone (the box cannot be typed into while its menu is open).
+    void ContextMenu(const QContextMenuEvent& event) {
+        QMenu* menu = FEdit->createStandardContextMenu();
+        if (menu == nullptr)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        LiftLimit();
+        connect(menu, &QObject::destroyed, this, [this] { RestoreLimit(); });
+        menu->popup(event.globalPos());
+    }
+
+    bool DeliverWhole(QEvent* event) {
+        LiftLimit();
+        // Straight to the box: the event has passed every filter already.
+        static_cast<QObject*>(FEdit)->event(event);
+        RestoreLimit();
+        return true;
+    }
+
+    // Lifts the box's length limit until the last lift is restored; the change handler
+    // meanwhile cleans the text and cuts it to the limit held. Setting the limit resets the
+    // box's caret and selection, so both are put back.
+    void LiftLimit() {
+        if (FLifts++ > 0)
+            return;
+        FLimit = FEdit->maxLength();
+        KeepCaret([this] { FEdit->setMaxLength(std::numeric_limits<int>::max()); });
+        FEdit->setProperty(kHeldLimit, FLimit);
+    }
+
+    void RestoreLimit() {
+        if (--FLifts > 0)
+            return;
+        FEdit->setProperty(kHeldLimit, QVariant());
+        KeepCaret([this] { FEdit->setMaxLength(FLimit); });
+    }
+
+    template <class Change>
+    void KeepCaret(Change change) {
+        const int caret = FEdit->cursorPosition();
+        const int start = FEdit->selectionStart();
+        const int length = FEdit->selectionLength();
+        change();
+        if (length <= 0)
+            FEdit->setCursorPosition(caret);
+        else if (caret == start)
+            FEdit->setSelection(start + length, -length);
+        else
+            FEdit->setSelection(start, length);
+    }
+
     QLineEdit* FEdit;
     std::function<void(QLineEdit*, QChar&)> FHandler;
+    int FLifts = 0;
+    int FLimit = 0;
 };
 
 void CleanTextOf(kvx::TInputFilter filter, QLineEdit* Sender) {
+    const QVariant held = Sender->property(kHeldLimit);
     const kvx::TCleanedText cleaned =
-        kvx::CleanText(filter, Sender->text(), Sender->cursorPosition());
+        kvx::CleanText(filter, Sender->text(), Sender->cursorPosition(),
+                       held.isValid() ? held.toInt() : Sender->maxLength());
     if (!cleaned.changed)
         return;
     Sender->setText(cleaned.text);

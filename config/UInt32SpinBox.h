@@ -19,6 +19,10 @@ public:
     quint32 minimum() const { return FMinimum; }
     quint32 maximum() const { return FMaximum; }
 
+    // Takes the typed text as the value: a number above the range becomes the maximum, below
+    // it the minimum; a text that is no number leaves the value. The box then shows the value.
+    void TakeTypedText();
+
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
@@ -31,8 +35,6 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
-    void TakeTypedText();
-
     quint32 FValue = 0;
     quint32 FMinimum = 0;
     quint32 FMaximum = 4294967295U;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "support/AppFolders.h"
 #include "support/ModalWatcher.h"
 #include "support/Screenshot.h"
+#include "support/StyleRestore.h"
 #include "support/WidgetTexts.h"
 #include "ui/AboutBox.h"
 #include "ui/Language.h"
@@ -266,6 +268,62 @@ TEST_F(LanguageWindowTest, TheSettingsDialogSwitchesTheWindowAndBackKeepingTheLi
     msd->setCurrentIndex(2);
     form->ApplyLanguage();
     EXPECT_TRUE(other->isEnabled());
+}
+
+// The vehicle-type list is as wide as its longest item needs in the style and language it is
+// shown in, whatever it was shown in before, and stays inside its group.
+TEST_F(LanguageWindowTest, TheVehicleTypeListFitsItsLongestItemAfterEverySwitch) {
+    const kvxtest::StyleRestore styles;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->PageControl1->setCurrentWidget(form->tsModem);
+    QComboBox* type = form->FEditor.cbVehicleType;
+    type->setCurrentIndex(1);
+    const struct {
+        bool dark;
+        const char* language;
+    } steps[] = {{true, "English"},
+                 {false, "Russian"},
+                 {true, "Russian"},
+                 {false, "English"},
+                 {false, "Russian"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.language << (step.dark ? " dark" : " light"));
+        kvxtest::ModalWatcher<TfrmSettingsDlg> watcher([&step](TfrmSettingsDlg& dialog) {
+            const int index =
+                dialog.cbLanguage->findText(QLatin1String(step.language) == QLatin1String("English")
+                                                ? QStringLiteral("English")
+                                                : QStringLiteral("Русский"));
+            dialog.cbLanguage->setCurrentIndex(index);
+            emit dialog.cbLanguage->activated(index);
+            if (dialog.chkDarkTheme->isChecked() != step.dark)
+                dialog.chkDarkTheme->click();
+            dialog.btnOK->click();
+        });
+        form->ActionSettings->trigger();
+        ASSERT_TRUE(watcher.seen());
+        QTest::qWait(20);
+
+        int widest = 0;
+        QString longest;
+        for (int i = 0; i < type->count(); ++i) {
+            const int width = type->fontMetrics().horizontalAdvance(type->itemText(i));
+            if (width > widest) {
+                widest = width;
+                longest = type->itemText(i);
+            }
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(type);
+        option.editable = type->isEditable();
+        option.frame = type->hasFrame();
+        const QRect field = type->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, type);
+        EXPECT_GE(field.width(), widest) << longest.toStdString();
+        const QWidget* group = type->parentWidget();
+        EXPECT_TRUE(group->contentsRect().contains(type->geometry()))
+            << group->objectName().toStdString();
+    }
 }
 
 TEST_F(LanguageWindowTest, AFileWithHalfTheKeysLeavesTheRestBuiltIn) {

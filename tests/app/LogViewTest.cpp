@@ -192,7 +192,8 @@ TEST_F(LogViewTest, SavingTheLog) {
 
     // A folder that cannot be written: an error box, and the view keeps its lines.
     QString boxText;
-    QTimer::singleShot(50, [&] {
+    const QObject scope;  // a box that never comes leaves no call behind on freed locals
+    QTimer::singleShot(50, &scope, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxText = box->text();
             box->reject();

@@ -207,7 +207,8 @@ TEST_F(MainFormTest, TheWindowHasItsIconAndNoEmptyContextMenu) {
     for (QWidget* bar : {static_cast<QWidget*>(w.ToolBar1), static_cast<QWidget*>(w.MainMenu1)}) {
         SCOPED_TRACE(bar->objectName().toStdString());
         bool opened = false;
-        QTimer::singleShot(200, [&opened] {
+        const QObject scope;  // the check never outlives `opened`
+        QTimer::singleShot(200, &scope, [&opened] {
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 opened = true;
                 popup->close();

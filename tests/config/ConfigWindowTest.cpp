@@ -2,7 +2,9 @@
 // and the defaults file.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +24,7 @@
 #include "config/ParamTable.h"
 #include "support/AppFolders.h"
 #include "support/ModalWatcher.h"
+#include "support/PageInView.h"
 #include "support/Screenshot.h"
 #include "support/UnitRig.h"
 #include "support/Worker.h"
@@ -275,6 +278,82 @@ TEST_F(ConfigWindowTest, NothingHappensWhenTheUnitCannotBeAsked) {
     QTest::qWait(200);
     EXPECT_TRUE(emu->ReceivedCommands().empty());
     EXPECT_FALSE(form->FUILocked);
+}
+
+// A number typed into a box and not yet committed (the box keeps the focus) is what Ctrl+W and
+// Ctrl+S take: a number outside the box's range as its nearer bound, a text that is no number
+// as the value the box held. The box then shows what the unit and the file got.
+TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberTypedIntoABox) {
+    const QString path = folders.programDir.file(QStringLiteral("typed.kvxx"));
+    form->SaveDialog1.Responder = [&path](kvx::TFileDialog& d) {
+        d.FileName = path;
+        return true;
+    };
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    using Field = qint64 (*)(const kvx::TConfigData&);
+    const Field angle = [](const kvx::TConfigData& c) -> qint64 { return c.unit_rollover_angle; };
+    const Field delay = [](const kvx::TConfigData& c) -> qint64 { return c.unit_rollover_delay; };
+    const Field unitId = [](const kvx::TConfigData& c) -> qint64 { return c.unit_id; };
+    const Field asi15 = [](const kvx::TConfigData& c) -> qint64 { return c.asi15_treshold; };
+    const struct {
+        const char* box;
+        QWidget* page;
+        const char* keys;  // typed after Ctrl+A and Delete
+        const char* shown;
+        Field field;
+        qint64 value;
+        const char* unitParam;  // the parameter the Write sends; empty: not one of them
+    } cases[] = {
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "15", "20", angle, 20,
+         "UNIT_ROLLOVER_ANGLE"},
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "90", "90", angle, 90,
+         "UNIT_ROLLOVER_ANGLE"},
+        // The box refuses the digit that would take it above 180.
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "999", "99", angle, 99,
+         "UNIT_ROLLOVER_ANGLE"},
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "", "99", angle, 99,
+         "UNIT_ROLLOVER_ANGLE"},
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "7", "500", delay, 500,
+         "UNIT_ROLLOVER_DELAY"},
+        {"edtEGTSUnitID", form->tsERASMS, "", "0", unitId, 0, ""},
+        {"edtEGTSUnitID", form->tsERASMS, "4000000000", "4000000000", unitId, 4000000000LL, ""},
+        {"edtEGTSUnitID", form->tsERASMS, "4294967296", "429496729", unitId, 429496729, ""},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "", "1.4", asi15, 1400, ""},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "32.3", "32.3", asi15, 32300, ""},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "70", "7.0", asi15, 7000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << " '" << c.keys << "'");
+        const kvxtest::PageInView inView(c.page);
+        auto* box = form->findChild<QAbstractSpinBox*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        auto* field = box->findChild<QLineEdit*>();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.keys));
+
+        emu->ClearReceived();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(WaitSettled(*form, 30s));
+        ASSERT_FALSE(emu->ReceivedCommands().empty());
+        EXPECT_EQ(emu->ReceivedCommands().back(), "psave v");
+        EXPECT_EQ(box->text(), QLatin1String(c.shown));
+        EXPECT_EQ(c.field(form->FConfig.FConfigData), c.value);
+        if (c.unitParam[0] != '\0') {
+            emu->WithUnit([&](kvxemu::UnitModel& u) {
+                EXPECT_EQ(u.config.saved.at(c.unitParam).value, std::to_string(c.value));
+            });
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        kvx::TConfigData saved;
+        ASSERT_TRUE(kvx::LoadConfigFromFile(path, saved));
+        EXPECT_EQ(c.field(saved), c.value);
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST(ConfigWindowBootLoader, ReadAndWriteNeedTheApplicationFirmware) {

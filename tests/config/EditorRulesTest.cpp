@@ -46,8 +46,18 @@ TEST(GnssSearchModeRule, ShownAndTakenBackByFirmware) {
         const TGnssShown shown = ShowGnssSearchMode(c.stored, c.firmware);
         EXPECT_EQ(shown.defaultTicked, c.defaultTicked);
         EXPECT_EQ(shown.ticks, c.ticks);
-        EXPECT_EQ(TakeGnssSearchMode(shown.defaultTicked, shown.ticks, c.firmware), c.takenBack);
+        EXPECT_EQ(TakeGnssSearchMode(GnssDefaultAvailable(c.firmware), shown.defaultTicked,
+                                     shown.ticks, c.firmware),
+                  c.takenBack);
     }
+    // The Default box's enabled state decides, not the version: a failed identification forgets
+    // the version and leaves the box disabled.
+    EXPECT_EQ(TakeGnssSearchMode(false, true, kGnssResetTicks, 0), kGnssResetTicks);
+    EXPECT_EQ(TakeGnssSearchMode(false, false, kGnssGlonass | kGnssQzss, kNewer),
+              kGnssGlonass | kGnssQzss);
+    EXPECT_EQ(TakeGnssSearchMode(true, true, kGnssResetTicks, kOld), 0);
+    // Enabled and unticked: the reset ticks still give 0 while old firmware is identified.
+    EXPECT_EQ(TakeGnssSearchMode(true, false, kGnssResetTicks, kOld), 0);
     EXPECT_TRUE(GnssDefaultAvailable(0));
     EXPECT_FALSE(GnssDefaultAvailable(kOld));
     EXPECT_TRUE(GnssDefaultAvailable(kFirst));

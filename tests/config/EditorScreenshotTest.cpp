@@ -5,12 +5,12 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
+#include "support/PageInView.h"
 #include "support/Screenshot.h"
 #include "support/StyleRestore.h"
 #include "support/WindowTest.h"
@@ -97,22 +97,12 @@ TEST_F(EditorScreenshotTest, HiddenPagesOffTheirTabs) {
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.name);
-        // The page is brought up in its tab widget's stack, leaving its tab hidden and the tab
-        // bar as it is; afterwards the stacks show what they showed before.
-        std::vector<std::pair<QStackedWidget*, int>> shown;
-        for (QWidget* w = p.page; w->parentWidget() != nullptr; w = w->parentWidget()) {
-            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget())) {
-                shown.emplace_back(stack, stack->currentIndex());
-                stack->setCurrentWidget(w);
-            }
-        }
+        const kvxtest::PageInView inView(p.page);
         QTest::qWait(20);
         ExpectNothingClipped(p.page);
         EXPECT_FALSE(
             kvxtest::SaveScreenshot(*p.page, QStringLiteral("hidden-") + QLatin1String(p.name))
                 .isEmpty());
-        for (const auto& [stack, index] : shown)
-            stack->setCurrentIndex(index);
     }
 }
 

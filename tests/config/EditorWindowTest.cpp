@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -21,6 +22,7 @@
 #include "config/ParamTable.h"
 #include "config/UInt32SpinBox.h"
 #include "support/ModalWatcher.h"
+#include "support/PageInView.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -39,11 +41,14 @@ struct BoxAnswers {
                 b->click();
             else
                 box.reject();
-            QTimer::singleShot(0, [this] { Arm(); });
+            // The watcher is replaced once its own call has returned; a re-arm still pending
+            // when this helper goes dies with FRearm instead of reaching a freed helper.
+            QTimer::singleShot(0, &FRearm, [this] { Arm(); });
         });
     }
     QStringList texts;
     QMessageBox::StandardButton FButton;
+    QObject FRearm;
     std::unique_ptr<kvxtest::ModalWatcher<QMessageBox>> FWatcher;
 };
 
@@ -382,6 +387,14 @@ TEST_F(EditorWindowTest, FiltersOnKeysAndPastes) {
         {"edtVehicleVIN", u"", 0, "", u"oil 7", u"L7", 1, false},
         {"edtEGTSServerAddress", u"", 0, "a", nullptr, u"", 0, true},
         {"edtEGTSServerAddress", u"", 0, "", u" my\"host':7001 ", u"myhost:7001", 11, false},
+        // What the box drops takes no room: the text is cleaned before it is cut to the box's
+        // length.
+        {"edtVehicleVIN", u"", 0, "", u" xta21700080123456", u"XTA21700080123456", 17, false},
+        {"edtVehicleVIN", u"", 0, "", u"xta21700080123456789", u"XTA21700080123456", 17, false},
+        {"edtVehicleVIN", u"XTA", 3, "", u" 21700080 12345 67 ", u"XTA21700080123456", 17, false},
+        {"edtEcallNumber", u"", 0, "", u"+7 (912) 345-67-89", u"+79123456789", 11, false},
+        {"edtEGTSServerAddress", u"", 0, "", u"  \"192.168.100.200:50001\"  ",
+         u"192.168.100.200:50001", 21, false},
         // A megabyte, control characters and text above Latin-1 leave what the box may hold.
         {"edtEGTSServerAddress", u"", 0, "", nullptr, u"11111111111111111111111", 23, false},
         {"edtVehicleVIN", u"", 0, "",
@@ -426,6 +439,73 @@ TEST_F(EditorWindowTest, FiltersOnKeysAndPastes) {
     form->FEditor.cbVehicleType->setCurrentIndex(1);
     EXPECT_TRUE(form->ControlsToConfig(back));
     EXPECT_EQ(kvx::CharArrayToStr(back.server_address), QString(23, u'1'));
+}
+
+// Tab and Shift+Tab take the focus out of the filtered boxes as out of any other box, without
+// the balloon that a refused character brings.
+TEST_F(EditorWindowTest, TabAndShiftTabLeaveTheFilteredBoxes) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const struct {
+        const char* box;
+        QWidget* page;
+    } boxes[] = {
+        {"edtVehicleVIN", form->tsModem},
+        {"edtMSDSMSPhoneNumber", form->tsERASMS},
+        {"edtEcallNumber", form->tsERASMS},
+        {"edtEGTSServerAddress", form->tsERASMS},
+        {"edtECallTestNumber", form->tsERATestAndService},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box);
+        const kvxtest::PageInView inView(b.page);
+        auto* edit = Find<QLineEdit>(b.box);
+        const QString text = edit->text();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), edit);
+        EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(QApplication::focusWidget(), edit);
+        EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_FALSE(QToolTip::isVisible());
+        EXPECT_EQ(edit->text(), text);
+    }
+}
+
+// A paste chosen from the box's context menu is cleaned before it is cut, as Ctrl+V's is.
+TEST_F(EditorWindowTest, PasteFromTheContextMenuIsCleanedBeforeItIsCut) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* vin = form->FEditor.edtVehicleVIN;
+    vin->clear();
+    QTest::mouseClick(vin, Qt::LeftButton, {}, vin->rect().center());
+    QApplication::clipboard()->setText(QStringLiteral(" xta21700080123456"));
+    const QPoint at = vin->rect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, vin->mapToGlobal(at));
+    QApplication::sendEvent(vin, &menuEvent);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr;
+    }));
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("&Paste")))
+            paste = action;
+    }
+    ASSERT_NE(paste, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    EXPECT_EQ(vin->text(), QStringLiteral("XTA21700080123456"));
+    // Once the menu is gone the box holds no more than before.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vin->maxLength() == 17; }));
 }
 
 TEST_F(EditorWindowTest, ProgramTextPassesTheFilters) {

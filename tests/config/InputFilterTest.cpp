@@ -91,4 +91,34 @@ TEST(InputFilterChange, TextAndCaretAfterTypingOrPasting) {
     }
 }
 
+// A box's length limit counts the characters kept: the text is cleaned first, then cut.
+TEST(InputFilterChange, CutToTheLimitOnlyAfterCleaning) {
+    const struct {
+        TInputFilter filter;
+        const char16_t* text;
+        int caret;
+        int limit;
+        const char16_t* cleaned;
+        int newCaret;
+    } cases[] = {
+        {TInputFilter::Vin, u" xta21700080123456", 18, 17, u"XTA21700080123456", 17},
+        {TInputFilter::Vin, u"XTA21700080123456789", 20, 17, u"XTA21700080123456", 17},
+        {TInputFilter::Phone, u"+7 (912) 345-67-89", 18, 17, u"+79123456789", 11},
+        {TInputFilter::ServerAddress, u"  \"192.168.100.200:50001\"  ", 27, 23,
+         u"192.168.100.200:50001", 21},
+        // A caret noted past the cut stands at the end.
+        {TInputFilter::Phone, u"12345a6", 7, 4, u"1234", 4},
+        {TInputFilter::Vin, u"ABC", 3, 0, u"", 0},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const kvx::TCleanedText out = kvx::CleanText(c.filter, text, c.caret, c.limit);
+        EXPECT_EQ(out.text.toStdString(), QString::fromUtf16(c.cleaned).toStdString());
+        EXPECT_EQ(out.caret, c.newCaret);
+        EXPECT_TRUE(out.changed);
+        EXPECT_FALSE(kvx::CleanText(c.filter, out.text, out.caret, c.limit).changed);
+    }
+}
+
 }  // namespace

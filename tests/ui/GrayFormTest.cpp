@@ -240,7 +240,8 @@ TEST_F(GrayFormTest, RealTimersFadeInAndTheGuardFadesOut) {
 TEST_F(GrayFormTest, AboutBoxDimsItsOwnerWhileOpen) {
     ShowOwner();
     bool sawOverlay = false;
-    QTimer::singleShot(0, [&] {
+    const QObject scope;  // an about box that never comes leaves no call behind on freed locals
+    QTimer::singleShot(0, &scope, [&] {
         auto* box = owner.findChild<TAboutBox1*>();
         sawOverlay = owner.findChild<TGrayForm*>() != nullptr;
         if (box)
