@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -496,9 +497,11 @@ TEST_F(EditorWindowTest, PasteFromTheContextMenuIsCleanedBeforeItIsCut) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr;
     }));
+    // The menu speaks the interface language, through Qt's own catalogue.
+    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
     QAction* paste = nullptr;
     for (QAction* action : menu->actions()) {
-        if (action->text().startsWith(QStringLiteral("&Paste")))
+        if (action->text().startsWith(pasteText))
             paste = action;
     }
     ASSERT_NE(paste, nullptr);
