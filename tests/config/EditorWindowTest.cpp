@@ -39,12 +39,14 @@ struct BoxAnswers {
                 b->click();
             else
                 box.reject();
-            QTimer::singleShot(0, [this] { Arm(); });
+            // Not after this test's answers are gone: the next test's boxes are its own.
+            QTimer::singleShot(0, &FAlive, [this] { Arm(); });
         });
     }
     QStringList texts;
     QMessageBox::StandardButton FButton;
     std::unique_ptr<kvxtest::ModalWatcher<QMessageBox>> FWatcher;
+    QObject FAlive;
 };
 
 QString Pick(std::mt19937& rng, const QString& alphabet, int length) {
