@@ -23,6 +23,7 @@
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/ModalWatcher.h"
+#include "support/OpenFirmware.h"
 #include "support/Screenshot.h"
 #include "support/TempDir.h"
 #include "support/UnitRig.h"
@@ -128,12 +129,7 @@ protected:
         form->show();
         form->ActionConnectExecute();
         ASSERT_TRUE(kvxtest::WaitIdentified(*form));
-        const QString path = dir.write("new.fwu", kvxtest::MakeFirmwareFile({}));
-        form->OpenDialog1.Responder = [path](kvx::TFileDialog& d) {
-            d.FileName = path;
-            return true;
-        };
-        form->ActionOpenFirmwareExecute();
+        kvxtest::OpenFirmware(*form, dir.write("new.fwu", kvxtest::MakeFirmwareFile({})));
         ASSERT_TRUE(form->ActionUpdateFirmware->isEnabled());
     }
 

@@ -26,6 +26,7 @@
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/ModalWatcher.h"
+#include "support/OpenFirmware.h"
 #include "support/TempDir.h"
 #include "support/UnitRig.h"
 #include "support/Worker.h"
@@ -76,12 +77,7 @@ protected:
     }
 
     void OpenFirmware() {
-        const QString path = dir.write("new.fwu", kvxtest::MakeFirmwareFile({}));
-        form->OpenDialog1.Responder = [path](kvx::TFileDialog& d) {
-            d.FileName = path;
-            return true;
-        };
-        form->ActionOpenFirmwareExecute();
+        kvxtest::OpenFirmware(*form, dir.write("new.fwu", kvxtest::MakeFirmwareFile({})));
         ASSERT_TRUE(form->ActionUpdateFirmware->isEnabled());
     }
 
