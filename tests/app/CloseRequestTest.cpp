@@ -52,7 +52,7 @@ const CloseRequest kCloseRequests[] = {
      }},
 };
 
-QString CloseAfterText(const QString& operation) {
+QString OperationStillRunningText(const QString& operation) {
     return QStringLiteral(
                "Выполняется операция «%1».\r\nОкно можно будет закрыть после её "
                "завершения.")
@@ -164,7 +164,7 @@ TEST_F(CloseDuringALongOperation, IsRefusedWithAMessageAndTheOutcomeStaysInView)
         });
         r.request(*form);
         ASSERT_TRUE(box.seen());
-        EXPECT_EQ(text, CloseAfterText(QStringLiteral("Обновить прошивку")));
+        EXPECT_EQ(text, OperationStillRunningText(QStringLiteral("Обновить прошивку")));
         EXPECT_EQ(caption, QStringLiteral("Предупреждение"));
         EXPECT_TRUE(form->isVisible());
     }
@@ -206,7 +206,7 @@ TEST_F(CloseDuringALongOperation, TheMessageNamesTheOperationThatRuns) {
         action->trigger();
         ASSERT_TRUE(form->FUILocked);
         form->close();
-        EXPECT_TRUE(boxes.contains(CloseAfterText(action->iconText())))
+        EXPECT_TRUE(boxes.contains(OperationStillRunningText(action->iconText())))
             << boxes.join(u'|').toStdString();
         ASSERT_TRUE(kvxtest::WaitSettled(*form, 30s));
         QCoreApplication::sendPostedEvents();
