@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -118,11 +119,22 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (const QAction* running = FLongOperation) {
+        // Closing when it ends would take its outcome out of sight: the fitter is told to wait
+        // instead, and nothing is remembered.
+        FCloseRequested = false;
+        MsgNotification(kvx::GetLangText(QStringLiteral("OperationStillRunning"),
+                                         QStringLiteral("Выполняется операция «%1».\r\n"
+                                                        "Окно можно будет закрыть после её "
+                                                        "завершения."))
+                            .arg(running->iconText()));
+        return;
+    }
     if (!FormCloseQuery()) {
-        // Refused without a word while an operation runs, but not forgotten: the window closes
-        // when the interface is unlocked.
+        // Refused without a word while the interface is locked for a moment (connecting,
+        // identification), but not forgotten: the window closes when it is unlocked.
         FCloseRequested = FUILocked;
-        event->ignore();
         return;
     }
     FCloseRequested = false;
@@ -131,9 +143,5 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::ActionExitExecute() {
-    if (FUILocked) {
-        FCloseRequested = true;
-        return;
-    }
     close();
 }

@@ -266,6 +266,10 @@ public:
         bool keepLocked = false;     // a long operation: unlock requests wait for its end
         bool echoTerminal = false;   // its traffic shows in the terminal view
         std::function<void()> run;   // the command sequence, on the worker, under FCommLock
+        // A long operation (Read, Write, update, erase, restart, status and trouble codes): the
+        // action that starts it, whose caption names it while a close request has to wait for
+        // it. The short ones leave it empty.
+        const QAction* action = nullptr;
     };
     // Starts an operation on a one-shot worker when a unit is connected and the interface is
     // unlocked (and the firmware runs, where needed); false when a precondition fails.
@@ -374,8 +378,12 @@ public:
     // ---- State -----------------------------------------------------------------------------
     bool FormLoaded = false;
     bool FAllowClossing = false;
-    // A close request came while the interface was locked; it is carried out on the unlock.
+    // A close request came while the interface was locked for a short while (connecting,
+    // identification); it is carried out on the unlock.
     bool FCloseRequested = false;
+    // The long operation that runs now (TDeviceOperation::action), from its start on the UI
+    // thread until its worker ends.
+    std::atomic<const QAction*> FLongOperation{nullptr};
     std::atomic<bool> FUILocked{false};
     std::atomic<bool> FUIKeepLocked{false};
     std::atomic<bool> FConnected{false};

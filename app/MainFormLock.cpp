@@ -24,7 +24,10 @@ void SetEnabled(Control* control, bool enabled) {
 
 void TMainForm::LockUI(bool lock) {
     if (lock) {
-        SetWindowTimer(kTimerUnlock, kSafetyUnlockMs);
+        // A long operation unlocks at its own end. A lock taken while it runs (its unit is lost
+        // and found again as it restarts) must not start a safety unlock under it.
+        if (!FUIKeepLocked)
+            SetWindowTimer(kTimerUnlock, kSafetyUnlockMs);
         FUILocked = true;
         // Handlers reached from now on see the lock and do nothing. The screen shows the
         // change as soon as this thread returns to its event loop, which it does right after

@@ -52,7 +52,9 @@ void TMainForm::WMTimer(int id) {
     switch (id) {
         case kTimerUnlock:
             KillWindowTimer(kTimerUnlock);
-            LockUI(false);
+            // Armed just before a long operation took over: the operation's end unlocks.
+            if (!FUIKeepLocked)
+                LockUI(false);
             break;
         case kTimerReconnect:
             ReconnectTry();

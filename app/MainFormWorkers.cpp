@@ -58,8 +58,16 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
     if (op.needsFirmware && FDevState != kvx::TSTATE_FIRM)
         return false;
     LockUI(true);
+    const QAction* const longOperation = op.action;
+    if (longOperation != nullptr)
+        FLongOperation = longOperation;
+    // Only the operation that set the name takes it away.
+    const auto endLongOperation = [this, longOperation] {
+        if (const QAction* running = longOperation; running != nullptr)
+            FLongOperation.compare_exchange_strong(running, nullptr);
+    };
     try {
-        StartWorker([this, op = std::move(op)] {
+        StartWorker([this, endLongOperation, op = std::move(op)] {
             StopUnLockUITimer();
             if (op.keepLocked)
                 FUIKeepLocked = true;
@@ -78,10 +86,12 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
                 // The operation says what went wrong itself; the interface unlocks regardless.
                 qCWarning(lcWorkers) << "a device operation ended with an exception";
             }
+            endLongOperation();
             FUIKeepLocked = false;
             UnLockUI();
         });
     } catch (...) {
+        endLongOperation();
         // No thread to run it: the safety unlock of the interface takes over.
         qCWarning(lcWorkers) << "a device operation could not be started";
         return false;

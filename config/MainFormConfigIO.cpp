@@ -82,14 +82,18 @@ template <class Run, class Done>
 void StartConfigSequence(TMainForm& form, kvx::TConfigIO io, int progressMax, Run run, Done done) {
     form.FConfig.FConfigDataTmp = form.FConfig.FConfigData;
     form.StartDeviceOperation(
-        {.needsFirmware = true, .keepLocked = true, .run = [&form, io, progressMax, run, done] {
-             form.SetupProgressBar(progressMax);
-             const TRunResult result = run();
-             if (result.ok)
-                 done();
-             else
-                 ReportFailure(form, io, result);
-         }});
+        {.needsFirmware = true,
+         .keepLocked = true,
+         .run =
+             [&form, io, progressMax, run, done] {
+                 form.SetupProgressBar(progressMax);
+                 const TRunResult result = run();
+                 if (result.ok)
+                     done();
+                 else
+                     ReportFailure(form, io, result);
+             },
+         .action = io == kvx::TConfigIO::Read ? form.ActionRead : form.ActionWrite});
 }
 
 bool MayStartDeviceOperation(const TMainForm& form) {

@@ -207,7 +207,8 @@ void TMainForm::ActionUpdateFirmwareExecute() {
         return;
     part.FUpdOTA = cbUpdateMethodOTA->isChecked();
     const kvx::FirmwareUpdater::Options options{part.FUpdOTA, part.FFWFile, part.FFWFileSize};
-    StartDeviceOperation({false, true, false, [this, image = *image, options] {
-                              RunFirmwareUpdate(*this, image, options);
-                          }});
+    StartDeviceOperation(
+        {false, true, false,
+         [this, image = *image, options] { RunFirmwareUpdate(*this, image, options); },
+         ActionUpdateFirmware});
 }

@@ -70,24 +70,27 @@ void TMainForm::BuildBlackBoxGroup(QWidget* parent) {
 
 void TMainForm::ActionRestartExecute() {
     StartDeviceOperation(
-        {.keepLocked = true, .run = [this] {
-             FConnectEvent.Reset();
-             const kvx::RestartOutcome outcome = kvx::RestartUnit(*this, [this] {
-                 // The returning unit's identification only tries the lock.
-                 bool back = false;
-                 {
-                     const kvx::TUnlockForWait unlocked(FCommLock);
-                     back = FConnectEvent.WaitFor(kRestartWaitMs);
-                 }
-                 return back && FConnected;
-             });
-             if (outcome == kvx::RestartOutcome::Restarted)
-                 Log(GetLangText(QStringLiteral("DeviceRestarted"),
-                                 QStringLiteral("Устройство перезапущено")));
-             else if (outcome == kvx::RestartOutcome::NotBack)
-                 Log(GetLangText(QStringLiteral("RestartDeviceFailed"),
-                                 QStringLiteral("Не удалось перезапустить устройство")));
-         }});
+        {.keepLocked = true,
+         .run =
+             [this] {
+                 FConnectEvent.Reset();
+                 const kvx::RestartOutcome outcome = kvx::RestartUnit(*this, [this] {
+                     // The returning unit's identification only tries the lock.
+                     bool back = false;
+                     {
+                         const kvx::TUnlockForWait unlocked(FCommLock);
+                         back = FConnectEvent.WaitFor(kRestartWaitMs);
+                     }
+                     return back && FConnected;
+                 });
+                 if (outcome == kvx::RestartOutcome::Restarted)
+                     Log(GetLangText(QStringLiteral("DeviceRestarted"),
+                                     QStringLiteral("Устройство перезапущено")));
+                 else if (outcome == kvx::RestartOutcome::NotBack)
+                     Log(GetLangText(QStringLiteral("RestartDeviceFailed"),
+                                     QStringLiteral("Не удалось перезапустить устройство")));
+             },
+         .action = ActionRestart});
 }
 
 void TMainForm::ActionFormatExecute() {
@@ -103,10 +106,13 @@ void TMainForm::ActionFormatExecute() {
     }
     if (!confirmed)
         return;
-    StartDeviceOperation({.run = [this] {
-        const kvx::EraseOutcome outcome =
-            kvx::EraseDataArea(*this, {.started = [this] { SetupProgressBar(100); },
+    StartDeviceOperation({.run =
+                              [this] {
+                                  const kvx::EraseOutcome outcome = kvx::EraseDataArea(
+                                      *this,
+                                      {.started = [this] { SetupProgressBar(100); },
                                        .moved = [this](int percent) { SetProgress(percent); }});
-        Synchronize([this, outcome] { ReportErase(*this, outcome); });
-    }});
+                                  Synchronize([this, outcome] { ReportErase(*this, outcome); });
+                              },
+                          .action = ActionFormat});
 }

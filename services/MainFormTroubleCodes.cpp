@@ -142,18 +142,24 @@ void TMainForm::BuildDiagnosticGroup(QWidget* parent) {
 }
 
 void TMainForm::ActionReadStatusExecute() {
-    StartDeviceOperation(
-        {.needsFirmware = true, .keepLocked = true, .run = [this] { ReadStatusWork(*this); }});
+    StartDeviceOperation({.needsFirmware = true,
+                          .keepLocked = true,
+                          .run = [this] { ReadStatusWork(*this); },
+                          .action = ActionReadStatus});
 }
 
 void TMainForm::ActionReadTroubleCodesExecute() {
     if (!FThereAreErrorCodes)
         return;
-    StartDeviceOperation({.keepLocked = true, .run = [this] { ReadTroubleCodesWork(*this); }});
+    StartDeviceOperation({.keepLocked = true,
+                          .run = [this] { ReadTroubleCodesWork(*this); },
+                          .action = ActionReadTroubleCodes});
 }
 
 void TMainForm::ActionClearTroubleCodesExecute() {
     if (!FThereAreErrorCodes)
         return;
-    StartDeviceOperation({.keepLocked = true, .run = [this] { ClearTroubleCodesWork(*this); }});
+    StartDeviceOperation({.keepLocked = true,
+                          .run = [this] { ClearTroubleCodesWork(*this); },
+                          .action = ActionClearTroubleCodes});
 }

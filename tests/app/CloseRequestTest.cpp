@@ -1,15 +1,31 @@
-// A close request while the interface is locked is refused, and carried out once it unlocks.
+// Close requests while the interface is locked: refused, and carried out once it unlocks when
+// the lock is a short one; refused with a message naming the operation while a long operation
+// runs, and then not carried out by itself.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 
 #include "app/MainForm.h"
 #include "emulator/Fault.h"
+#include "emulator/TroubleCodeArea.h"
 #include "support/AppFolders.h"
+#include "support/FirmwareFileMaker.h"
+#include "support/ModalWatcher.h"
+#include "support/OpenFirmware.h"
+#include "support/Screenshot.h"
+#include "support/TempDir.h"
 #include "support/UnitRig.h"
 #include "support/WindowTest.h"
 #include "support/Worker.h"
@@ -19,24 +35,44 @@ using kvxtest::PumpUntil;
 
 namespace {
 
+// The ways a close request reaches the window.
+struct CloseRequest {
+    const char* what;
+    std::function<void(TMainForm&)> request;
+};
+
+const CloseRequest kCloseRequests[] = {
+    {"close box", [](TMainForm& w) { w.close(); }},
+    {"Exit", [](TMainForm& w) { w.ActionExit->trigger(); }},
+    // As the window manager asks: to the window's platform window, which asks the widget.
+    {"window manager",
+     [](TMainForm& w) {
+         QCloseEvent event;
+         QApplication::sendEvent(w.windowHandle(), &event);
+     }},
+};
+
+QString OperationStillRunningText(const QString& operation) {
+    return QStringLiteral(
+               "Выполняется операция «%1».\r\nОкно можно будет закрыть после её "
+               "завершения.")
+        .arg(operation);
+}
+
 class CloseRequestTest : public kvxtest::WindowTest {};
 
 TEST_F(CloseRequestTest, ARefusedCloseHappensWhenTheInterfaceUnlocks) {
-    const struct {
-        const char* what;
-        std::function<void(TMainForm&)> request;
-    } requests[] = {
-        {"close box", [](TMainForm& w) { w.close(); }},
-        {"Exit", [](TMainForm& w) { w.ActionExit->trigger(); }},
-    };
-    for (const auto& r : requests) {
+    for (const CloseRequest& r : kCloseRequests) {
         SCOPED_TRACE(r.what);
         SetUp();
         form->show();
         form->LockUI(true);
+        // Refused without a word.
+        kvxtest::ModalWatcher<QMessageBox> box([](QMessageBox& b) { b.close(); });
         r.request(*form);
         QTest::qWait(50);
         EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(box.seen());
 
         // Unlocked and locked again before the window got to it: it waits for that one too.
         form->LockUI(false);
@@ -79,6 +115,103 @@ TEST(CloseDuringIdentification, TheWindowClosesAsSoonAsIdentificationEnds) {
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(kvxtest::WaitSettled(*form));
     EXPECT_TRUE(PumpUntil([&] { return !form->isVisible(); }, 2s));
+}
+
+// A unit connected and identified, with an image ready to be written into it.
+class CloseDuringALongOperation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kvxemu::UnitModel unit;
+        kvxemu::StoreTroubleCodes(unit.flash, std::vector<kvxemu::TroubleCode>{{.code = 80}});
+        unit.flash.SetCapacity(0x82000 + 4 * 4096);
+        emu = &rig.Plug(0, {}, unit);
+        form = rig.MakeForm();
+        form->show();
+        form->ActionConnectExecute();
+        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+        kvxtest::OpenFirmware(*form, dir.write("new.fwu", kvxtest::MakeFirmwareFile({})));
+        ASSERT_TRUE(form->ActionUpdateFirmware->isEnabled());
+    }
+
+    kvxtest::AppFolders folders;
+    kvxtest::TempDir dir;
+    kvxtest::UnitRig rig;
+    kvxemu::Emulator* emu = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(CloseDuringALongOperation, IsRefusedWithAMessageAndTheOutcomeStaysInView) {
+    // Erasing the staging area takes the unit a while.
+    emu->AddFault(kvxemu::Fault::Delay(2s).ForWord("sfer"));
+    form->cbUpdateMethodOTA->setChecked(true);
+    form->PageControl1->setCurrentWidget(form->tsCommon);
+    form->ActionUpdateFirmware->trigger();
+    ASSERT_TRUE(form->FUILocked);
+
+    bool screenshot = true;
+    for (const CloseRequest& r : kCloseRequests) {
+        SCOPED_TRACE(r.what);
+        QString text;
+        QString caption;
+        kvxtest::ModalWatcher<QMessageBox> box([&](QMessageBox& b) {
+            text = b.text();
+            caption = b.windowTitle();
+            if (std::exchange(screenshot, false)) {
+                QTest::qWait(300);  // the overlay fades in
+                EXPECT_FALSE(kvxtest::SaveScreenshot(b, QStringLiteral("close-refused")).isEmpty());
+            }
+            b.button(QMessageBox::Ok)->click();
+        });
+        r.request(*form);
+        ASSERT_TRUE(box.seen());
+        EXPECT_EQ(text, OperationStillRunningText(QStringLiteral("Обновить прошивку")));
+        EXPECT_EQ(caption, QStringLiteral("Предупреждение"));
+        EXPECT_TRUE(form->isVisible());
+    }
+    EXPECT_EQ(emu->ReceivedCommands().back().rfind("sfer", 0), 0u) << "the update is still erasing";
+
+    ASSERT_TRUE(PumpUntil([&] { return !form->FUILocked && !form->FConnecting; }, 60s));
+    // Whatever the window was asked to do when it unlocked has been done.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->reUpdateLog->document()->lastBlock().text(),
+              QStringLiteral("> Обновление прошивки выполнено!"));
+
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// Each long operation names itself; the window stays open after each.
+TEST_F(CloseDuringALongOperation, TheMessageNamesTheOperationThatRuns) {
+    // Questions are answered Yes, reports taken note of.
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        boxes << box->text();
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        (yes != nullptr ? yes : box->button(QMessageBox::Ok))->click();
+    });
+    answer.start(10);
+    for (QAction* action :
+         {form->ActionRead, form->ActionWrite, form->ActionReadStatus, form->ActionReadTroubleCodes,
+          form->ActionClearTroubleCodes, form->ActionFormat, form->ActionRestart}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        ASSERT_TRUE(action->isEnabled());
+        boxes.clear();
+        // The operation's first command takes the unit a while.
+        emu->AddFault(kvxemu::Fault::Delay(1s));
+        action->trigger();
+        ASSERT_TRUE(form->FUILocked);
+        form->close();
+        EXPECT_TRUE(boxes.contains(OperationStillRunningText(action->iconText())))
+            << boxes.join(u'|').toStdString();
+        ASSERT_TRUE(kvxtest::WaitSettled(*form, 30s));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(form->isVisible());
+    }
 }
 
 }  // namespace

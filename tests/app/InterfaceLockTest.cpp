@@ -193,6 +193,28 @@ TEST_F(InterfaceLockTest, UnlockRequestsThatChangeNothing) {
     EXPECT_TRUE(w.FUILocked);
 }
 
+// The unit of a long operation is lost and found again as it restarts: neither the disconnection
+// nor a safety unlock armed just before the operation took over releases the interface.
+TEST_F(InterfaceLockTest, OnlyTheEndOfALongOperationUnlocks) {
+    TMainForm& w = *form;
+    w.LockUI(true);
+    w.StopUnLockUITimer();  // the worker took over
+    w.FUIKeepLocked = true;
+    w.Disconnect();
+    w.LockUI(true);  // the reconnection
+    EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
+    EXPECT_TRUE(w.FUILocked);
+
+    w.SetWindowTimer(TMainForm::kTimerUnlock, 5000);
+    w.WMTimer(TMainForm::kTimerUnlock);
+    EXPECT_TRUE(w.FUILocked);
+    EXPECT_TRUE(w.FUIKeepLocked);
+
+    w.FUIKeepLocked = false;
+    w.UnLockUI();
+    ASSERT_TRUE(PumpUntil([&] { return !w.FUILocked; }));
+}
+
 TEST_F(InterfaceLockTest, UnlockHidesTheProgressPanel) {
     TMainForm& w = *form;
     w.LockUI(true);

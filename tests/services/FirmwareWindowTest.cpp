@@ -15,6 +15,7 @@
 #include "link/Identity.h"
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
+#include "support/OpenFirmware.h"
 #include "support/Screenshot.h"
 #include "support/TempDir.h"
 #include "support/UnitRig.h"
@@ -60,13 +61,7 @@ protected:
         return dir.write(name, kvxtest::MakeFirmwareFile(recipe));
     }
 
-    void Open(const QString& path) {
-        form->OpenDialog1.Responder = [path](kvx::TFileDialog& d) {
-            d.FileName = path;
-            return true;
-        };
-        form->ActionOpenFirmwareExecute();
-    }
+    void Open(const QString& path) { kvxtest::OpenFirmware(*form, path); }
 
     QStringList PaneTexts() const {
         QStringList texts;
