@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace kvxbench {
@@ -29,6 +33,35 @@ public:
 
 private:
     std::string settings_;
+};
+
+// The word a figure's line ends with: "met", or "MISSED" for a reader to grep.
+inline const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+// The system's load averages, to be printed beside the figures they may have spoilt.
+inline std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Context switches of the whole process so far (its threads, the emulator's included):
+// voluntary ones are the waits for another thread or for the port.
+struct ContextSwitches {
+    long voluntary = 0;
+    long involuntary = 0;
+
+    static ContextSwitches Now() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return {usage.ru_nvcsw, usage.ru_nivcsw};
+    }
+    ContextSwitches operator-(const ContextSwitches& earlier) const {
+        return {voluntary - earlier.voluntary, involuntary - earlier.involuntary};
+    }
 };
 
 }  // namespace kvxbench

@@ -1,13 +1,16 @@
 // The configuration Read (138 exchanges) and Write (17 exchanges) against an emulated unit that
 // answers at once, and the load and save of a full configuration file.
 //
-// 1. Window: ActionReadExecute / ActionWriteExecute until the interface unlocks (the window
-//    hidden); the tool's own time is the whole less the same exchanges done raw over a
-//    pseudo-terminal (RawPort) and less the 10 ms the unlock waits on purpose.
+// 1. Window: ActionReadExecute / ActionWriteExecute until the interface unlocks, with the window
+//    shown (painting, as a user has it) and hidden. Printed: window / raw, and the window's own
+//    time: the whole less the same exchanges done raw over a pseudo-terminal (RawPort) in the
+//    same run and less the 10 ms the unlock waits on purpose. Goals (window shown): the Read's
+//    own time at most 1.5 x its raw exchanges, the Write's at most 3 ms.
 // 2. Sequence: ReadDeviceConfig / WriteDeviceConfig over the command channel without a window
 //    (kvxtest::PortChannel), beside the raw exchanges.
 // 3. Files: SaveConfigToFile and LoadConfigFromFile of a record with every field set.
-// Runs of the kinds are interleaved so that the machine's drift falls on all alike.
+// Runs of the kinds are interleaved so that the machine's drift falls on all alike; the context
+// switches of the process (its threads and the emulator's) are counted per exchange.
 //
 // Usage: bench_config [runs]   (default 20)
 #include <QApplication>
@@ -56,29 +59,66 @@ bool Raw(kvxbench::RawPort& port, const std::vector<std::string>& commands) {
     return true;
 }
 
-struct Series {
-    std::vector<double> window, sequence, raw;
+// One kind of run: its times in milliseconds and its context switches.
+struct Runs {
+    std::vector<double> ms;
+    std::vector<double> switches;
+
+    void Add(double elapsedMs, const kvxbench::ContextSwitches& used) {
+        ms.push_back(elapsedMs);
+        switches.push_back(static_cast<double>(used.voluntary + used.involuntary));
+    }
 };
 
-void Report(const char* what, const Series& s, std::size_t exchanges) {
-    const double raw = kvxbench::Median(s.raw);
-    const double rawPer = raw / static_cast<double>(exchanges);
-    const double windowOwn = kvxbench::Median(s.window) - raw - kDeliberateUnlockMs;
-    const double sequenceOwn = kvxbench::Median(s.sequence) - raw;
+struct Series {
+    Runs shown, hidden, sequence, raw;
+};
+
+// The window's own time of each run (less its raw exchanges of the same run and the deliberate
+// unlock), in milliseconds.
+std::vector<double> OwnTimes(const Runs& window, const Runs& raw) {
+    std::vector<double> own;
+    for (std::size_t i = 0; i < window.ms.size() && i < raw.ms.size(); ++i)
+        own.push_back(window.ms[i] - raw.ms[i] - kDeliberateUnlockMs);
+    return own;
+}
+
+// `goalMs(raw)` is the most own time the goal allows beside raw exchanges of `raw` ms.
+template <class Goal>
+void ReportWindow(const char* name, const Runs& window, const Runs& raw, const char* goalText,
+                  Goal goalMs) {
+    const double rawMs = kvxbench::Median(raw.ms);
+    const std::vector<double> own = OwnTimes(window, raw);
+    const double ownMs = kvxbench::Median(own);
+    const double allowed = goalMs(rawMs);
+    std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
+                name, kvxbench::Median(window.ms) / rawMs, ownMs, kvxbench::Percentile(own, 10),
+                kvxbench::Percentile(own, 90), ownMs / rawMs);
+    std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
+                kvxbench::Verdict(ownMs <= allowed));
+}
+
+template <class Goal>
+void Report(const char* what, const Series& s, std::size_t exchanges, const char* goalText,
+            Goal goalMs) {
+    const double raw = kvxbench::Median(s.raw.ms);
+    const double n = static_cast<double>(exchanges);
     std::printf("%s, %zu exchanges\n", what, exchanges);
-    kvxbench::PrintMs("window, until unlocked", s.window);
-    kvxbench::PrintMs("sequence over the channel", s.sequence);
-    kvxbench::PrintMs("raw exchanges", s.raw);
-    std::printf("  raw round trip per exchange        %8.3f ms\n", rawPer);
+    kvxbench::PrintMs("window shown, until unlocked", s.shown.ms);
+    kvxbench::PrintMs("window hidden, until unlocked", s.hidden.ms);
+    kvxbench::PrintMs("sequence over the channel", s.sequence.ms);
+    kvxbench::PrintMs("raw exchanges", s.raw.ms);
+    std::printf("  own time = window - raw exchanges of the run - %.0f ms deliberate unlock\n",
+                kDeliberateUnlockMs);
+    ReportWindow("window shown ", s.shown, s.raw, goalText, goalMs);
+    ReportWindow("window hidden", s.hidden, s.raw, goalText, goalMs);
     std::printf("  sequence per exchange, whole       %8.3f ms  (%.2f x the raw round trip)\n",
-                kvxbench::Median(s.sequence) / static_cast<double>(exchanges),
-                kvxbench::Median(s.sequence) / raw);
-    std::printf("  window's own time per exchange     %8.3f ms  (%.2f x the raw round trip)\n",
-                windowOwn / static_cast<double>(exchanges),
-                windowOwn / static_cast<double>(exchanges) / rawPer);
-    std::printf("  sequence's own time per exchange   %8.3f ms  (%.2f x the raw round trip)\n",
-                sequenceOwn / static_cast<double>(exchanges),
-                sequenceOwn / static_cast<double>(exchanges) / rawPer);
+                kvxbench::Median(s.sequence.ms) / n, kvxbench::Median(s.sequence.ms) / raw);
+    std::printf(
+        "  context switches per exchange (medians): window shown %.1f, hidden %.1f, sequence "
+        "%.1f, raw %.1f\n",
+        kvxbench::Median(s.shown.switches) / n, kvxbench::Median(s.hidden.switches) / n,
+        kvxbench::Median(s.sequence.switches) / n, kvxbench::Median(s.raw.switches) / n);
 }
 
 }  // namespace
@@ -114,46 +154,58 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    const std::string loadBefore = kvxbench::LoadAverage();
     Series read, write;
+    // One timed piece of work: its wall-clock time and the context switches it took.
+    const auto timed = [](Runs& into, const auto& work) {
+        const auto switches = kvxbench::ContextSwitches::Now();
+        const auto start = Clock::now();
+        const bool ok = work();
+        into.Add(MicrosSince(start) / 1000, kvxbench::ContextSwitches::Now() - switches);
+        return ok;
+    };
     for (int run = 0; run < runs; ++run) {
         for (const bool reading : {true, false}) {
             Series& s = reading ? read : write;
-            auto start = Clock::now();
-            if (reading)
-                form->ActionReadExecute();
-            else
-                form->ActionWriteExecute();
-            if (!kvxbench::WaitUnlocked(*form) || !form->FConfig.FIOError.isEmpty()) {
-                std::fprintf(stderr, "run %d: the window's sequence failed\n", run + 1);
-                return 1;
+            for (const bool shown : {true, false}) {
+                form->setVisible(shown);
+                kvxbench::Settle();
+                const bool ok = timed(shown ? s.shown : s.hidden, [&] {
+                    if (reading)
+                        form->ActionReadExecute();
+                    else
+                        form->ActionWriteExecute();
+                    return kvxbench::WaitUnlocked(*form);
+                });
+                if (!ok || !form->FConfig.FIOError.isEmpty()) {
+                    std::fprintf(stderr, "run %d: the window's sequence failed\n", run + 1);
+                    return 1;
+                }
             }
-            s.window.push_back(MicrosSince(start) / 1000);
-
             {
                 kvxtest::PortChannel channel(spare.CommandPortPath());
                 kvx::TConfigData config;
                 kvx::SetDefaultConfig(config);
                 QString error;
                 QStringList skipped;
-                start = Clock::now();
-                const bool ok = reading
-                                    ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                                    : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
-                s.sequence.push_back(MicrosSince(start) / 1000);
+                const bool ok = timed(s.sequence, [&] {
+                    return reading ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
+                                   : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
+                });
                 if (!ok) {
                     std::fprintf(stderr, "run %d: the sequence failed\n", run + 1);
                     return 1;
                 }
             }
             kvxbench::RawPort port(spare.CommandPortPath());
-            start = Clock::now();
-            if (!port.Open() || !Raw(port, reading ? readCommands : writeCommands)) {
+            if (!port.Open() ||
+                !timed(s.raw, [&] { return Raw(port, reading ? readCommands : writeCommands); })) {
                 std::fprintf(stderr, "run %d: the raw exchanges failed\n", run + 1);
                 return 1;
             }
-            s.raw.push_back(MicrosSince(start) / 1000);
         }
     }
+    const std::string loadAfter = kvxbench::LoadAverage();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.kvxx"));
@@ -181,15 +233,17 @@ int main(int argc, char* argv[]) {
         load.push_back(MicrosSince(start) / 1000);
     }
 
-    std::printf("configuration Read and Write, %d runs of each kind (window hidden)\n", runs);
-    Report("Read", read, readCommands.size());
-    Report("Write", write, writeCommands.size());
+    std::printf("configuration Read and Write, %d runs of each kind; load %s before, %s after\n",
+                runs, loadBefore.c_str(), loadAfter.c_str());
+    Report("Read", read, readCommands.size(), "at most 1.5 x the raw exchanges",
+           [](double raw) { return 1.5 * raw; });
+    Report("Write", write, writeCommands.size(), "at most 3 ms", [](double) { return 3.0; });
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);
     kvxbench::PrintMs("  of it the document alone", build);
     kvxbench::PrintMs("load", load);
-    std::printf(
-        "goals: own time per exchange within 2x the raw round trip; load and save under "
-        "5 ms each\n");
+    std::printf("  goal: load and save under 5 ms each: load %s, save %s\n",
+                kvxbench::Verdict(kvxbench::Median(load) < 5),
+                kvxbench::Verdict(kvxbench::Median(save) < 5));
     return 0;
 }
