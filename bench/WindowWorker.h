@@ -13,12 +13,17 @@
 
 namespace kvxbench {
 
-// Runs the event loop for `ms` milliseconds: a window just shown or hidden lays itself out and
-// paints before anything is timed.
-inline void Settle(int ms = 50) {
+// Runs the event loop for `ms` milliseconds. (Not QApplication::exec: its quit closes every
+// window, and with the window its ports.)
+inline void RunFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A window just shown or hidden lays itself out and paints before anything is timed.
+inline void Settle(int ms = 50) {
+    RunFor(ms);
 }
 
 // Creates the main window, shown or not, runs body(form) on a worker while the event loop runs,

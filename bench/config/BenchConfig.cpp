@@ -24,6 +24,7 @@
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
+#include "bench/ConfigTransfer.h"
 #include "bench/RawPort.h"
 #include "bench/WindowWorker.h"
 #include "config/ConfigFile.h"
@@ -35,29 +36,6 @@ namespace {
 
 using kvxbench::Clock;
 using kvxbench::MicrosSince;
-
-constexpr double kDeliberateUnlockMs = 10;
-
-// The commands a sequence sends, as the unit received them.
-std::vector<std::string> Commands(kvxemu::Emulator& unit, bool read) {
-    unit.ClearReceived();
-    kvxtest::PortChannel channel(unit.CommandPortPath());
-    kvx::TConfigData config;
-    kvx::SetDefaultConfig(config);
-    QString error;
-    QStringList skipped;
-    const bool ok = read ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                         : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
-    return ok ? unit.ReceivedCommands() : std::vector<std::string>{};
-}
-
-bool Raw(kvxbench::RawPort& port, const std::vector<std::string>& commands) {
-    for (const std::string& command : commands) {
-        if (!port.Exchange(command))
-            return false;
-    }
-    return true;
-}
 
 // One kind of run: its times in milliseconds and its context switches.
 struct Runs {
@@ -74,21 +52,12 @@ struct Series {
     Runs shown, hidden, sequence, raw;
 };
 
-// The window's own time of each run (less its raw exchanges of the same run and the deliberate
-// unlock), in milliseconds.
-std::vector<double> OwnTimes(const Runs& window, const Runs& raw) {
-    std::vector<double> own;
-    for (std::size_t i = 0; i < window.ms.size() && i < raw.ms.size(); ++i)
-        own.push_back(window.ms[i] - raw.ms[i] - kDeliberateUnlockMs);
-    return own;
-}
-
 // `goalMs(raw)` is the most own time the goal allows beside raw exchanges of `raw` ms.
 template <class Goal>
 void ReportWindow(const char* name, const Runs& window, const Runs& raw, const char* goalText,
                   Goal goalMs) {
     const double rawMs = kvxbench::Median(raw.ms);
-    const std::vector<double> own = OwnTimes(window, raw);
+    const std::vector<double> own = kvxbench::OwnTimes(window.ms, raw.ms);
     const double ownMs = kvxbench::Median(own);
     const double allowed = goalMs(rawMs);
     std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
@@ -109,7 +78,7 @@ void Report(const char* what, const Series& s, std::size_t exchanges, const char
     kvxbench::PrintMs("sequence over the channel", s.sequence.ms);
     kvxbench::PrintMs("raw exchanges", s.raw.ms);
     std::printf("  own time = window - raw exchanges of the run - %.0f ms deliberate unlock\n",
-                kDeliberateUnlockMs);
+                kvxbench::kDeliberateUnlockMs);
     ReportWindow("window shown ", s.shown, s.raw, goalText, goalMs);
     ReportWindow("window hidden", s.hidden, s.raw, goalText, goalMs);
     std::printf("  sequence per exchange, whole       %8.3f ms  (%.2f x the raw round trip)\n",
@@ -129,16 +98,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     kvxtest::UnitRig rig;
-    // A unit that holds a VIN and a vehicle type: the Write takes the editor's values, and the
-    // editor asks before it takes a configuration without them.
     kvxemu::Emulator& unit = rig.Plug(0);
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"EGTS_VEHICLE_VIN", "XTA21099012345678"},
-          {"EGTS_VEHICLE_TYPE", "1"}})
-        unit.WithUnit([&](kvxemu::UnitModel& u) {
-            u.config.live[name].value = value;
-            u.config.saved[name].value = value;  // "pload" brings the saved values back
-        });
+    kvxbench::HoldVehicle(unit);
     auto form = rig.MakeForm();
     form->ActionConnectExecute();
     if (!kvxtest::WaitIdentified(*form)) {
@@ -147,8 +108,8 @@ int main(int argc, char* argv[]) {
     }
     // A second unit of the same kind for the runs without the window.
     kvxemu::Emulator spare;
-    const std::vector<std::string> readCommands = Commands(spare, true);
-    const std::vector<std::string> writeCommands = Commands(spare, false);
+    const std::vector<std::string> readCommands = kvxbench::TransferCommands(spare, true);
+    const std::vector<std::string> writeCommands = kvxbench::TransferCommands(spare, false);
     if (readCommands.size() != 138 || writeCommands.size() != 17) {
         std::fprintf(stderr, "the sequences did not run whole\n");
         return 1;
@@ -170,14 +131,9 @@ int main(int argc, char* argv[]) {
             for (const bool shown : {true, false}) {
                 form->setVisible(shown);
                 kvxbench::Settle();
-                const bool ok = timed(shown ? s.shown : s.hidden, [&] {
-                    if (reading)
-                        form->ActionReadExecute();
-                    else
-                        form->ActionWriteExecute();
-                    return kvxbench::WaitUnlocked(*form);
-                });
-                if (!ok || !form->FConfig.FIOError.isEmpty()) {
+                const bool ok = timed(shown ? s.shown : s.hidden,
+                                      [&] { return kvxbench::WindowTransfer(*form, reading); });
+                if (!ok) {
                     std::fprintf(stderr, "run %d: the window's sequence failed\n", run + 1);
                     return 1;
                 }
@@ -198,8 +154,9 @@ int main(int argc, char* argv[]) {
                 }
             }
             kvxbench::RawPort port(spare.CommandPortPath());
-            if (!port.Open() ||
-                !timed(s.raw, [&] { return Raw(port, reading ? readCommands : writeCommands); })) {
+            if (!port.Open() || !timed(s.raw, [&] {
+                    return kvxbench::RawExchanges(port, reading ? readCommands : writeCommands);
+                })) {
                 std::fprintf(stderr, "run %d: the raw exchanges failed\n", run + 1);
                 return 1;
             }
