@@ -76,9 +76,10 @@ bool RawPoll(kvxbench::RawPort& raw, const std::vector<std::string>& commands) {
     return ok;
 }
 
-std::ptrdiff_t Polls(const kvxemu::Emulator& unit) {
+// How often the unit has received `command` since its received commands were last cleared.
+std::ptrdiff_t Received(const kvxemu::Emulator& unit, const std::string& command) {
     const auto received = unit.ReceivedCommands();
-    return std::count(received.begin(), received.end(), std::string("nop"));
+    return std::count(received.begin(), received.end(), command);
 }
 
 // Stops periodic polling and returns once the last poll has ended: its last command answered and
@@ -88,25 +89,23 @@ void StopPolling(TMainForm& form, const kvxemu::Emulator& unit, const std::strin
     form.chkStateRequestClick();
     for (int waited = 0; waited < 5000; waited += 50) {
         RunFor(50);
-        const auto received = unit.ReceivedCommands();
-        if (std::count(received.begin(), received.end(), std::string("nop")) ==
-            std::count(received.begin(), received.end(), lastCommand))
+        if (Received(unit, "nop") == Received(unit, lastCommand))
             break;
     }
     RunFor(50);
 }
 
-// CPU per kind of window and the share of a core, summed over the windows of that kind.
+// The windows of one kind: their process CPU and wall-clock time, summed.
 struct Windows {
     double cpuMicros = 0;
     double wallMicros = 0;
     std::ptrdiff_t polls = 0;
-    std::vector<double> sharePercent;  // of each window
 
-    void Add(double cpu, double wall) {
+    // The share of a core of one window, after adding it.
+    double Add(double cpu, double wall) {
         cpuMicros += cpu;
         wallMicros += wall;
-        sharePercent.push_back(cpu / wall * 100);
+        return cpu / wall * 100;
     }
     double SharePercent() const { return cpuMicros / wallMicros * 100; }
 };
@@ -135,6 +134,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     form->PageControl1->setCurrentWidget(form->tsState);
+    // The first state request after connecting polls once more on its own: it must be over before
+    // anything is timed.
+    for (int waited = 0; waited < 5000 && form->WindowTimerPeriod(TMainForm::kTimerFirstState) > 0;
+         waited += 50)
+        RunFor(50);
     kvxtest::WaitSettled(*form);
     form->FState.edtStateRequestTime->setValue(kIntervalMs / 1000);
 
@@ -155,6 +159,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> tool, bare, beyond;
     double toolCpu = 0, bareCpu = 0;
     int failures = 0;
+    polled.ClearReceived();
     for (int run = 0; run < runs; ++run) {
         double cpu = kvxbench::ProcessCpuMicros();
         auto start = Clock::now();
@@ -171,6 +176,12 @@ int main(int argc, char* argv[]) {
     }
     if (failures > 0) {
         std::fprintf(stderr, "%d raw polls failed\n", failures);
+        return 1;
+    }
+    // A poll that ended early would look fast: each must have sent its commands to the last.
+    if (Received(polled, commands.back()) != runs) {
+        std::fprintf(stderr, "%td of %d polls ran whole\n", Received(polled, commands.back()),
+                     runs);
         return 1;
     }
 
@@ -216,17 +227,15 @@ int main(int argc, char* argv[]) {
             const double used = kvxbench::ProcessCpuMicros() - cpu;
             const double wall = MicrosSince(start);
             if (polls) {
-                polling.Add(used, wall);
-                pollingShare = used / wall * 100;
-                polling.polls += Polls(polled);
+                pollingShare = polling.Add(used, wall);
+                polling.polls += Received(polled, "nop");
                 StopPolling(*form, polled, commands.back());
             } else {
                 running = false;
                 exchanges.join();
-                baseline.Add(used, wall);
-                baselineShare = used / wall * 100;
+                baselineShare = baseline.Add(used, wall);
                 baseline.polls += rawPolls;
-                leaks += Polls(polled) > 0 ? 1 : 0;
+                leaks += Received(polled, "nop") > 0 ? 1 : 0;
             }
         }
         pairBeyond.push_back(pollingShare - baselineShare);

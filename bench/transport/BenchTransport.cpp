@@ -170,7 +170,8 @@ QByteArray AnswerOf(int bytes) {
     return answer + "*\n* OK\n";
 }
 
-void AnswerSizes() {
+// False when an answer was not taken.
+bool AnswerSizes() {
     constexpr qsizetype kPacket = 64;
     std::printf("\nreceive handler, answers in %lld-byte packets:\n",
                 static_cast<long long>(kPacket));
@@ -191,8 +192,8 @@ void AnswerSizes() {
                     true, {});
             const double micros = MicrosSince(start);
             if (!answered) {
-                std::printf("  %2d KB: the answer was not taken\n", kib);
-                return;
+                std::fprintf(stderr, "the answer of %d KB was not taken\n", kib);
+                return false;
             }
             nanosPerByte.push_back(micros * 1000 / static_cast<double>(answer.size()));
         }
@@ -207,6 +208,7 @@ void AnswerSizes() {
     const double growth = perByteLargest / perByteAt1K;
     std::printf("  goal: the cost per byte at 60 KB at most %.1f x that at 1 KB: %.2f x, %s\n",
                 kGoalSizeRatio, growth, kvxbench::Verdict(growth <= kGoalSizeRatio));
+    return true;
 }
 
 }  // namespace
@@ -277,6 +279,5 @@ int main(int argc, char* argv[]) {
         "exchange %.1f us, of which a bare \"nop\" exchange above takes %.1f us beyond raw\n",
         kvxbench::kDeliberateUnlockMs, kvxbench::Median(own) * 1000 / exchanges,
         kvxbench::Median(tool.micros) - kvxbench::Median(raw.micros));
-    AnswerSizes();
-    return 0;
+    return AnswerSizes() ? 0 : 1;
 }
