@@ -73,9 +73,29 @@ void CatchInterrupts() {
         sigaction(signal, &action, nullptr);
 }
 
+// Waits for a program to end successfully; one still running at the deadline (monotonic
+// nanoseconds) or when the run is interrupted is killed. It is reaped on every path.
+bool Reap(pid_t pid, long long deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !interrupted;
+        if (ended < 0 && errno != EINTR)
+            return false;
+        if (interrupted || MonotonicNs() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        usleep(1000);
+    }
+}
+
 // Starts a program and reads its first output line; nothing when it could not start, ended
-// without a line, failed, hung or the run was interrupted. The program is always reaped; the
-// start time goes to `started`.
+// without a line, failed, hung (no line, or no end, within the deadline) or the run was
+// interrupted. The program is always reaped; the start time goes to `started`.
 std::optional<std::string> RunProbe(const std::string& program, std::vector<std::string> arguments,
                                     long long& started) {
     int fds[2];
@@ -123,14 +143,9 @@ std::optional<std::string> RunProbe(const std::string& program, std::vector<std:
         out.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
-    if (hung || interrupted)
-        kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     const std::size_t end = out.find('\n');
-    if (hung || interrupted || end == std::string::npos || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (!Reap(pid, hung ? started : started + kProbeDeadlineMs * 1000000LL) ||
+        end == std::string::npos)
         return std::nullopt;
     return out.substr(0, end);
 }
