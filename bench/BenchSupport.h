@@ -1,34 +1,87 @@
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace kvxbench {
 
-// For the life of a benchmark: Qt's offscreen platform unless another is chosen, and a settings
-// folder of its own, so a run never touches the user's settings.
+// For the life of a benchmark: Qt's offscreen platform unless another is chosen, and one folder
+// of its own that holds the user's settings and data folders (and Qt's runtime folder when the
+// session gives none, which Qt would otherwise make under /tmp), so that a run never touches the
+// user's files and leaves nothing behind: the folder goes with the object, on every way out of
+// main. Programs the benchmark starts inherit the same folders.
 class BenchEnvironment {
 public:
     BenchEnvironment() {
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         char folder[] = "/tmp/kvx-bench-XXXXXX";
-        if (mkdtemp(folder) != nullptr) {
-            settings_ = folder;
-            setenv("XDG_CONFIG_HOME", folder, 1);
-        }
+        if (mkdtemp(folder) == nullptr)
+            return;
+        root_ = folder;
+        ready_ = Use("XDG_CONFIG_HOME", "config") && Use("XDG_DATA_HOME", "data");
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (ready_ && (runtime == nullptr || *runtime == '\0'))
+            ready_ = Use("XDG_RUNTIME_DIR", "runtime");
     }
     ~BenchEnvironment() {
         std::error_code ignored;
-        if (!settings_.empty())
-            std::filesystem::remove_all(settings_, ignored);
+        if (!root_.empty())
+            std::filesystem::remove_all(root_, ignored);
     }
     BenchEnvironment(const BenchEnvironment&) = delete;
     BenchEnvironment& operator=(const BenchEnvironment&) = delete;
 
+    // False when the folders could not be made: the run would then use the user's own.
+    bool Ready() const { return ready_; }
+
 private:
-    std::string settings_;
+    // Makes a subfolder only the user may enter (Qt insists on that for its runtime folder) and
+    // points the variable at it.
+    bool Use(const char* variable, const char* name) {
+        const std::string path = root_ + "/" + name;
+        if (::mkdir(path.c_str(), 0700) != 0)
+            return false;
+        return setenv(variable, path.c_str(), 1) == 0;
+    }
+
+    std::string root_;
+    bool ready_ = false;
+};
+
+// The word a figure's line ends with: "met", or "MISSED" for a reader to grep.
+inline const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+// The system's load averages, to be printed beside the figures they may have spoilt.
+inline std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Context switches of the whole process so far (its threads, the emulator's included):
+// voluntary ones are the waits for another thread or for the port.
+struct ContextSwitches {
+    long voluntary = 0;
+    long involuntary = 0;
+
+    static ContextSwitches Now() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return {usage.ru_nvcsw, usage.ru_nivcsw};
+    }
+    ContextSwitches operator-(const ContextSwitches& earlier) const {
+        return {voluntary - earlier.voluntary, involuntary - earlier.involuntary};
+    }
 };
 
 }  // namespace kvxbench

@@ -2,6 +2,7 @@
 // UI thread runs the main window's event loop and its receive handler.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -12,14 +13,31 @@
 
 namespace kvxbench {
 
-// Creates the main window, runs body(form) on a worker while the event loop runs, and returns
-// once body has ended and the window is gone. The terminal echo is off, as in every device
-// operation but the terminal's.
+// Runs the event loop for `ms` milliseconds. (Not QApplication::exec: its quit closes every
+// window, and with the window its ports.)
+inline void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A window just shown or hidden lays itself out and paints before anything is timed.
+inline void Settle(int ms = 50) {
+    RunFor(ms);
+}
+
+// Creates the main window, shown or not, runs body(form) on a worker while the event loop runs,
+// and returns once body has ended and the window is gone. The terminal echo is off, as in every
+// device operation but the terminal's.
 template <class Body>
-void RunBesideWindow(Body body) {
+void RunBesideWindow(Body body, bool shown = false) {
     TMainForm form;
     form.FormCreate();
     form.FTermLogSuspend = true;
+    if (shown) {
+        form.show();
+        Settle(200);
+    }
     std::thread worker([&] {
         body(form);
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -29,17 +47,26 @@ void RunBesideWindow(Body body) {
 }
 
 // Runs the window's event loop, sleeping between events as the program does, until the interface
-// unlocks; looked at every millisecond. False after ten seconds.
+// unlocks. The unlock enables the Restart action of a connected unit, which ends the wait at that
+// very event; a slow look at the lock covers the rest without waking the loop all the time.
+// False after ten seconds.
 inline bool WaitUnlocked(const TMainForm& form) {
     QEventLoop loop;
+    const QMetaObject::Connection unlocked =
+        QObject::connect(form.ActionRestart, &QAction::enabledChanged, &loop, [&](bool enabled) {
+            if (enabled)
+                loop.quit();
+        });
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (!form.FUILocked)
             loop.quit();
     });
     QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
-    check.start(1);
-    return loop.exec() == 0;
+    check.start(100);
+    const bool ok = loop.exec() == 0;
+    QObject::disconnect(unlocked);
+    return ok && !form.FUILocked;
 }
 
 }  // namespace kvxbench

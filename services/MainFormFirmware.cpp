@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "app/MainForm.h"
@@ -14,7 +15,7 @@
 #include "services/FirmwareImage.h"
 #include "services/FirmwareLog.h"
 #include "services/FirmwareUpdater.h"
-#include "services/ProgressThrottle.h"
+#include "services/FirmwareWindowReport.h"
 #include "services/ServiceLogPane.h"
 #include "ui/Language.h"
 
@@ -170,28 +171,8 @@ namespace {
 void RunFirmwareUpdate(TMainForm& form, const kvx::FirmwareImage& image,
                        const kvx::FirmwareUpdater::Options& options) {
     WindowUpdateHost host(form);
-    kvx::ProgressThrottle throttle;
-    const auto report = [&form, &throttle](const kvx::TUpdateReport& r) {
-        if (r.progressMax) {
-            throttle.Start(*r.progressMax);
-            form.SetupProgressBar(int(*r.progressMax));
-        }
-        if (r.progress && throttle.Due(*r.progress))
-            form.SetProgress(int(*r.progress));
-        if (r.lines.empty() && !r.clear)
-            return;
-        form.Synchronize([&] {
-            QTextEdit& pane = *form.reUpdateLog;
-            if (r.clear)
-                pane.clear();
-            for (const kvx::TUpdateLine& line : r.lines)
-                kvx::AppendPaneLine(pane, line.text,
-                                    line.error ? kvx::kPaneRed : form.FBlueColor);
-            if (r.scroll)
-                kvx::ScrollPaneToEnd(pane);
-        });
-    };
-    kvx::FirmwareUpdater updater(image, options, host, report);
+    kvx::FirmwareWindowReport report(form);
+    kvx::FirmwareUpdater updater(image, options, host, std::ref(report));
     if (updater.Run())
         form.Synchronize([&form] { form.FFirmware.FFWData.clear(); });
 }

@@ -1,13 +1,16 @@
 // The configuration Read (138 exchanges) and Write (17 exchanges) against an emulated unit that
 // answers at once, and the load and save of a full configuration file.
 //
-// 1. Window: ActionReadExecute / ActionWriteExecute until the interface unlocks (the window
-//    hidden); the tool's own time is the whole less the same exchanges done raw over a
-//    pseudo-terminal (RawPort) and less the 10 ms the unlock waits on purpose.
+// 1. Window: ActionReadExecute / ActionWriteExecute until the interface unlocks, with the window
+//    shown (painting, as a user has it) and hidden. Printed: window / raw, and the window's own
+//    time: the whole less the same exchanges done raw over a pseudo-terminal (RawPort) in the
+//    same run and less the 10 ms the unlock waits on purpose. Goals (window shown): the Read's
+//    own time at most 1.5 x its raw exchanges, the Write's at most 3 ms.
 // 2. Sequence: ReadDeviceConfig / WriteDeviceConfig over the command channel without a window
 //    (kvxtest::PortChannel), beside the raw exchanges.
 // 3. Files: SaveConfigToFile and LoadConfigFromFile of a record with every field set.
-// Runs of the kinds are interleaved so that the machine's drift falls on all alike.
+// Runs of the kinds are interleaved so that the machine's drift falls on all alike; the context
+// switches of the process (its threads and the emulator's) are counted per exchange.
 //
 // Usage: bench_config [runs]   (default 20)
 #include <QApplication>
@@ -21,6 +24,7 @@
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
+#include "bench/ConfigTransfer.h"
 #include "bench/RawPort.h"
 #include "bench/WindowWorker.h"
 #include "config/ConfigFile.h"
@@ -33,52 +37,57 @@ namespace {
 using kvxbench::Clock;
 using kvxbench::MicrosSince;
 
-constexpr double kDeliberateUnlockMs = 10;
+// One kind of run: its times in milliseconds and its context switches.
+struct Runs {
+    std::vector<double> ms;
+    std::vector<double> switches;
 
-// The commands a sequence sends, as the unit received them.
-std::vector<std::string> Commands(kvxemu::Emulator& unit, bool read) {
-    unit.ClearReceived();
-    kvxtest::PortChannel channel(unit.CommandPortPath());
-    kvx::TConfigData config;
-    kvx::SetDefaultConfig(config);
-    QString error;
-    QStringList skipped;
-    const bool ok = read ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                         : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
-    return ok ? unit.ReceivedCommands() : std::vector<std::string>{};
-}
-
-bool Raw(kvxbench::RawPort& port, const std::vector<std::string>& commands) {
-    for (const std::string& command : commands) {
-        if (!port.Exchange(command))
-            return false;
+    void Add(double elapsedMs, const kvxbench::ContextSwitches& used) {
+        ms.push_back(elapsedMs);
+        switches.push_back(static_cast<double>(used.voluntary + used.involuntary));
     }
-    return true;
-}
-
-struct Series {
-    std::vector<double> window, sequence, raw;
 };
 
-void Report(const char* what, const Series& s, std::size_t exchanges) {
-    const double raw = kvxbench::Median(s.raw);
-    const double rawPer = raw / static_cast<double>(exchanges);
-    const double windowOwn = kvxbench::Median(s.window) - raw - kDeliberateUnlockMs;
-    const double sequenceOwn = kvxbench::Median(s.sequence) - raw;
+struct Series {
+    Runs shown, hidden, sequence, raw;
+};
+
+// `goalMs(raw)` is the most own time the goal allows beside raw exchanges of `raw` ms.
+template <class Goal>
+void ReportWindow(const char* name, const Runs& window, const Runs& raw, const char* goalText,
+                  Goal goalMs) {
+    const double rawMs = kvxbench::Median(raw.ms);
+    const std::vector<double> own = kvxbench::OwnTimes(window.ms, raw.ms);
+    const double ownMs = kvxbench::Median(own);
+    const double allowed = goalMs(rawMs);
+    std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
+                name, kvxbench::Median(window.ms) / rawMs, ownMs, kvxbench::Percentile(own, 10),
+                kvxbench::Percentile(own, 90), ownMs / rawMs);
+    std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
+                kvxbench::Verdict(ownMs <= allowed));
+}
+
+template <class Goal>
+void Report(const char* what, const Series& s, std::size_t exchanges, const char* goalText,
+            Goal goalMs) {
+    const double raw = kvxbench::Median(s.raw.ms);
+    const double n = static_cast<double>(exchanges);
     std::printf("%s, %zu exchanges\n", what, exchanges);
-    kvxbench::PrintMs("window, until unlocked", s.window);
-    kvxbench::PrintMs("sequence over the channel", s.sequence);
-    kvxbench::PrintMs("raw exchanges", s.raw);
-    std::printf("  raw round trip per exchange        %8.3f ms\n", rawPer);
+    kvxbench::PrintMs("window shown, until unlocked", s.shown.ms);
+    kvxbench::PrintMs("window hidden, until unlocked", s.hidden.ms);
+    kvxbench::PrintMs("sequence over the channel", s.sequence.ms);
+    kvxbench::PrintMs("raw exchanges", s.raw.ms);
+    std::printf("  own time = window - raw exchanges of the run - %.0f ms deliberate unlock\n",
+                kvxbench::kDeliberateUnlockMs);
+    ReportWindow("window shown ", s.shown, s.raw, goalText, goalMs);
+    ReportWindow("window hidden", s.hidden, s.raw, goalText, goalMs);
     std::printf("  sequence per exchange, whole       %8.3f ms  (%.2f x the raw round trip)\n",
-                kvxbench::Median(s.sequence) / static_cast<double>(exchanges),
-                kvxbench::Median(s.sequence) / raw);
-    std::printf("  window's own time per exchange     %8.3f ms  (%.2f x the raw round trip)\n",
-                windowOwn / static_cast<double>(exchanges),
-                windowOwn / static_cast<double>(exchanges) / rawPer);
-    std::printf("  sequence's own time per exchange   %8.3f ms  (%.2f x the raw round trip)\n",
-                sequenceOwn / static_cast<double>(exchanges),
-                sequenceOwn / static_cast<double>(exchanges) / rawPer);
+                kvxbench::Median(s.sequence.ms) / n, kvxbench::Median(s.sequence.ms) / raw);
+    std::printf(
+        "  context switches per exchange (medians): window shown %.1f, hidden %.1f, sequence "
+        "%.1f, raw %.1f\n",
+        kvxbench::Median(s.shown.switches) / n, kvxbench::Median(s.hidden.switches) / n,
+        kvxbench::Median(s.sequence.switches) / n, kvxbench::Median(s.raw.switches) / n);
 }
 
 }  // namespace
@@ -89,16 +98,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     kvxtest::UnitRig rig;
-    // A unit that holds a VIN and a vehicle type: the Write takes the editor's values, and the
-    // editor asks before it takes a configuration without them.
     kvxemu::Emulator& unit = rig.Plug(0);
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"EGTS_VEHICLE_VIN", "XTA21099012345678"},
-          {"EGTS_VEHICLE_TYPE", "1"}})
-        unit.WithUnit([&](kvxemu::UnitModel& u) {
-            u.config.live[name].value = value;
-            u.config.saved[name].value = value;  // "pload" brings the saved values back
-        });
+    kvxbench::HoldVehicle(unit);
     auto form = rig.MakeForm();
     form->ActionConnectExecute();
     if (!kvxtest::WaitIdentified(*form)) {
@@ -107,53 +108,61 @@ int main(int argc, char* argv[]) {
     }
     // A second unit of the same kind for the runs without the window.
     kvxemu::Emulator spare;
-    const std::vector<std::string> readCommands = Commands(spare, true);
-    const std::vector<std::string> writeCommands = Commands(spare, false);
+    const std::vector<std::string> readCommands = kvxbench::TransferCommands(spare, true);
+    const std::vector<std::string> writeCommands = kvxbench::TransferCommands(spare, false);
     if (readCommands.size() != 138 || writeCommands.size() != 17) {
         std::fprintf(stderr, "the sequences did not run whole\n");
         return 1;
     }
 
+    const std::string loadBefore = kvxbench::LoadAverage();
     Series read, write;
+    // One timed piece of work: its wall-clock time and the context switches it took.
+    const auto timed = [](Runs& into, const auto& work) {
+        const auto switches = kvxbench::ContextSwitches::Now();
+        const auto start = Clock::now();
+        const bool ok = work();
+        into.Add(MicrosSince(start) / 1000, kvxbench::ContextSwitches::Now() - switches);
+        return ok;
+    };
     for (int run = 0; run < runs; ++run) {
         for (const bool reading : {true, false}) {
             Series& s = reading ? read : write;
-            auto start = Clock::now();
-            if (reading)
-                form->ActionReadExecute();
-            else
-                form->ActionWriteExecute();
-            if (!kvxbench::WaitUnlocked(*form) || !form->FConfig.FIOError.isEmpty()) {
-                std::fprintf(stderr, "run %d: the window's sequence failed\n", run + 1);
-                return 1;
+            for (const bool shown : {true, false}) {
+                form->setVisible(shown);
+                kvxbench::Settle();
+                const bool ok = timed(shown ? s.shown : s.hidden,
+                                      [&] { return kvxbench::WindowTransfer(*form, reading); });
+                if (!ok) {
+                    std::fprintf(stderr, "run %d: the window's sequence failed\n", run + 1);
+                    return 1;
+                }
             }
-            s.window.push_back(MicrosSince(start) / 1000);
-
             {
                 kvxtest::PortChannel channel(spare.CommandPortPath());
                 kvx::TConfigData config;
                 kvx::SetDefaultConfig(config);
                 QString error;
                 QStringList skipped;
-                start = Clock::now();
-                const bool ok = reading
-                                    ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                                    : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
-                s.sequence.push_back(MicrosSince(start) / 1000);
+                const bool ok = timed(s.sequence, [&] {
+                    return reading ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
+                                   : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
+                });
                 if (!ok) {
                     std::fprintf(stderr, "run %d: the sequence failed\n", run + 1);
                     return 1;
                 }
             }
             kvxbench::RawPort port(spare.CommandPortPath());
-            start = Clock::now();
-            if (!port.Open() || !Raw(port, reading ? readCommands : writeCommands)) {
+            if (!port.Open() || !timed(s.raw, [&] {
+                    return kvxbench::RawExchanges(port, reading ? readCommands : writeCommands);
+                })) {
                 std::fprintf(stderr, "run %d: the raw exchanges failed\n", run + 1);
                 return 1;
             }
-            s.raw.push_back(MicrosSince(start) / 1000);
         }
     }
+    const std::string loadAfter = kvxbench::LoadAverage();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.kvxx"));
@@ -181,15 +190,17 @@ int main(int argc, char* argv[]) {
         load.push_back(MicrosSince(start) / 1000);
     }
 
-    std::printf("configuration Read and Write, %d runs of each kind (window hidden)\n", runs);
-    Report("Read", read, readCommands.size());
-    Report("Write", write, writeCommands.size());
+    std::printf("configuration Read and Write, %d runs of each kind; load %s before, %s after\n",
+                runs, loadBefore.c_str(), loadAfter.c_str());
+    Report("Read", read, readCommands.size(), "at most 1.5 x the raw exchanges",
+           [](double raw) { return 1.5 * raw; });
+    Report("Write", write, writeCommands.size(), "at most 3 ms", [](double) { return 3.0; });
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);
     kvxbench::PrintMs("  of it the document alone", build);
     kvxbench::PrintMs("load", load);
-    std::printf(
-        "goals: own time per exchange within 2x the raw round trip; load and save under "
-        "5 ms each\n");
+    std::printf("  goal: load and save under 5 ms each: load %s, save %s\n",
+                kvxbench::Verdict(kvxbench::Median(load) < 5),
+                kvxbench::Verdict(kvxbench::Median(save) < 5));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -38,7 +39,7 @@ void PrintAgainstGoal(const char* what, const std::vector<double>& times) {
         "  %-40s median %6.1f ms, 90th %6.1f ms, 10th %6.1f, longest %6.1f  "
         "(goal: under %.0f ms) median %s, 90th %s\n",
         what, median, p90, Percentile(times, 10), Percentile(times, 100), kGoalMs,
-        median < kGoalMs ? "met" : "MISSED", p90 < kGoalMs ? "met" : "MISSED");
+        kvxbench::Verdict(median < kGoalMs), kvxbench::Verdict(p90 < kGoalMs));
 }
 
 }  // namespace
@@ -46,12 +47,17 @@ void PrintAgainstGoal(const char* what, const std::vector<double>& times) {
 int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     kvxbench::BenchEnvironment environment;
+    if (!environment.Ready()) {
+        std::fprintf(stderr, "no folders of its own for the run\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     kvxtest::UnitRig rig;
     rig.Plug(0);
     auto form = rig.MakeForm();
     form->show();
 
+    const std::string loadBefore = kvxbench::LoadAverage();
     std::vector<double> totals;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
@@ -70,8 +76,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> own;
     for (const double total : totals)
         own.push_back(total - kDeliberatePausesMs);
-    std::printf("connect to identified, %d runs (platform %s)\n", runs,
-                qPrintable(QGuiApplication::platformName()));
+    std::printf("connect to identified, %d runs (platform %s); load %s before, %s after\n", runs,
+                qPrintable(QGuiApplication::platformName()), loadBefore.c_str(),
+                kvxbench::LoadAverage().c_str());
     PrintAgainstGoal("whole time", totals);
     PrintAgainstGoal("tool's own (less 220 ms of pauses)", own);
     return 0;

@@ -1,31 +1,39 @@
 // The editor's show and take-back of a whole record: ConfigToControls followed by
 // ControlsToConfig, each run alternating between two records so that every control really
-// changes. Prints the median and spread of the pair and of each half; the goal for the pair is
-// under 5 ms, so that a read or a file load never stalls the window.
+// changes, the window shown. Prints the median and spread of each half and of the pair. Goals:
+// showing under 5 ms and taking back under 5 ms (medians), so that a read or a file load never
+// stalls the window.
 // Usage: bench_editor [runs]   (default 1000)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
+#include "bench/RawPort.h"
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
 
 namespace {
 
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
+using kvxbench::Percentile;
+
+constexpr double kGoalMs = 5;
 
 void Print(const char* what, const std::vector<double>& ms) {
-    std::printf("  %-26s median %.3f ms, 10th %.3f, 90th %.3f, 99th %.3f, longest %.3f\n", what,
-                Percentile(ms, 0.5), Percentile(ms, 0.1), Percentile(ms, 0.9), Percentile(ms, 0.99),
-                Percentile(ms, 1.0));
+    std::printf("  %-30s median %.3f ms, 10th %.3f, 90th %.3f, 99th %.3f, longest %.3f\n", what,
+                Percentile(ms, 50), Percentile(ms, 10), Percentile(ms, 90), Percentile(ms, 99),
+                Percentile(ms, 100));
+}
+
+void PrintAgainstGoal(const char* what, const std::vector<double>& ms) {
+    Print(what, ms);
+    const double median = Percentile(ms, 50);
+    std::printf("    goal: under %.0f ms: %s\n", kGoalMs, kvxbench::Verdict(median < kGoalMs));
 }
 
 }  // namespace
@@ -33,6 +41,10 @@ void Print(const char* what, const std::vector<double>& ms) {
 int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     kvxbench::BenchEnvironment environment;
+    if (!environment.Ready()) {
+        std::fprintf(stderr, "no folders of its own for the run\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     TMainForm form;
     form.FormCreate();
@@ -53,6 +65,7 @@ int main(int argc, char* argv[]) {
     kvx::StrToCharArray(records[1].server_address, u"192.0.2.77:9000");
     kvx::StrToCharArray(records[1].ecall_number, u"+79990001122");
 
+    const std::string loadBefore = kvxbench::LoadAverage();
     std::vector<double> pair, show, take;
     kvx::TConfigData back;
     for (int run = 0; run < runs; ++run) {
@@ -75,9 +88,12 @@ int main(int argc, char* argv[]) {
         take.push_back(whole - shown);
         QApplication::processEvents();
     }
-    std::printf("editor: ConfigToControls + ControlsToConfig of a full record, %d runs\n", runs);
-    Print("both (goal: under 5 ms):", pair);
-    Print("ConfigToControls:", show);
-    Print("ControlsToConfig:", take);
+    std::printf(
+        "editor: ConfigToControls and ControlsToConfig of a full record, window shown, %d runs; "
+        "load %s before, %s after\n",
+        runs, loadBefore.c_str(), kvxbench::LoadAverage().c_str());
+    PrintAgainstGoal("show (ConfigToControls):", show);
+    PrintAgainstGoal("take back (ControlsToConfig):", take);
+    Print("both:", pair);
     return 0;
 }

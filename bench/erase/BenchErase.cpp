@@ -2,12 +2,13 @@
 // answers at once.
 //
 // Tool: the erase sequence through the window's SendCmd on a worker, with the window's receive
-// handler and the progress updates on the UI thread, as a real erase runs. Raw baseline: the
-// same commands written and their answers read over the same pseudo-terminal with plain system
-// calls. Rounds of both are interleaved, so that the machine's drift falls on both alike;
-// printed are the median and the spread of the time per command, and the ratio.
+// handler and the window's progress routine (SetupProgressBar, SetProgress), the window shown and
+// painting, as a real erase runs. Raw baseline: the same commands written and their answers read
+// over the same pseudo-terminal with plain system calls. Rounds of both are interleaved, so that
+// the machine's drift falls on both alike; printed are the median and the spread of the time per
+// command, the ratio of the medians and the range of the rounds' ratios. Goal: at most 1.5 x raw.
 //
-// Usage: bench_erase [rounds]   (default 10)
+// Usage: bench_erase [rounds]   (default 20)
 #include <QApplication>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -31,11 +32,13 @@ using kvxbench::Clock;
 using kvxbench::MicrosSince;
 
 constexpr quint32 kCapacity = 8u << 20;
+constexpr double kGoalRatio = 1.5;
 
 struct Series {
     std::vector<double> microsPerCommand;
     double cpuMicros = 0;
     quint64 commands = 0;
+    long switches = 0;
     int failures = 0;
 
     void Print(const char* name) const {
@@ -57,6 +60,7 @@ void RunRounds(TMainForm& form, const std::string& port, int rounds, Series& too
             &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
             Qt::BlockingQueuedConnection);
         double cpu = kvxbench::ProcessCpuMicros();
+        auto switches = kvxbench::ContextSwitches::Now();
         auto start = Clock::now();
         const kvx::EraseOutcome outcome = kvx::EraseDataArea(
             form, {.started = [&form] { form.SetupProgressBar(100); },
@@ -65,12 +69,15 @@ void RunRounds(TMainForm& form, const std::string& port, int rounds, Series& too
             ++tool.failures;
         tool.microsPerCommand.push_back(MicrosSince(start) / static_cast<double>(plan.Count()));
         tool.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
+        const kvxbench::ContextSwitches used = kvxbench::ContextSwitches::Now() - switches;
+        tool.switches += used.voluntary + used.involuntary;
         tool.commands += plan.Count();
         QMetaObject::invokeMethod(
             &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
 
         kvxbench::RawPort rawPort(port);
         cpu = kvxbench::ProcessCpuMicros();
+        switches = kvxbench::ContextSwitches::Now();
         start = Clock::now();
         bool ok = rawPort.Exchange("sfid");
         for (quint64 i = 0; ok && i < plan.Count(); ++i)
@@ -79,6 +86,8 @@ void RunRounds(TMainForm& form, const std::string& port, int rounds, Series& too
             ++raw.failures;
         raw.microsPerCommand.push_back(MicrosSince(start) / static_cast<double>(plan.Count()));
         raw.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
+        const kvxbench::ContextSwitches rawUsed = kvxbench::ContextSwitches::Now() - switches;
+        raw.switches += rawUsed.voluntary + rawUsed.involuntary;
         raw.commands += plan.Count();
     }
 }
@@ -86,7 +95,7 @@ void RunRounds(TMainForm& form, const std::string& port, int rounds, Series& too
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     kvxbench::BenchEnvironment environment;
 
     QApplication app(argc, argv);
@@ -94,22 +103,37 @@ int main(int argc, char* argv[]) {
     emu.WithUnit([](kvxemu::UnitModel& unit) { unit.flash.SetCapacity(kCapacity); });
     Series tool;
     Series raw;
+    const std::string loadBefore = kvxbench::LoadAverage();
     kvxbench::RunBesideWindow(
-        [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); });
+        [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); },
+        /*shown=*/true);
+    const std::string loadAfter = kvxbench::LoadAverage();
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "erases failed: tool %d, raw %d of %d each\n", tool.failures,
                      raw.failures, rounds);
         return 1;
     }
 
-    std::printf("erase of an 8 MiB unit's data area (%llu commands), %d rounds of each kind\n",
-                static_cast<unsigned long long>(kvx::ErasePlan(kCapacity).Count()), rounds);
+    std::printf(
+        "erase of an 8 MiB unit's data area (%llu commands), %d rounds of each kind, window "
+        "shown; load %s before, %s after\n",
+        static_cast<unsigned long long>(kvx::ErasePlan(kCapacity).Count()), rounds,
+        loadBefore.c_str(), loadAfter.c_str());
     tool.Print("tool (erase sequence):");
     raw.Print("raw (write + read on pty):");
     const double ratio =
         kvxbench::Median(tool.microsPerCommand) / kvxbench::Median(raw.microsPerCommand);
-    std::printf("ratio: median %.2f (goal: at most 2), CPU %.2f\n", ratio,
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < tool.microsPerCommand.size(); ++i)
+        ratios.push_back(tool.microsPerCommand[i] / raw.microsPerCommand[i]);
+    std::printf("ratio tool / raw: of the medians %.2f; rounds %.2f to %.2f; CPU %.2f\n", ratio,
+                kvxbench::Percentile(ratios, 0), kvxbench::Percentile(ratios, 100),
                 tool.cpuMicros / raw.cpuMicros);
+    std::printf("  goal: at most %.2f x raw: %s\n", kGoalRatio,
+                kvxbench::Verdict(ratio <= kGoalRatio));
+    std::printf("context switches per command: tool %.1f, raw %.1f\n",
+                static_cast<double>(tool.switches) / static_cast<double>(tool.commands),
+                static_cast<double>(raw.switches) / static_cast<double>(raw.commands));
     std::printf("a whole erase takes %.0f ms of which %.0f ms are the tool's own\n",
                 kvxbench::Median(tool.microsPerCommand) * static_cast<double>(tool.commands) /
                     rounds / 1000.0,

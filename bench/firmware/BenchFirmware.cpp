@@ -1,15 +1,18 @@
 // Cost of the firmware update and of the image digest.
 //
 // 1. Transfer: the largest application image (491520 payload bytes) through each path, the
-//    window's SendCmd and progress gauge under the updater, against an emulated unit that answers
-//    at once, beside a raw baseline that writes the same command lines and reads the same answers
-//    over the same kind of pseudo-terminal. Timed is the transfer itself: every "sfwr" of the
-//    serial-flash path (payload, then header); "fwupd op=init" and every "dnld" of the boot-loader
-//    path. Rounds of tool and raw alternate, so the machine's drift falls on both alike.
+//    window's SendCmd under the updater with the window's own report routine (the progress
+//    gauge, the lines of the service log pane), the window shown and painting, against an
+//    emulated unit that answers at once, beside a raw baseline that writes the same command lines
+//    and reads the same answers over the same kind of pseudo-terminal. Timed is the transfer
+//    itself: every "sfwr" of the serial-flash path (payload, then header); "fwupd op=init" and
+//    every "dnld" of the boot-loader path. Rounds of tool and raw alternate, so the machine's
+//    drift falls on both alike. Goal: at most 1.25 x raw on each path; printed are the ratio of
+//    the medians and the range of the rounds' ratios.
 // 2. Digest: SHA1OfBuffer of 4 MiB beside "sha1sum" of the same bytes in a file (process start
 //    and cached read included, as a user would run it).
 //
-// Usage: bench_firmware [rounds]   (default 5 of each kind per path)
+// Usage: bench_firmware [rounds]   (default 20 of each kind per path)
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
@@ -20,15 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
+#include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 #include "services/FirmwareUpdater.h"
-#include "services/ProgressThrottle.h"
+#include "services/FirmwareWindowReport.h"
 #include "services/SHA1.h"
 #include "support/FirmwareFileMaker.h"
 
@@ -36,6 +39,9 @@ namespace {
 
 using kvxbench::Clock;
 using kvxbench::MicrosSince;
+
+constexpr double kGoalRatio = 1.25;
+constexpr double kGoalDigestRatio = 1.5;
 
 // The window's channel, a unit that stays where it is: no reconnection is ever awaited.
 class BenchHost : public kvx::FirmwareUpdateHost {
@@ -99,22 +105,15 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
     double cpu = 0;
     Timing timing;
     quint32 written = 0;
-    kvx::ProgressThrottle throttle;
+    kvx::FirmwareWindowReport window(form);
     const auto report = [&](const kvx::TUpdateReport& r) {
         if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader) {
             start = Clock::now();
             cpu = kvxbench::ProcessCpuMicros();
         }
-        // The gauge moves as the window moves it: synchronous calls to the UI thread.
-        if (r.progressMax) {
-            throttle.Start(*r.progressMax);
-            form.SetupProgressBar(int(*r.progressMax));
-        }
-        if (r.progress) {
+        window(r);
+        if (r.progress)
             written = *r.progress;
-            if (throttle.Due(written))
-                form.SetProgress(int(written));
-        }
         const bool ended = viaSerialFlash ? r.step == kvx::TUpdateStep::Written
                                           : (r.progress && written == image.Header().size);
         if (ended) {
@@ -170,12 +169,20 @@ void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& i
 void PrintPath(const char* name, const PathFigures& f, std::size_t commands) {
     const double tool = kvxbench::Median(f.toolMs);
     const double raw = kvxbench::Median(f.rawMs);
-    std::printf(
-        "%-14s %4zu commands: tool median %7.1f ms, raw median %7.1f ms, ratio %.2f "
-        "(goal: at most 1.25)\n",
-        name, commands, tool, raw, tool / raw);
-    std::printf("%-14s process CPU (emulator included): tool %.1f ms, raw %.1f ms, ratio %.2f\n",
-                "", kvxbench::Median(f.toolCpuMs), kvxbench::Median(f.rawCpuMs),
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < f.toolMs.size(); ++i)
+        ratios.push_back(f.toolMs[i] / f.rawMs[i]);
+    std::printf("%-14s %4zu commands, %zu rounds\n", name, commands, f.toolMs.size());
+    std::printf("  tool median %7.1f ms (%.1f to %.1f), raw median %7.1f ms (%.1f to %.1f)\n", tool,
+                kvxbench::Percentile(f.toolMs, 0), kvxbench::Percentile(f.toolMs, 100), raw,
+                kvxbench::Percentile(f.rawMs, 0), kvxbench::Percentile(f.rawMs, 100));
+    std::printf("  ratio tool / raw: of the medians %.2f; rounds %.2f to %.2f (median %.2f)\n",
+                tool / raw, kvxbench::Percentile(ratios, 0), kvxbench::Percentile(ratios, 100),
+                kvxbench::Median(ratios));
+    std::printf("  goal: at most %.2f x raw: %s\n", kGoalRatio,
+                kvxbench::Verdict(tool / raw <= kGoalRatio));
+    std::printf("  process CPU (emulator included): tool %.1f ms, raw %.1f ms, ratio %.2f\n",
+                kvxbench::Median(f.toolCpuMs), kvxbench::Median(f.rawCpuMs),
                 kvxbench::Median(f.toolCpuMs) / kvxbench::Median(f.rawCpuMs));
 }
 
@@ -203,23 +210,25 @@ void Digest() {
             return;
         tool.push_back(MicrosSince(start) / 1000);
     }
+    const double ratio = kvxbench::Median(ours) / kvxbench::Median(tool);
     std::printf(
         "SHA1OfBuffer 4 MiB: median %.2f ms; sha1sum of the same file: median %.2f ms; "
-        "ratio %.2f (goal: at most 1.5)\n",
-        kvxbench::Median(ours), kvxbench::Median(tool),
-        kvxbench::Median(ours) / kvxbench::Median(tool));
+        "ratio %.2f (goal: at most %.1f): %s\n",
+        kvxbench::Median(ours), kvxbench::Median(tool), ratio, kGoalDigestRatio,
+        kvxbench::Verdict(ratio <= kGoalDigestRatio));
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     kvxbench::BenchEnvironment environment;
     QApplication app(argc, argv);
 
     kvxtest::FirmwareFileRecipe recipe;
     recipe.size = 0x78000;
-    const auto loaded = kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(recipe), {7, 0x0102, {}});
+    const auto loaded =
+        kvx::FirmwareImage::Check(kvxtest::MakeFirmwareFile(recipe), {7, 0x0102, {}});
     if (!loaded.image) {
         std::fprintf(stderr, "the bench image does not load\n");
         return 1;
@@ -232,26 +241,24 @@ int main(int argc, char* argv[]) {
     emu.AddFault(kvxemu::Fault::Fail({"Busy"}).ForWord("rst").Always());
     PathFigures serialFlash;
     PathFigures bootLoader;
-    {
-        TMainForm form;
-        form.FormCreate();
-        form.FTermLogSuspend = true;
-        std::thread worker([&] {
+    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::RunBesideWindow(
+        [&](TMainForm& form) {
             RunPath(form, emu, image, true, rounds, serialFlash);
             RunPath(form, emu, image, false, rounds, bootLoader);
-            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-        });
-        QApplication::exec();
-        worker.join();
-    }
+        },
+        /*shown=*/true);
+    const std::string loadAfter = kvxbench::LoadAverage();
     if (serialFlash.failures > 0 || bootLoader.failures > 0 || serialFlash.toolMs.empty() ||
         bootLoader.toolMs.empty()) {
         std::fprintf(stderr, "rounds failed: serial flash %d, boot loader %d\n",
                      serialFlash.failures, bootLoader.failures);
         return 1;
     }
-    std::printf("largest application image (491520 bytes), %d rounds of each kind per path\n",
-                rounds);
+    std::printf(
+        "largest application image (491520 bytes), %d rounds of each kind per path, window "
+        "shown; load %s before, %s after\n",
+        rounds, loadBefore.c_str(), loadAfter.c_str());
     PrintPath("serial flash:", serialFlash, TransferLines(image, true).size());
     PrintPath("boot loader:", bootLoader, TransferLines(image, false).size());
     Digest();

@@ -3,18 +3,27 @@
 //   idle:  no log lines: the control, what the event loop does with nothing to do;
 //   paced: 20,000 lines per second (far more than a real unit's few hundred);
 //   flood: lines as fast as the pseudo-terminal takes them.
-// For each it prints how far the view got (the number in the last line the view holds at the
+// For each it prints how far the view got (the number in the newest line the view held by the
 // end of the phase, over the phase's time) and how late the event loop served a precise 2 ms
 // timer: how long the window could not react.
+//
+// What the view holds is checked, not assumed. The view keeps only the newest 2000 lines by
+// design, so after every change of the view the range of lines it holds is noted (a line counts
+// as displayed when the view held it once the change was done), and at every sample (every
+// 250 ms, and at the end) the whole view is read: it must hold the newest lines it was given,
+// contiguous and in order, 2000 of them once that many came. Once the stream has ended and the
+// view has caught up, each streaming phase prints how many lines were never displayed; "all lines
+// shown" only when that is none and every sample held.
+//
 // Usage: bench_logstream [seconds per phase]   (default 10). Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; on a display server: QT_QPA_PLATFORM=xcb xvfb-run -a ...
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QMetaObject>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -27,52 +36,184 @@
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/LoopLateness.h"
+#include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 
 namespace {
 
+using kvxbench::RunFor;
+
 constexpr int kPacedRate = 20000;
 constexpr int kGoalLinesPerSecond = 20000;
+// The most lines the log view keeps.
+constexpr long long kViewCap = 2000;
+constexpr int kSampleMs = 250;
 
-// Runs the event loop for the given time. Not QApplication::quit(): that closes every window,
-// and with the window its ports.
-void RunFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+// The stream position of a line "<tag> <number> ...": the number, -1 when the line has none.
+long long LineNumber(const QString& line, const QString& tag) {
+    if (!line.startsWith(tag) || line.size() <= tag.size() || line[tag.size()] != u' ')
+        return -1;
+    const QStringView rest = QStringView(line).mid(tag.size() + 1);
+    const qsizetype end = rest.indexOf(u' ');
+    bool ok = false;
+    const long long number = rest.first(end < 0 ? rest.size() : end).toLongLong(&ok);
+    return ok ? number : -1;
 }
 
-// The stream position of the newest line in the view: the number after `tag`, -1 when the view
-// holds no such line.
-long long LastShown(const TMainForm& form, const QString& tag) {
-    const QString last = form.mmoLog->document()->lastBlock().text();
-    const QRegularExpression number(QStringLiteral("^%1 (\\d+) ").arg(tag));
-    const QRegularExpressionMatch match = number.match(last);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
+// Follows what the log view holds while the numbered lines of one phase (0, 1, ...) stream in.
+class ViewWatch : public QObject {
+public:
+    ViewWatch(const QPlainTextEdit& view, QString tag) : view_(view), tag_(std::move(tag)) {
+        // A change is noted once it is done, when control is back in the event loop: the lines
+        // that an update adds and drops again at once were never displayed.
+        connect(view_.document(), &QTextDocument::contentsChanged, this, [this] {
+            if (!active_ || notePending_)
+                return;
+            notePending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    notePending_ = false;
+                    if (active_)
+                        Note();
+                },
+                Qt::QueuedConnection);
+        });
+        sampler_.setInterval(kSampleMs);
+        connect(&sampler_, &QTimer::timeout, this, [this] { Sample(); });
+    }
 
-// Lets the view catch up with what was sent, so that phases do not overlap.
-void Drain(TMainForm& form, kvxemu::Emulator& emu) {
+    // The view must be empty.
+    void Start() {
+        active_ = true;
+        sampler_.start();
+    }
+    // A last note and sample; then it stops following.
+    void Stop() {
+        Note();
+        Sample();
+        sampler_.stop();
+        active_ = false;
+    }
+
+    // Notes the range of lines the view holds now.
+    void Note() {
+        const QTextDocument& document = *view_.document();
+        if (document.isEmpty())
+            return;
+        const long long first = LineNumber(document.firstBlock().text(), tag_);
+        const long long last = LineNumber(document.lastBlock().text(), tag_);
+        if (first < 0 || last < 0) {
+            Fault("a line without its number");
+            return;
+        }
+        if (last < newest_) {
+            Fault("the view went back to older lines");
+            return;
+        }
+        displayed_ += last - std::max(first - 1, newest_);
+        newest_ = last;
+    }
+
+    // Distinct lines the view has held, and the newest of them (-1 before the first).
+    long long Displayed() const { return displayed_; }
+    long long Newest() const { return newest_; }
+    int Samples() const { return samples_; }
+    int FaultySamples() const { return faulty_; }
+    const std::string& FirstFault() const { return firstFault_; }
+
+private:
+    // Reads the whole view: the newest lines, contiguous, in order, as many as the cap allows.
+    void Sample() {
+        ++samples_;
+        const QTextDocument& document = *view_.document();
+        long long previous = -1;
+        long long count = 0;
+        if (!document.isEmpty()) {
+            for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+                const long long number = LineNumber(block.text(), tag_);
+                if (number < 0 || (count > 0 && number != previous + 1)) {
+                    Fault(number < 0 ? "a line without its number" : "lines out of order");
+                    return;
+                }
+                previous = number;
+                ++count;
+            }
+        }
+        if (previous < newest_)
+            Fault("the view lost its newest lines");
+        else if (count != std::min(kViewCap, previous + 1))
+            Fault("the view holds too few or too many lines");
+        else
+            Note();
+    }
+
+    void Fault(const char* what) {
+        if (faulty_++ == 0)
+            firstFault_ = what;
+    }
+
+    const QPlainTextEdit& view_;
+    const QString tag_;
+    QTimer sampler_;
+    bool active_ = false;
+    bool notePending_ = false;
+    long long displayed_ = 0;
+    long long newest_ = -1;
+    int samples_ = 0;
+    int faulty_ = 0;
+    std::string firstFault_;
+};
+
+// Lets the view catch up with everything the unit sent (at most ten seconds), takes the watch's
+// last sample and empties the view for the next phase.
+void Drain(TMainForm& form, kvxemu::Emulator& emu, ViewWatch& watch, long long offered) {
     emu.WaitUntilSent(std::chrono::seconds(5));
-    RunFor(300);
-    form.FlushLogLines();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        RunFor(50);
+        form.FlushLogLines();
+        watch.Note();
+    } while (watch.Newest() < offered - 1 && waited.elapsed() < 10000);
+    watch.Stop();
     form.btnClearLogClick();
 }
 
 // Paced: the view must keep up with what the unit sends (at the end at most 100 ms of lines
 // behind). Flood: it must get through at least the goal's lines per second.
-void PrintRate(const char* phase, long long lastShown, double seconds, long long offered,
+void PrintRate(const char* phase, long long newestShown, double seconds, long long offered,
                bool paced) {
-    const long long seen = lastShown + 1;
+    const long long seen = newestShown + 1;
     const double rate = static_cast<double>(seen) / seconds;
     const long long behind = offered - seen;
     const bool met = paced ? behind <= kPacedRate / 10 : rate >= kGoalLinesPerSecond;
     std::printf(
         "%s for %.1f s: %lld lines offered (%.0f/s); the view reached line %lld: %.0f "
         "lines/s, %lld behind (goal: %s) %s\n",
-        phase, seconds, offered, static_cast<double>(offered) / seconds, lastShown, rate, behind,
+        phase, seconds, offered, static_cast<double>(offered) / seconds, newestShown, rate, behind,
         paced ? "keep up, at most 100 ms of lines behind" : "at least 20000 lines/s",
-        met ? "met" : "MISSED");
+        kvxbench::Verdict(met));
+}
+
+// What the view held over the phase; false when a sample found it wrong.
+bool PrintHeld(const ViewWatch& watch, long long offered) {
+    if (watch.FaultySamples() > 0) {
+        std::printf("  the view was wrong at %d of %d samples (first: %s)\n", watch.FaultySamples(),
+                    watch.Samples(), watch.FirstFault().c_str());
+        return false;
+    }
+    std::printf("  at each of %d samples the view held the newest lines, contiguous and in order\n",
+                watch.Samples());
+    const long long never = offered - watch.Displayed();
+    if (never == 0)
+        std::printf("  after the stream ended: all %lld lines shown\n", offered);
+    else
+        std::printf(
+            "  after the stream ended: %lld of %lld lines never displayed (the view keeps the "
+            "newest %lld; these came and went between two updates of the view)\n",
+            never, offered, kViewCap);
+    return true;
 }
 
 }  // namespace
@@ -80,6 +221,10 @@ void PrintRate(const char* phase, long long lastShown, double seconds, long long
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     kvxbench::BenchEnvironment environment;
+    if (!environment.Ready()) {
+        std::fprintf(stderr, "no folders of its own for the run\n");
+        return 1;
+    }
 
     QApplication app(argc, argv);
     kvxemu::Emulator emu;
@@ -91,9 +236,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot open the emulated log port\n");
         return 1;
     }
-    std::printf("platform %s, %d s per phase\n", qPrintable(QGuiApplication::platformName()),
-                seconds);
+    const std::string loadBefore = kvxbench::LoadAverage();
     RunFor(500);  // the window settles first
+    form.btnClearLogClick();
     kvxbench::LoopLateness lateness;
 
     // Idle: the control.
@@ -104,47 +249,72 @@ int main(int argc, char* argv[]) {
     lateness.Print("idle");
 
     // Paced: a thread hands the emulator a millisecond's worth of lines each millisecond.
-    std::atomic<bool> pacing = true;
-    std::atomic<long long> paced = 0;
-    QElapsedTimer clock;
-    lateness.Start();
-    clock.start();
-    std::thread pacer([&] {
-        const auto start = std::chrono::steady_clock::now();
-        while (pacing) {
-            const double due =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
-                kPacedRate;
-            while (static_cast<double>(paced) < due)
-                emu.WriteLog("PACED " + std::to_string(paced++) + " sensor ok");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    RunFor(seconds * 1000);
-    long long shown = LastShown(form, QStringLiteral("PACED"));
-    double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    lateness.Stop();
-    pacing = false;
-    pacer.join();
-    PrintRate("paced", shown, elapsed, paced, true);
-    lateness.Print("paced");
-    Drain(form, emu);
+    bool viewHeld = true;
+    {
+        ViewWatch watch(*form.mmoLog, QStringLiteral("PACED"));
+        std::atomic<bool> pacing = true;
+        std::atomic<long long> paced = 0;
+        QElapsedTimer clock;
+        watch.Start();
+        lateness.Start();
+        clock.start();
+        std::thread pacer([&] {
+            const auto start = std::chrono::steady_clock::now();
+            while (pacing) {
+                const double due =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count() *
+                    kPacedRate;
+                while (static_cast<double>(paced) < due)
+                    emu.WriteLog("PACED " + std::to_string(paced++) + " sensor ok");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        RunFor(seconds * 1000);
+        watch.Note();
+        const long long shown = watch.Newest();
+        const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        lateness.Stop();
+        pacing = false;
+        pacer.join();
+        PrintRate("paced", shown, elapsed, paced, true);
+        lateness.Print("paced");
+        Drain(form, emu, watch, paced);
+        viewHeld = PrintHeld(watch, paced) && viewHeld;
+    }
 
     // Flood.
-    lateness.Start();
-    clock.restart();
-    emu.StartFlood();
-    RunFor(seconds * 1000);
-    shown = LastShown(form, QStringLiteral("FLOOD"));
-    elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    lateness.Stop();
-    emu.StopFlood();
-    PrintRate("flood", shown, elapsed, static_cast<long long>(emu.FloodLinesWritten()), false);
-    lateness.Print("flood");
+    {
+        ViewWatch watch(*form.mmoLog, QStringLiteral("FLOOD"));
+        QElapsedTimer clock;
+        watch.Start();
+        lateness.Start();
+        clock.start();
+        emu.StartFlood();
+        RunFor(seconds * 1000);
+        watch.Note();
+        const long long shown = watch.Newest();
+        const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        lateness.Stop();
+        emu.StopFlood();
+        // The batch under way when the flood stopped is written whole.
+        emu.WaitUntilSent(std::chrono::seconds(5));
+        const auto offered = static_cast<long long>(emu.FloodLinesWritten());
+        PrintRate("flood", shown, elapsed, offered, false);
+        lateness.Print("flood");
+        Drain(form, emu, watch, offered);
+        viewHeld = PrintHeld(watch, offered) && viewHeld;
+    }
+    std::printf("load %s before, %s after\n", loadBefore.c_str(), kvxbench::LoadAverage().c_str());
+
     const bool stillOpen = form.ComPort2->isOpen();
     form.ComPort2->close();
     if (!stillOpen) {
         std::fprintf(stderr, "the log port closed during the run: the figures are void\n");
+        return 1;
+    }
+    if (!viewHeld) {
+        std::fprintf(stderr, "the log view did not hold what it was given\n");
         return 1;
     }
     return 0;

@@ -5,23 +5,33 @@
 // between runs stays out of the ratio. Then the cost of ApplyLanguage on the full window (median
 // of 100 switches between English and Russian), which runs again whenever the settings dialog
 // closes with OK.
+//
+// The probes get the settings, data and runtime folders of one folder of the benchmark's own,
+// which goes when the benchmark ends, whichever way it ends (a probe that fails, hangs past a
+// minute or is interrupted included).
+//
 // Usage: bench_startup [runs]   (default 30). The platform is QT_QPA_PLATFORM's, else xcb when
 // DISPLAY is set, else offscreen; under Xvfb: xvfb-run -a build/bench/bench_startup
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
 
 extern char** environ;
@@ -42,20 +52,52 @@ long long MonotonicNs() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// Runs a program with one argument and returns its first output line (empty on failure).
-std::string FirstLineOf(const std::string& program, const std::string& argument) {
-    const std::string command = program + " " + argument + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = pclose(pipe);
-    return read && status == 0 ? std::string(line) : std::string();
+// A probe that has not written its line by then is taken for hung.
+constexpr int kProbeDeadlineMs = 60000;
+constexpr double kGoalSettledRatio = 1.5;
+constexpr double kGoalLanguageMs = 20;
+
+// Set by SIGINT, SIGTERM and SIGHUP: the run stops at once and still removes its folder.
+volatile sig_atomic_t interrupted = 0;
+
+void Interrupt(int) {
+    interrupted = 1;
 }
 
-// Runs the probe until it reports its settled frame; nothing on failure.
-std::optional<StartUp> Measure(const std::string& program) {
+// Without SA_RESTART, so that a wait for a probe returns at once.
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = Interrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+// Waits for a program to end successfully; one still running at the deadline (monotonic
+// nanoseconds) or when the run is interrupted is killed. It is reaped on every path.
+bool Reap(pid_t pid, long long deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !interrupted;
+        if (ended < 0 && errno != EINTR)
+            return false;
+        if (interrupted || MonotonicNs() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        usleep(1000);
+    }
+}
+
+// Starts a program and reads its first output line; nothing when it could not start, ended
+// without a line, failed, hung (no line, or no end, within the deadline) or the run was
+// interrupted. The program is always reaped; the start time goes to `started`.
+std::optional<std::string> RunProbe(const std::string& program, std::vector<std::string> arguments,
+                                    long long& started) {
     int fds[2];
     if (pipe(fds) != 0)
         return std::nullopt;
@@ -65,9 +107,12 @@ std::optional<StartUp> Measure(const std::string& program) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     // Qt's start-up chatter would only clutter the figures.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
-    const long long start = MonotonicNs();
+    started = MonotonicNs();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -78,16 +123,40 @@ std::optional<StartUp> Measure(const std::string& program) {
     }
     std::string out;
     char buffer[128];
-    while (out.find('\n') == std::string::npos) {
+    bool hung = false;
+    while (out.find('\n') == std::string::npos && !interrupted) {
+        const long long waitedMs = (MonotonicNs() - started) / 1000000;
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::max(0LL, kProbeDeadlineMs - waitedMs)));
+        if (ready == 0) {
+            hung = true;
+            break;
+        }
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n <= 0)
             break;
         out.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::istringstream line(out);
+    const std::size_t end = out.find('\n');
+    if (!Reap(pid, hung ? started : started + kProbeDeadlineMs * 1000000LL) ||
+        end == std::string::npos)
+        return std::nullopt;
+    return out.substr(0, end);
+}
+
+// Runs the probe until it reports its settled frame; nothing on failure.
+std::optional<StartUp> Measure(const std::string& program) {
+    long long start = 0;
+    const std::optional<std::string> out = RunProbe(program, {}, start);
+    if (!out)
+        return std::nullopt;
+    std::istringstream line(*out);
     std::string word;
     long long first = 0;
     long long settled = 0;
@@ -104,10 +173,7 @@ void PrintSeries(const char* what, const std::vector<double>& values, const char
                 Percentile(values, 10), Percentile(values, 90));
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+int Run(int runs) {
     const std::filesystem::path dir = std::filesystem::canonical("/proc/self/exe").parent_path();
     const std::string tool = (dir / "startup_probe_tool").string();
     const std::string minimal = (dir / "startup_probe_minimal").string();
@@ -115,11 +181,13 @@ int main(int argc, char* argv[]) {
     // A real display when there is one (that is what users start on), else the offscreen one.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
-    // The probe must not touch the user's own settings.
-    char settings[] = "/tmp/kvx-bench-startup-XXXXXX";
-    if (mkdtemp(settings) == nullptr)
+    // The probes must not touch the user's own settings; the folders go with `environment`.
+    const kvxbench::BenchEnvironment environment;
+    if (!environment.Ready()) {
+        std::fprintf(stderr, "no folders of its own for the probes\n");
         return 1;
-    setenv("XDG_CONFIG_HOME", settings, 1);
+    }
+    const std::string loadBefore = kvxbench::LoadAverage();
 
     // One untimed run each warms the file cache.
     Measure(tool);
@@ -134,6 +202,10 @@ int main(int argc, char* argv[]) {
         const std::optional<StartUp> m = Measure(minimal);
         if (!toolFirstInPair)
             t = Measure(tool);
+        if (interrupted) {
+            std::fprintf(stderr, "interrupted\n");
+            return 1;
+        }
         if (!t || !m) {
             std::fprintf(stderr, "a probe failed to show its window\n");
             return 1;
@@ -148,9 +220,22 @@ int main(int argc, char* argv[]) {
         settledRatio.push_back(t->settledMs / m->settledMs);
         cpuRatio.push_back(t->cpuMs / m->cpuMs);
     }
-    std::filesystem::remove_all(settings);
 
-    std::printf("runs: %d pairs (platform %s)\n", runs, std::getenv("QT_QPA_PLATFORM"));
+    double median = 0;
+    double p90 = 0;
+    int switches = 0;
+    long long started = 0;
+    const std::optional<std::string> language =
+        RunProbe((dir / "startup_probe_language").string(), {"100"}, started);
+    if (!language ||
+        std::sscanf(language->c_str(), "applylanguage %lf %lf %d", &median, &p90, &switches) != 3) {
+        std::fprintf(stderr, "the language probe failed\n");
+        return 1;
+    }
+    const std::string loadAfter = kvxbench::LoadAverage();
+
+    std::printf("runs: %d pairs (platform %s); load %s before, %s after\n", runs,
+                std::getenv("QT_QPA_PLATFORM"), loadBefore.c_str(), loadAfter.c_str());
     std::printf("tool main window:\n");
     PrintSeries("first frame", toolFirst, " ms");
     PrintSeries("settled frame", toolSettled, " ms");
@@ -164,20 +249,24 @@ int main(int argc, char* argv[]) {
     PrintSeries("settled frame", settledRatio, "");
     PrintSeries("CPU to settled", cpuRatio, "");
     const double settled = Percentile(settledRatio, 50);
-    std::printf("settled-frame ratio %.2f (goal: at most 1.5) %s\n", settled,
-                settled <= 1.5 ? "met" : "MISSED");
-
-    double median = 0;
-    double p90 = 0;
-    int switches = 0;
-    const std::string language = FirstLineOf((dir / "startup_probe_language").string(), "100");
-    if (std::sscanf(language.c_str(), "applylanguage %lf %lf %d", &median, &p90, &switches) != 3) {
-        std::fprintf(stderr, "the language probe failed\n");
-        return 1;
-    }
+    std::printf("settled-frame ratio %.2f (goal: at most %.1f) %s\n", settled, kGoalSettledRatio,
+                kvxbench::Verdict(settled <= kGoalSettledRatio));
     std::printf(
         "ApplyLanguage, full window, %d switches: median %.2f ms, p90 %.2f ms "
-        "(goal: median under 20 ms)\n",
-        switches, median, p90);
+        "(goal: median under %.0f ms) %s\n",
+        switches, median, p90, kGoalLanguageMs, kvxbench::Verdict(median < kGoalLanguageMs));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    CatchInterrupts();
+    try {
+        return Run(runs);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }

@@ -4,11 +4,16 @@
 // 1. One poll: DoStateRequest on a worker (the ten exchanges, their parsing and the display
 //    step on the UI thread) against a unit that answers at once, beside a raw baseline of the
 //    same ten exchanges over a pseudo-terminal with plain system calls. Runs of both alternate.
-//    Printed: the medians, the tool's time beyond the exchanges (tool - raw), and the process
-//    CPU per poll of each (the in-process emulator's share is in both).
-// 2. Periodic polling every second for the given time: the process CPU as a share of one core,
-//    beside the same time with the window connected and idle and the raw CPU of the polls made;
-//    and the gaps between two turns of the event loop (how long the window could not react).
+//    Printed: the medians, the tool's time beyond the exchanges (each poll less the raw run
+//    beside it; goal: under 5 ms) and the process CPU per poll of each (the in-process
+//    emulator's share is in both).
+// 2. Periodic polling every second: windows of 5 s of polling alternate with as long a baseline,
+//    the window connected and idle while a thread makes the same polls' exchanges raw once a
+//    second. The process CPU of each kind as a share of one core, and the tool's share beyond
+//    idle and the exchanges (polling less baseline; goal: under 2 % of a core), with the range
+//    of the pairs so that noise shows.
+// 3. The gaps between two turns of the event loop (how long the window could not react), idle
+//    and while polling.
 //
 // Usage: bench_state [runs] [seconds]   (default 200 polls, 60 s of polling)
 #include <QApplication>
@@ -16,9 +21,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +35,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/LoopLateness.h"
 #include "bench/RawPort.h"
+#include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 #include "services/StatePoll.h"
 #include "support/UnitRig.h"
@@ -37,6 +44,7 @@ namespace {
 
 using kvxbench::Clock;
 using kvxbench::MicrosSince;
+using kvxbench::RunFor;
 
 void UseUnit(kvxemu::UnitModel& unit) {
     unit.params.insert_or_assign("TRACKER_LOG_MODE", std::string(1, '0'));
@@ -55,13 +63,52 @@ void PollOnce(TMainForm& form) {
     worker.join();
 }
 
-// Runs the event loop for `ms` milliseconds.
-// (Not QApplication::exec: its quit closes the window, and with it the unit's ports.)
-void RunFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+constexpr double kGoalBeyondMs = 5;
+constexpr double kGoalSharePercent = 2;
+constexpr int kWindowMs = 5000;
+constexpr int kIntervalMs = 1000;
+
+// The raw exchanges of one poll; false when one failed.
+bool RawPoll(kvxbench::RawPort& raw, const std::vector<std::string>& commands) {
+    bool ok = true;
+    for (const std::string& command : commands)
+        ok = raw.Exchange(command) && ok;
+    return ok;
 }
+
+// How often the unit has received `command` since its received commands were last cleared.
+std::ptrdiff_t Received(const kvxemu::Emulator& unit, const std::string& command) {
+    const auto received = unit.ReceivedCommands();
+    return std::count(received.begin(), received.end(), command);
+}
+
+// Stops periodic polling and returns once the last poll has ended: its last command answered and
+// its display step shown.
+void StopPolling(TMainForm& form, const kvxemu::Emulator& unit, const std::string& lastCommand) {
+    form.chkStateRequest->setChecked(false);
+    form.chkStateRequestClick();
+    for (int waited = 0; waited < 5000; waited += 50) {
+        RunFor(50);
+        if (Received(unit, "nop") == Received(unit, lastCommand))
+            break;
+    }
+    RunFor(50);
+}
+
+// The windows of one kind: their process CPU and wall-clock time, summed.
+struct Windows {
+    double cpuMicros = 0;
+    double wallMicros = 0;
+    std::ptrdiff_t polls = 0;
+
+    // The share of a core of one window, after adding it.
+    double Add(double cpu, double wall) {
+        cpuMicros += cpu;
+        wallMicros += wall;
+        return cpu / wall * 100;
+    }
+    double SharePercent() const { return cpuMicros / wallMicros * 100; }
+};
 
 }  // namespace
 
@@ -69,6 +116,10 @@ int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     kvxbench::BenchEnvironment environment;
+    if (!environment.Ready()) {
+        std::fprintf(stderr, "no folders of its own for the run\n");
+        return 1;
+    }
     QApplication app(argc, argv);
 
     kvxtest::UnitRig rig;
@@ -83,7 +134,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     form->PageControl1->setCurrentWidget(form->tsState);
+    // The first state request after connecting polls once more on its own: it must be over before
+    // anything is timed.
+    for (int waited = 0; waited < 5000 && form->WindowTimerPeriod(TMainForm::kTimerFirstState) > 0;
+         waited += 50)
+        RunFor(50);
     kvxtest::WaitSettled(*form);
+    form->FState.edtStateRequestTime->setValue(kIntervalMs / 1000);
 
     // The raw baseline's own unit.
     kvxemu::Emulator rawUnit;
@@ -93,14 +150,16 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the raw port would not open\n");
         return 1;
     }
+    const std::string loadBefore = kvxbench::LoadAverage();
 
     // 1. One poll.
     std::vector<std::string> commands;
     for (const kvx::StateCommand& c : kvx::kStateCommands)
         commands.emplace_back(c.command);
-    std::vector<double> tool, bare;
+    std::vector<double> tool, bare, beyond;
     double toolCpu = 0, bareCpu = 0;
     int failures = 0;
+    polled.ClearReceived();
     for (int run = 0; run < runs; ++run) {
         double cpu = kvxbench::ProcessCpuMicros();
         auto start = Clock::now();
@@ -110,73 +169,127 @@ int main(int argc, char* argv[]) {
 
         cpu = kvxbench::ProcessCpuMicros();
         start = Clock::now();
-        for (const std::string& command : commands)
-            failures += raw.Exchange(command) ? 0 : 1;
+        failures += RawPoll(raw, commands) ? 0 : 1;
         bare.push_back(MicrosSince(start) / 1000);
         bareCpu += kvxbench::ProcessCpuMicros() - cpu;
+        beyond.push_back(tool.back() - bare.back());
     }
-    if (failures > 0)
-        std::fprintf(stderr, "%d raw exchanges failed\n", failures);
-    const double toolMedian = kvxbench::Median(tool), bareMedian = kvxbench::Median(bare);
-    std::printf("one state poll, %d runs of each\n", runs);
-    std::printf("  tool: median %.2f ms, 90th %.2f ms; CPU %.2f ms per poll\n", toolMedian,
-                kvxbench::Percentile(tool, 90), toolCpu / runs / 1000);
-    std::printf("  raw ten exchanges: median %.2f ms, 90th %.2f ms; CPU %.2f ms per poll\n",
-                bareMedian, kvxbench::Percentile(bare, 90), bareCpu / runs / 1000);
-    std::printf("  tool's time beyond the exchanges: %.2f ms (goal: under 5)\n",
-                toolMedian - bareMedian);
-
-    // 2. Periodic polling against idle.
-    const int idleSeconds = std::min(seconds, 10);
-    double cpu = kvxbench::ProcessCpuMicros();
-    RunFor(idleSeconds * 1000);
-    const double idleShare = (kvxbench::ProcessCpuMicros() - cpu) / (idleSeconds * 1e6);
-
-    // CPU first, with nothing else on the event loop; then the gaps, which need a timer that
-    // turns the loop as often as it can.
-    form->chkStateRequest->setChecked(true);
-    form->chkStateRequestClick();
-    if (!form->FState.FStateRequest) {
-        std::fprintf(stderr, "periodic polling did not start\n");
+    if (failures > 0) {
+        std::fprintf(stderr, "%d raw polls failed\n", failures);
         return 1;
     }
-    polled.ClearReceived();
-    cpu = kvxbench::ProcessCpuMicros();
-    auto start = Clock::now();
-    RunFor(seconds * 1000);
-    const double elapsed = MicrosSince(start) / 1e6;
-    const double pollingShare = (kvxbench::ProcessCpuMicros() - cpu) / (elapsed * 1e6);
-    // About one poll a second, each costing the raw exchanges' CPU at least.
-    const double rawShare = (bareCpu / runs) / 1e6;
-    const auto received = polled.ReceivedCommands();
-    std::printf("periodic polling every second for %.0f s: %td polls\n", elapsed,
-                std::count(received.begin(), received.end(), std::string("nop")));
-    std::printf(
-        "  process CPU: polling %.3f%% of a core, idle %.3f%%, raw exchanges of the "
-        "polls about %.3f%%\n",
-        pollingShare * 100, idleShare * 100, rawShare * 100);
-    std::printf("  tool's share beyond idle and the exchanges: %.3f%% of a core (goal: under 2)\n",
-                (pollingShare - idleShare - rawShare) * 100);
+    // A poll that ended early would look fast: each must have sent its commands to the last.
+    if (Received(polled, commands.back()) != runs) {
+        std::fprintf(stderr, "%td of %d polls ran whole\n", Received(polled, commands.back()),
+                     runs);
+        return 1;
+    }
 
+    // 2. Periodic polling, its windows alternating with the baseline's; which of a pair goes
+    // first alternates too.
+    const int pairs = std::max(1, seconds * 1000 / kWindowMs);
+    Windows polling, baseline;
+    std::vector<double> pairBeyond;
+    int leaks = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double pollingShare = 0;
+        double baselineShare = 0;
+        for (const bool polls :
+             pair % 2 == 0 ? std::vector{true, false} : std::vector{false, true}) {
+            polled.ClearReceived();
+            std::atomic<bool> running = true;
+            std::atomic<std::ptrdiff_t> rawPolls = 0;
+            std::thread exchanges;
+            const double cpu = kvxbench::ProcessCpuMicros();
+            const auto start = Clock::now();
+            if (polls) {
+                form->chkStateRequest->setChecked(true);
+                form->chkStateRequestClick();
+                if (!form->FState.FStateRequest) {
+                    std::fprintf(stderr, "periodic polling did not start\n");
+                    return 1;
+                }
+            } else {
+                // The polls' exchanges, raw, on the tool's schedule: the first at once, then one
+                // a second.
+                exchanges = std::thread([&] {
+                    for (auto due = start; running; due += std::chrono::milliseconds(kIntervalMs)) {
+                        std::this_thread::sleep_until(due);
+                        if (!running)
+                            break;
+                        RawPoll(raw, commands);
+                        ++rawPolls;
+                    }
+                });
+            }
+            RunFor(kWindowMs);
+            // The window ends here; the stop is outside it.
+            const double used = kvxbench::ProcessCpuMicros() - cpu;
+            const double wall = MicrosSince(start);
+            if (polls) {
+                pollingShare = polling.Add(used, wall);
+                polling.polls += Received(polled, "nop");
+                StopPolling(*form, polled, commands.back());
+            } else {
+                running = false;
+                exchanges.join();
+                baselineShare = baseline.Add(used, wall);
+                baseline.polls += rawPolls;
+                leaks += Received(polled, "nop") > 0 ? 1 : 0;
+            }
+        }
+        pairBeyond.push_back(pollingShare - baselineShare);
+    }
+
+    // 3. The event loop's gaps, idle and while polling.
+    const int gapSeconds = std::min(seconds, 10);
     kvxbench::LoopLateness idleGaps;
-    form->chkStateRequest->setChecked(false);
-    form->chkStateRequestClick();
     idleGaps.Start();
-    RunFor(idleSeconds * 1000);
+    RunFor(gapSeconds * 1000);
     idleGaps.Stop();
-    std::printf("event loop during %d s without polling\n", idleSeconds);
-    idleGaps.Print("idle");
-
     kvxbench::LoopLateness gaps;
     form->chkStateRequest->setChecked(true);
     form->chkStateRequestClick();
     gaps.Start();
-    start = Clock::now();
     RunFor(seconds * 1000);
     gaps.Stop();
-    std::printf("event loop during %.0f s more of polling\n", MicrosSince(start) / 1e6);
+    StopPolling(*form, polled, commands.back());
+    const std::string loadAfter = kvxbench::LoadAverage();
+
+    std::printf("load %s before, %s after\n", loadBefore.c_str(), loadAfter.c_str());
+    const double beyondMs = kvxbench::Median(beyond);
+    std::printf("one state poll, %d runs of each\n", runs);
+    std::printf("  tool: median %.2f ms, 90th %.2f ms; CPU %.2f ms per poll\n",
+                kvxbench::Median(tool), kvxbench::Percentile(tool, 90), toolCpu / runs / 1000);
+    std::printf("  raw ten exchanges: median %.2f ms, 90th %.2f ms; CPU %.2f ms per poll\n",
+                kvxbench::Median(bare), kvxbench::Percentile(bare, 90), bareCpu / runs / 1000);
+    std::printf(
+        "  tool's time beyond the exchanges (each poll less the raw run beside it): median %.2f "
+        "ms, 10th %.2f, 90th %.2f (goal: under %.0f ms) %s\n",
+        beyondMs, kvxbench::Percentile(beyond, 10), kvxbench::Percentile(beyond, 90), kGoalBeyondMs,
+        kvxbench::Verdict(beyondMs < kGoalBeyondMs));
+
+    const double share = polling.SharePercent() - baseline.SharePercent();
+    std::printf(
+        "periodic polling every %d s beside its baseline, %d pairs of %d s windows, interleaved\n",
+        kIntervalMs / 1000, pairs, kWindowMs / 1000);
+    std::printf("  polling: %td polls, process CPU %.3f%% of a core\n", polling.polls,
+                polling.SharePercent());
+    std::printf(
+        "  baseline, connected and idle while a thread makes the same exchanges raw: %td polls' "
+        "exchanges, process CPU %.3f%% of a core\n",
+        baseline.polls, baseline.SharePercent());
+    std::printf(
+        "  tool's share beyond idle and the exchanges: %.3f%% of a core; pairs: median %.3f%%, "
+        "%.3f%% to %.3f%% (goal: under %.0f%%) %s\n",
+        share, kvxbench::Median(pairBeyond), kvxbench::Percentile(pairBeyond, 0),
+        kvxbench::Percentile(pairBeyond, 100), kGoalSharePercent,
+        kvxbench::Verdict(share < kGoalSharePercent));
+    if (leaks > 0)
+        std::printf("  (a poll ran into %d baseline windows: their share is too high)\n", leaks);
+    std::printf("event loop during %d s without polling\n", gapSeconds);
+    idleGaps.Print("idle");
+    std::printf("event loop during %d s of polling\n", seconds);
     gaps.Print("polling");
-    form->chkStateRequest->setChecked(false);
-    form->chkStateRequestClick();
     return 0;
 }

@@ -1,15 +1,19 @@
 // Cost of command exchanges through the tool's transport.
 //
 // 1. Exchanges: "nop" through SendCmd on a worker with the window's receive handler on the UI
-//    thread, against the emulated unit, beside a raw baseline that writes the same line and
-//    reads the same answer over the same pseudo-terminal with plain system calls. Blocks of
-//    both are interleaved, so that the machine's drift falls on both alike; printed are the
-//    median, the 99th percentile and the process CPU per exchange (emulator included, the same
-//    for both), and the ratios.
-// 2. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
-//    64-byte USB packets, per byte; the cost must not grow with the answer's size.
+//    thread, the window shown, against the emulated unit, beside a raw baseline that writes the
+//    same line and reads the same answer over the same kind of pseudo-terminal with plain system
+//    calls, from a unit of its own. Exchanges of both alternate one by one, so that the machine's
+//    drift falls on both alike; printed are the median, the 99th percentile and the process CPU
+//    per exchange (emulator included, the same for both), the ratio of the medians and the range
+//    of the ratios of blocks of 500. Goal: at most 1.3 x raw.
+// 2. A whole configuration Read (138 exchanges) chosen in the shown window until the interface
+//    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
+//    the tool's own time of a Read, measured rather than derived from the exchanges above.
+// 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
+//    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //
-// Usage: bench_transport [exchanges]   (default 10000 of each kind)
+// Usage: bench_transport [exchanges] [reads]   (default 10000 of each kind, 20 Reads)
 #include <QApplication>
 #include <QMetaObject>
 #include <QStringList>
@@ -22,59 +26,139 @@
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
+#include "bench/ConfigTransfer.h"
 #include "bench/RawPort.h"
 #include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 #include "link/AnswerCollector.h"
+#include "support/UnitRig.h"
 
 namespace {
 
 using kvxbench::Clock;
 using kvxbench::MicrosSince;
 
+constexpr double kGoalRatio = 1.3;
+constexpr double kGoalSizeRatio = 1.5;
+
 struct Series {
     std::vector<double> micros;
+    std::vector<double> blockMedians;
     double cpuMicros = 0;
     int failures = 0;
 
+    void EndBlock(std::size_t blockStart) {
+        blockMedians.push_back(kvxbench::Median(std::vector<double>(
+            micros.begin() + static_cast<std::ptrdiff_t>(blockStart), micros.end())));
+    }
     void Print(const char* name) const {
-        std::printf("%-28s median %6.1f us   p99 %6.1f us   CPU %6.1f us per exchange\n", name,
+        std::printf("  %-28s median %6.1f us   p99 %6.1f us   CPU %6.1f us per exchange\n", name,
                     kvxbench::Median(micros), kvxbench::Percentile(micros, 99),
                     cpuMicros / static_cast<double>(micros.size()));
     }
 };
 
+// Exchanges per block, the unit the blocks' ratios are printed for.
 constexpr int kBlock = 500;
 
-// Runs on a worker while the UI thread runs the window's event loop.
-void RunExchanges(TMainForm& form, const std::string& port, int count, Series& tool, Series& raw) {
-    for (int done = 0; done < count; done += kBlock) {
-        const int block = std::min(kBlock, count - done);
-        QMetaObject::invokeMethod(
-            &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
-            Qt::BlockingQueuedConnection);
-        double cpu = kvxbench::ProcessCpuMicros();
-        for (int i = 0; i < block; ++i) {
-            const auto start = Clock::now();
-            QStringList lines;
-            if (form.SendCmd(QStringLiteral("nop"), 2000, lines) != kvx::RECV_OK)
-                ++tool.failures;
-            tool.micros.push_back(MicrosSince(start));
-        }
-        tool.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
-        QMetaObject::invokeMethod(
-            &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+// One timed exchange into `series`.
+template <class Exchange>
+void Timed(Series& series, const Exchange& exchange) {
+    const double cpu = kvxbench::ProcessCpuMicros();
+    const auto start = Clock::now();
+    if (!exchange())
+        ++series.failures;
+    series.micros.push_back(MicrosSince(start));
+    series.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
+}
 
-        kvxbench::RawPort rawPort(port);
-        cpu = kvxbench::ProcessCpuMicros();
-        for (int i = 0; i < block; ++i) {
-            const auto start = Clock::now();
-            if (!rawPort.Exchange("nop"))
-                ++raw.failures;
-            raw.micros.push_back(MicrosSince(start));
-        }
-        raw.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
+// Runs on a worker while the UI thread runs the window's event loop. Tool and raw exchanges
+// alternate one by one, each kind on a unit of its own (so neither port is ever reopened), and
+// which of a pair goes first alternates too: the machine's drift falls on both alike.
+void RunExchanges(TMainForm& form, const std::string& toolPort, const std::string& rawPort,
+                  int count, Series& tool, Series& raw) {
+    bool opened = false;
+    QMetaObject::invokeMethod(
+        &form, [&] { opened = form.OpenComPort1(QString::fromStdString(toolPort)); },
+        Qt::BlockingQueuedConnection);
+    kvxbench::RawPort bare(rawPort);
+    if (!opened || !bare.Open()) {
+        tool.failures = opened ? 0 : count;
+        raw.failures = bare.Open() ? 0 : count;
+        return;
     }
+    const auto viaTool = [&] {
+        QStringList lines;
+        return form.SendCmd(QStringLiteral("nop"), 2000, lines) == kvx::RECV_OK;
+    };
+    const auto viaRaw = [&] { return bare.Exchange("nop"); };
+    for (int done = 0; done < count; done += kBlock) {
+        const std::size_t toolStart = tool.micros.size();
+        const std::size_t rawStart = raw.micros.size();
+        for (int i = 0; i < std::min(kBlock, count - done); ++i) {
+            if (i % 2 == 0) {
+                Timed(tool, viaTool);
+                Timed(raw, viaRaw);
+            } else {
+                Timed(raw, viaRaw);
+                Timed(tool, viaTool);
+            }
+        }
+        tool.EndBlock(toolStart);
+        raw.EndBlock(rawStart);
+    }
+    QMetaObject::invokeMethod(
+        &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+}
+
+// Whole configuration Reads through the window and the same exchanges raw, in milliseconds.
+struct ReadRuns {
+    std::vector<double> window;
+    std::vector<double> raw;
+    std::size_t exchanges = 0;
+};
+
+// Reads the configuration of an identified unit through the shown window `runs` times, each run
+// followed by the same exchanges raw on a second unit of the same kind. False when a run failed.
+bool MeasureReads(int runs, ReadRuns& out) {
+    kvxtest::UnitRig rig;
+    kvxemu::Emulator& unit = rig.Plug(0);
+    kvxbench::HoldVehicle(unit);
+    auto form = rig.MakeForm();
+    form->show();
+    form->ActionConnectExecute();
+    if (!kvxtest::WaitIdentified(*form)) {
+        std::fprintf(stderr, "the unit was not identified\n");
+        return false;
+    }
+    kvxemu::Emulator spare;
+    kvxbench::HoldVehicle(spare);
+    const std::vector<std::string> commands = kvxbench::TransferCommands(spare, true);
+    if (commands.empty()) {
+        std::fprintf(stderr, "the Read's sequence did not run whole\n");
+        return false;
+    }
+    out.exchanges = commands.size();
+    kvxbench::Settle();
+    for (int run = 0; run < runs; ++run) {
+        unit.ClearReceived();
+        auto start = Clock::now();
+        const bool read = kvxbench::WindowTransfer(*form, true);
+        out.window.push_back(MicrosSince(start) / 1000);
+        // The window must have sent the whole Read, not ended early.
+        if (!read || unit.ReceivedCommands().size() != commands.size()) {
+            std::fprintf(stderr, "Read %d: the window's Read failed\n", run + 1);
+            return false;
+        }
+        kvxbench::RawPort port(spare.CommandPortPath());
+        start = Clock::now();
+        if (!port.Open() || !kvxbench::RawExchanges(port, commands)) {
+            std::fprintf(stderr, "Read %d: the raw exchanges failed\n", run + 1);
+            return false;
+        }
+        out.raw.push_back(MicrosSince(start) / 1000);
+    }
+    return true;
 }
 
 // An OK answer of about `bytes` bytes: the echo, data lines of 64 characters, the terminator.
@@ -86,11 +170,13 @@ QByteArray AnswerOf(int bytes) {
     return answer + "*\n* OK\n";
 }
 
-void AnswerSizes() {
+// False when an answer was not taken.
+bool AnswerSizes() {
     constexpr qsizetype kPacket = 64;
     std::printf("\nreceive handler, answers in %lld-byte packets:\n",
                 static_cast<long long>(kPacket));
     double perByteAt1K = 0;
+    double perByteLargest = 0;
     for (const int kib : {1, 4, 16, 60}) {
         const QByteArray answer = AnswerOf(kib * 1024);
         const int repetitions = std::max(20, 2000 / kib);
@@ -106,53 +192,92 @@ void AnswerSizes() {
                     true, {});
             const double micros = MicrosSince(start);
             if (!answered) {
-                std::printf("  %2d KB: the answer was not taken\n", kib);
-                return;
+                std::fprintf(stderr, "the answer of %d KB was not taken\n", kib);
+                return false;
             }
             nanosPerByte.push_back(micros * 1000 / static_cast<double>(answer.size()));
         }
         const double median = kvxbench::Median(nanosPerByte);
         if (kib == 1)
             perByteAt1K = median;
+        perByteLargest = median;
         std::printf(
             "  %2d KB: median %6.2f ns per byte, %7.1f us per answer, %.2fx the 1 KB cost\n", kib,
             median, median * static_cast<double>(answer.size()) / 1000, median / perByteAt1K);
     }
-    std::printf("goal: the cost per byte at 60 KB at most 1.5x that at 1 KB\n");
+    const double growth = perByteLargest / perByteAt1K;
+    std::printf("  goal: the cost per byte at 60 KB at most %.1f x that at 1 KB: %.2f x, %s\n",
+                kGoalSizeRatio, growth, kvxbench::Verdict(growth <= kGoalSizeRatio));
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const int count = argc > 1 ? std::max(kBlock, std::atoi(argv[1])) : 10000;
+    const int reads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     kvxbench::BenchEnvironment environment;
-
+    if (!environment.Ready()) {
+        std::fprintf(stderr, "no folders of its own for the run\n");
+        return 1;
+    }
     QApplication app(argc, argv);
-    kvxemu::Emulator emu;
+
+    const std::string loadBefore = kvxbench::LoadAverage();
     Series tool;
     Series raw;
-    kvxbench::RunBesideWindow(
-        [&](TMainForm& form) { RunExchanges(form, emu.CommandPortPath(), count, tool, raw); });
+    {
+        kvxemu::Emulator toolUnit;
+        kvxemu::Emulator rawUnit;
+        kvxbench::RunBesideWindow(
+            [&](TMainForm& form) {
+                RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(), count,
+                             tool, raw);
+            },
+            /*shown=*/true);
+    }
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "exchanges failed: tool %d, raw %d of %d each\n", tool.failures,
                      raw.failures, count);
         return 1;
     }
+    ReadRuns read;
+    if (!MeasureReads(reads, read))
+        return 1;
+    const std::string loadAfter = kvxbench::LoadAverage();
 
+    std::printf("load %s before, %s after\n", loadBefore.c_str(), loadAfter.c_str());
     std::printf(
-        "exchanges: %d \"nop\" of each kind against the emulated unit, in interleaved "
-        "blocks of %d\n",
+        "exchanges: %d \"nop\" of each kind against two emulated units alike, window shown, "
+        "alternating one by one (blocks of %d for the range)\n",
         count, kBlock);
     tool.Print("tool (SendCmd + receive):");
     raw.Print("raw (write + read on pty):");
     const double ratio = kvxbench::Median(tool.micros) / kvxbench::Median(raw.micros);
-    std::printf("ratio: median %.2f (goal: at most 2), p99 %.2f, CPU %.2f\n", ratio,
-                kvxbench::Percentile(tool.micros, 99) / kvxbench::Percentile(raw.micros, 99),
-                tool.cpuMicros / raw.cpuMicros);
+    std::vector<double> blockRatios;
+    for (std::size_t i = 0; i < tool.blockMedians.size() && i < raw.blockMedians.size(); ++i)
+        blockRatios.push_back(tool.blockMedians[i] / raw.blockMedians[i]);
     std::printf(
-        "a whole configuration read (138 exchanges) costs %.1f ms of tool time beyond "
-        "the raw exchanges\n",
-        138 * (kvxbench::Median(tool.micros) - kvxbench::Median(raw.micros)) / 1000.0);
-    AnswerSizes();
-    return 0;
+        "  ratio tool / raw: of the medians %.2f; blocks %.2f to %.2f; p99 %.2f; CPU %.2f\n", ratio,
+        kvxbench::Percentile(blockRatios, 0), kvxbench::Percentile(blockRatios, 100),
+        kvxbench::Percentile(tool.micros, 99) / kvxbench::Percentile(raw.micros, 99),
+        tool.cpuMicros / raw.cpuMicros);
+    std::printf("  goal: at most %.1f x raw: %s\n", kGoalRatio,
+                kvxbench::Verdict(ratio <= kGoalRatio));
+
+    const std::vector<double> own = kvxbench::OwnTimes(read.window, read.raw);
+    const double exchanges = static_cast<double>(read.exchanges);
+    std::printf(
+        "configuration Read through the window (shown), %d runs, each beside its %zu exchanges "
+        "done raw\n",
+        reads, read.exchanges);
+    kvxbench::PrintMs("window, until unlocked", read.window);
+    kvxbench::PrintMs("raw exchanges", read.raw);
+    kvxbench::PrintMs("tool's own time", own);
+    std::printf(
+        "  (own time: the run less its raw exchanges and the %.0f ms deliberate unlock); per "
+        "exchange %.1f us, of which a bare \"nop\" exchange above takes %.1f us beyond raw\n",
+        kvxbench::kDeliberateUnlockMs, kvxbench::Median(own) * 1000 / exchanges,
+        kvxbench::Median(tool.micros) - kvxbench::Median(raw.micros));
+    return AnswerSizes() ? 0 : 1;
 }

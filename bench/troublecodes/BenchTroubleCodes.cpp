@@ -3,13 +3,16 @@
 //
 // 1. Window: ActionReadTroubleCodesExecute until the interface unlocks, the 256 lines in the
 //    service log pane included, with the window shown and painting, and hidden; the tool's own
-//    time is the whole less the same 256 exchanges done raw over a pseudo-terminal (RawPort) and
-//    less the 10 ms the unlock waits on purpose.
+//    time is the whole less the same 256 exchanges done raw over a pseudo-terminal (RawPort) in
+//    the same run and less the 10 ms the unlock waits on purpose. Goal (window shown): at most
+//    20 ms of own time.
 // 2. Sequence: the read alone over the command channel without a window (kvxtest::PortChannel),
 //    beside the raw exchanges.
 // Runs of the kinds are interleaved so that the machine's drift falls on all alike. Each run gives
 // its wall-clock time and the CPU time of the whole process (the emulator's thread included,
 // which the raw runs pay alike), the steadier figure on a busy machine.
+//
+// The context switches of the process (its threads and the emulator's) are counted per record.
 //
 // Usage: bench_troublecodes [runs]   (default 30)
 #include <QApplication>
@@ -38,6 +41,7 @@ using kvxbench::MicrosSince;
 
 constexpr int kRecords = 256;
 constexpr double kDeliberateUnlockMs = 10;
+constexpr double kGoalOwnMs = 20;
 
 kvxemu::UnitModel FullUnit() {
     kvxemu::UnitModel unit;
@@ -54,10 +58,11 @@ bool RawRead(kvxbench::RawPort& port) {
     return true;
 }
 
-// Wall-clock and process CPU times of one kind of run, in milliseconds.
+// Wall-clock and process CPU times of one kind of run, in milliseconds, and its context switches.
 struct Series {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> switches;
 
     void Print(const char* name) const {
         std::printf("  %-34s wall median %7.2f ms (10th %7.2f, 90th %7.2f)   CPU median %7.2f ms\n",
@@ -71,12 +76,24 @@ public:
     void AddTo(Series& series) const {
         series.wall.push_back(MicrosSince(start_) / 1000);
         series.cpu.push_back((kvxbench::ProcessCpuMicros() - cpu_) / 1000);
+        const kvxbench::ContextSwitches used = kvxbench::ContextSwitches::Now() - switches_;
+        series.switches.push_back(static_cast<double>(used.voluntary + used.involuntary));
     }
 
 private:
     Clock::time_point start_ = Clock::now();
     double cpu_ = kvxbench::ProcessCpuMicros();
+    kvxbench::ContextSwitches switches_ = kvxbench::ContextSwitches::Now();
 };
+
+// Each run's time less the raw exchanges of the same run and `pause`, in milliseconds.
+std::vector<double> Beyond(const std::vector<double>& runs, const std::vector<double>& raw,
+                           double pause) {
+    std::vector<double> own;
+    for (std::size_t i = 0; i < runs.size() && i < raw.size(); ++i)
+        own.push_back(runs[i] - raw[i] - pause);
+    return own;
+}
 
 }  // namespace
 
@@ -97,10 +114,12 @@ int main(int argc, char* argv[]) {
     // A second unit of the same kind for the runs without the window.
     kvxemu::Emulator spare(kvxemu::Emulator::Options{FullUnit()});
 
+    const std::string loadBefore = kvxbench::LoadAverage();
     Series window, hidden, sequence, raw;
     for (int run = 0; run < runs; ++run) {
         for (const bool shown : {true, false}) {
             form->setVisible(shown);
+            kvxbench::Settle();
             const Stopwatch clock;
             form->ActionReadTroubleCodesExecute();
             if (!kvxbench::WaitUnlocked(*form) ||
@@ -133,21 +152,35 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    std::printf("full trouble-code area, %d records, %d runs of each kind\n", kRecords, runs);
+    const std::string loadAfter = kvxbench::LoadAverage();
+
+    std::printf(
+        "full trouble-code area, %d records, %d runs of each kind; load %s before, %s after\n",
+        kRecords, runs, loadBefore.c_str(), loadAfter.c_str());
     std::printf("whole read (wall clock; CPU of the whole process, emulator included):\n");
     window.Print("window shown, until unlocked");
     hidden.Print("window hidden (nothing painted)");
     sequence.Print("sequence over the channel");
     raw.Print("raw exchanges");
-    std::printf("tool's own time beyond the raw exchanges (medians):\n");
+    std::printf("tool's own time beyond the raw exchanges of the same run (medians):\n");
     const auto own = [&](const char* name, const Series& s, double pause) {
-        std::printf("  %-34s wall %7.2f ms   CPU %7.2f ms\n", name,
-                    kvxbench::Median(s.wall) - kvxbench::Median(raw.wall) - pause,
+        const std::vector<double> wall = Beyond(s.wall, raw.wall, pause);
+        std::printf("  %-38s wall %7.2f ms (10th %7.2f, 90th %7.2f)   CPU %7.2f ms\n", name,
+                    kvxbench::Median(wall), kvxbench::Percentile(wall, 10),
+                    kvxbench::Percentile(wall, 90),
                     kvxbench::Median(s.cpu) - kvxbench::Median(raw.cpu));
+        return kvxbench::Median(wall);
     };
-    own("window shown (less the 10 ms unlock)", window, kDeliberateUnlockMs);
+    const double shownOwn =
+        own("window shown (less the 10 ms unlock)", window, kDeliberateUnlockMs);
     own("window hidden (less the 10 ms unlock)", hidden, kDeliberateUnlockMs);
     own("sequence", sequence, 0);
-    std::printf("goal: the window's own time under 20 ms\n");
+    std::printf("  goal: window shown, own time at most %.0f ms: %.2f ms, %s\n", kGoalOwnMs,
+                shownOwn, kvxbench::Verdict(shownOwn <= kGoalOwnMs));
+    std::printf(
+        "context switches per record (medians): window shown %.1f, hidden %.1f, sequence %.1f, "
+        "raw %.1f\n",
+        kvxbench::Median(window.switches) / kRecords, kvxbench::Median(hidden.switches) / kRecords,
+        kvxbench::Median(sequence.switches) / kRecords, kvxbench::Median(raw.switches) / kRecords);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "SampleVehicles.h"
@@ -56,6 +57,13 @@ void Report(const char* phase, double seconds, const char* goal) {
     std::fflush(stdout);
 }
 
+// A phase with a goal: under `goalSeconds`.
+void Report(const char* phase, double seconds, double goalSeconds) {
+    std::printf("%-6s %9.3f s   peak RSS %7.1f MB   (goal < %.0f s) %s\n", phase, seconds,
+                PeakMegabytes(), goalSeconds, kvxbench::Verdict(seconds < goalSeconds));
+    std::fflush(stdout);
+}
+
 double Millis(std::vector<qint64>& nanos, double share) {
     std::sort(nanos.begin(), nanos.end());
     return double(nanos[size_t(double(nanos.size() - 1) * share)]) / 1e6;
@@ -65,7 +73,12 @@ double Millis(std::vector<qint64>& nanos, double share) {
 
 int main(int argc, char** argv) {
     kvxbench::BenchEnvironment environment;
+    if (!environment.Ready()) {
+        std::fprintf(stderr, "no folders of its own for the run\n");
+        return 1;
+    }
     QApplication app(argc, argv);
+    const std::string loadBefore = kvxbench::LoadAverage();
     int count = 100000;
     bool allWrites = false;
     for (int i = 1; i < argc; ++i) {
@@ -110,8 +123,10 @@ int main(int argc, char** argv) {
             const auto result = kvx::WriteVehicleRecord(
                 in, path, ui, QDateTime::fromString(s.date, QLatin1String(kvx::kDateTextFormat)));
             nanos.push_back(one.nsecsElapsed());
-            if (result != kvx::VehicleWriteResult::Written)
+            if (result != kvx::VehicleWriteResult::Written) {
+                std::fprintf(stderr, "a vehicle write failed\n");
                 return 1;
+            }
         }
         std::printf("%zu writes through the vehicle write:\n", written);
         Report("write", double(total.nsecsElapsed()) / 1e9, "(no goal)");
@@ -127,18 +142,25 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         viewer.btnViewDataClick();
-        Report("list", double(timer.nsecsElapsed()) / 1e9, "(goal < 1 s)");
-        if (viewer.ListView1->topLevelItemCount() != count)
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (viewer.ListView1->topLevelItemCount() != count) {
+            std::fprintf(stderr, "the viewer listed %d rows of %d\n",
+                         viewer.ListView1->topLevelItemCount(), count);
             return 1;
+        }
+        Report("list", seconds, 1.0);
     }
     {
         QElapsedTimer timer;
         timer.start();
         const QString error =
             kvx::ExportCsv(folder.filePath(QStringLiteral("out.csv")), viewer.ListedRows());
-        Report("csv", double(timer.nsecsElapsed()) / 1e9, "(goal < 3 s)");
-        if (!error.isEmpty())
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "the CSV export failed: %s\n", error.toUtf8().constData());
             return 1;
+        }
+        Report("csv", seconds, 3.0);
     }
     {
         QElapsedTimer timer;
@@ -150,10 +172,15 @@ int main(int argc, char** argv) {
         const QString error =
             kvx::ExportXlsx(folder.filePath(QStringLiteral("out.xlsx")),
                             {QStringLiteral("Лист1"), captions, &rows}, kvx::SheetTextWidth());
-        Report("xlsx", double(timer.nsecsElapsed()) / 1e9, "(goal < 3 s)");
-        if (!error.isEmpty())
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "the XLSX export failed: %s\n", error.toUtf8().constData());
             return 1;
+        }
+        Report("xlsx", seconds, 3.0);
     }
-    std::printf("peak resident memory %.1f MB (goal < 300 MB)\n", PeakMegabytes());
+    const double peak = PeakMegabytes();
+    std::printf("peak resident memory %.1f MB (goal < 300 MB) %s; load %s before, %s after\n", peak,
+                kvxbench::Verdict(peak < 300), loadBefore.c_str(), kvxbench::LoadAverage().c_str());
     return 0;
 }

@@ -1,0 +1,79 @@
+// The configuration Read and Write as the user starts them in the window, and the same exchanges
+// done raw: what the benchmarks that time a whole configuration transfer share.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "bench/RawPort.h"
+#include "bench/WindowWorker.h"
+#include "config/DeviceConfig.h"
+#include "emulator/Emulator.h"
+#include "support/PortChannel.h"
+
+namespace kvxbench {
+
+// The window unlocks this long after a transfer on purpose (its deferred unlock); a transfer's
+// own time leaves it out.
+inline constexpr double kDeliberateUnlockMs = 10;
+
+// Gives the unit a VIN and a vehicle type: the Write takes the editor's values, and the editor
+// asks before it takes a configuration without them.
+inline void HoldVehicle(kvxemu::Emulator& unit) {
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"EGTS_VEHICLE_VIN", "XTA21099012345678"},
+          {"EGTS_VEHICLE_TYPE", "1"}})
+        unit.WithUnit([&](kvxemu::UnitModel& u) {
+            u.config.live[name].value = value;
+            u.config.saved[name].value = value;  // "pload" brings the saved values back
+        });
+}
+
+// The commands the Read (or the Write) sends, as the unit received them; empty when the sequence
+// failed.
+inline std::vector<std::string> TransferCommands(kvxemu::Emulator& unit, bool read) {
+    unit.ClearReceived();
+    kvxtest::PortChannel channel(unit.CommandPortPath());
+    kvx::TConfigData config;
+    kvx::SetDefaultConfig(config);
+    QString error;
+    QStringList skipped;
+    const bool ok = read ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
+                         : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
+    return ok ? unit.ReceivedCommands() : std::vector<std::string>{};
+}
+
+// The commands' exchanges over a raw port; false when one fails.
+inline bool RawExchanges(RawPort& port, const std::vector<std::string>& commands) {
+    for (const std::string& command : commands) {
+        if (!port.Exchange(command))
+            return false;
+    }
+    return true;
+}
+
+// Read (or Write) chosen in the window of an identified unit, until the interface unlocks; false
+// when it did not unlock or the transfer reported an error.
+inline bool WindowTransfer(TMainForm& form, bool read) {
+    if (read)
+        form.ActionReadExecute();
+    else
+        form.ActionWriteExecute();
+    return WaitUnlocked(form) && form.FConfig.FIOError.isEmpty();
+}
+
+// The window's own time of each run, in milliseconds: the run less the raw exchanges of the same
+// run and less the deliberate unlock.
+inline std::vector<double> OwnTimes(const std::vector<double>& windowMs,
+                                    const std::vector<double>& rawMs) {
+    std::vector<double> own;
+    for (std::size_t i = 0; i < windowMs.size() && i < rawMs.size(); ++i)
+        own.push_back(windowMs[i] - rawMs[i] - kDeliberateUnlockMs);
+    return own;
+}
+
+}  // namespace kvxbench
