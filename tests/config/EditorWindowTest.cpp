@@ -39,12 +39,14 @@ struct BoxAnswers {
                 b->click();
             else
                 box.reject();
-            QTimer::singleShot(0, [this] { Arm(); });
+            // Bound to FAlive: a re-arm still pending when the answers go must not run.
+            QTimer::singleShot(0, &FAlive, [this] { Arm(); });
         });
     }
     QStringList texts;
     QMessageBox::StandardButton FButton;
     std::unique_ptr<kvxtest::ModalWatcher<QMessageBox>> FWatcher;
+    QObject FAlive;
 };
 
 QString Pick(std::mt19937& rng, const QString& alphabet, int length) {
