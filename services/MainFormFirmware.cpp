@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -122,10 +121,10 @@ void TMainForm::ActionOpenFirmwareExecute() {
 
     const auto writeLines = [this](const QStringList& lines, const QColor& colour) {
         for (const QString& line : lines)
-            kvx::AppendPaneLine(*reUpdateLog, line, colour);
+            reUpdateLog->AddLine(line, colour);
     };
     try {
-        reUpdateLog->clear();
+        reUpdateLog->ClearLines();
         part.FFWFileSize = 0;
         part.FFWFile = OpenDialog1.FileName;
         const kvx::TFirmwareLoadResult result =
@@ -159,7 +158,7 @@ void TMainForm::ActionOpenFirmwareExecute() {
     }
     if (part.FFWFileSize == 0)
         part.FFWData.clear();
-    kvx::ScrollPaneToEnd(*reUpdateLog);
+    reUpdateLog->ScrollToEnd();
     LockUI(false);
 }
 

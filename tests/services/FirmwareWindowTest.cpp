@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "app/MainForm.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/Screenshot.h"

@@ -29,6 +29,7 @@
 
 #include "WidgetTestSupport.h"
 #include "app/MainForm.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "ui/FormWorkArea.h"
 #include "ui/IniFile.h"
