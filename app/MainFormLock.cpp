@@ -96,5 +96,7 @@ void TMainForm::SetProgress(int Progress) {
 }
 
 void TMainForm::ShowLatestProgress() {
-    FProgressGauge->ShowLatest();
+    // A hand-over may come while the window is still being built.
+    if (FProgressGauge != nullptr)
+        FProgressGauge->ShowLatest();
 }
