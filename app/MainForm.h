@@ -57,6 +57,8 @@ class QGroupBox;
 namespace kvx {
 class DeviceSource;
 class PanelStatusBar;
+class ProgressGauge;
+class ServiceLogView;
 struct VehicleInputs;
 class ApplicationEvents;
 struct TStateView;
@@ -257,6 +259,9 @@ public:
     // ---- Interface lock and progress panel -----------------------------------------------
     void UnLockUI();           // any thread: asks for an unlock 10 ms later
     void StopUnLockUITimer();  // any thread
+    // Any thread. The setup returns when the panel shows the range; a position is left for the
+    // gauge's next frame without waiting, and the gauge shows the last one at the latest when
+    // the interface unlocks.
     void SetupProgressBar(int MaxValue);
     void SetProgress(int Progress);
 
@@ -277,13 +282,19 @@ public:
     // Runs body on a one-shot worker that the window waits for before it is destroyed.
     void StartWorker(std::function<void()> body);
     // Runs fn on the UI thread and waits for it; from a worker of a closing window it throws
-    // kvx::EWindowClosing instead.
+    // kvx::EWindowClosing instead. The gauge takes the positions left before the hand-over
+    // first, so that a result never shows beside an older position.
     template <class F>
     auto Synchronize(F&& fn) {
         if (FClosing && !IsUiThread())
             throw kvx::EWindowClosing();
-        return kvx::RunOnUiThread(this, std::forward<F>(fn));
+        return kvx::RunOnUiThread(this, [&fn, this]() -> decltype(auto) {
+            ShowLatestProgress();
+            return fn();
+        });
     }
+    // UI thread: the gauge shows the last position left.
+    void ShowLatestProgress();
     bool IsUiThread() const;
 
     // ---- Parameter commands (config/MainFormParams.cpp) -----------------------------------
@@ -455,12 +466,13 @@ public:
 
     QFrame* pnlProgress = nullptr;
     QProgressBar* Gauge1 = nullptr;
+    kvx::ProgressGauge* FProgressGauge = nullptr;  // Gauge1 as operations move it
     kvx::PanelStatusBar* StatusBar1 = nullptr;
 
     QPlainTextEdit* mmoTerm = nullptr;
     QComboBox* edtTermCmd = nullptr;  // the command line; its items are the command history
     QPlainTextEdit* mmoLog = nullptr;
-    QTextEdit* reUpdateLog = nullptr;
+    kvx::ServiceLogView* reUpdateLog = nullptr;
     QCheckBox* chkLogAutoscroll = nullptr;
     QCheckBox* chkLogPause = nullptr;
     QPushButton* btnSaveLog = nullptr;

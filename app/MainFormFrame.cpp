@@ -16,8 +16,10 @@
 
 #include "app/HiddenPages.h"
 #include "app/MainForm.h"
+#include "app/ProgressGauge.h"
 #include "app/StatusHints.h"
 #include "app/StatusPanels.h"
+#include "services/ServiceLogPane.h"
 
 using kvx::TextRole;
 
@@ -315,6 +317,12 @@ void TMainForm::BuildProgressPanel() {
         QStringLiteral("QProgressBar { border: none; background: palette(base); }"
                        "QProgressBar::chunk { background-color: rgb(51, 153, 255); }"));
     layout->addWidget(Gauge1);
+    FProgressGauge = new kvx::ProgressGauge(*Gauge1, this);
+    // The panel keeps its place while hidden: showing and hiding it never lays out the pages
+    // again, which for a shown window would relayout and repaint them at each operation.
+    QSizePolicy policy = pnlProgress->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    pnlProgress->setSizePolicy(policy);
     centralWidget()->layout()->addWidget(pnlProgress);
     pnlProgress->hide();
 }

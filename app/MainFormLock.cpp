@@ -6,7 +6,9 @@
 
 #include "app/EnableRule.h"
 #include "app/MainForm.h"
+#include "app/ProgressGauge.h"
 #include "app/StatusPanels.h"
+#include "services/ServiceLogPane.h"
 
 namespace {
 
@@ -64,6 +66,9 @@ void TMainForm::LockUI(bool lock) {
     SetEnabled(chkStateRequest, e.stateRequest);
 
     FReconnecting = false;
+    // What the operation left for the next frame is on the screen before the interface unlocks.
+    FProgressGauge->Finish();
+    reUpdateLog->FlushLines();
     pnlProgress->hide();
     FUIKeepLocked = false;
     FUILocked = false;
@@ -84,19 +89,17 @@ void TMainForm::StopUnLockUITimer() {
 
 void TMainForm::SetupProgressBar(int MaxValue) {
     Synchronize([&] {
-        Gauge1->setMinimum(0);
-        Gauge1->setValue(0);
-        Gauge1->setMaximum(MaxValue);
+        FProgressGauge->Start(MaxValue);
         pnlProgress->show();
     });
 }
 
 void TMainForm::SetProgress(int Progress) {
-    Synchronize([&] {
-        // The bar would repaint at once, and with it every other changed part of the window,
-        // at each step; an update lets the window paint at its own pace.
-        Gauge1->setUpdatesEnabled(false);
-        Gauge1->setValue(Progress);
-        Gauge1->setUpdatesEnabled(true);
-    });
+    FProgressGauge->Leave(Progress);
+}
+
+void TMainForm::ShowLatestProgress() {
+    // A hand-over may come while the window is still being built.
+    if (FProgressGauge != nullptr)
+        FProgressGauge->ShowLatest();
 }

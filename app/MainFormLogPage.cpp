@@ -19,6 +19,7 @@
 #include "app/MainForm.h"
 #include "app/RtfWriter.h"
 #include "app/StatusPanels.h"
+#include "services/ServiceLogPane.h"
 #include "ui/AtomicFile.h"
 #include "ui/Language.h"
 #include "ui/TextViewLines.h"
@@ -122,7 +123,7 @@ void TMainForm::BuildLogPage() {
 }
 
 void TMainForm::BuildServiceLogPane() {
-    reUpdateLog = new QTextEdit(tsCommon);
+    reUpdateLog = new kvx::ServiceLogView(tsCommon);
     reUpdateLog->setObjectName(QStringLiteral("reUpdateLog"));
     reUpdateLog->setReadOnly(true);
     reUpdateLog->setLineWrapMode(QTextEdit::NoWrap);
@@ -278,7 +279,7 @@ void TMainForm::btnSaveLogClick() {
 void TMainForm::miReClearClick() {
     if (FUILocked)
         return;
-    reUpdateLog->clear();
+    reUpdateLog->ClearLines();
 }
 
 void TMainForm::miReSaveToFileClick() {
@@ -291,6 +292,7 @@ void TMainForm::miReSaveToFileClick() {
     SaveDialog1.FileName = kvx::LogFileName(QDateTime::currentDateTime(), QStringLiteral("rtf"));
     if (!SaveDialog1.Execute(this))
         return;
+    reUpdateLog->FlushLines();
     const QString error = kvx::WriteFileAtomically(SaveDialog1.FileName,
                                                    kvx::DocumentToRtf(*reUpdateLog->document(), 8));
     if (!error.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "config/ConfigData.h"
 #include "config/EditorTable.h"
+#include "config/OrientationPictures.h"
 
 class QWidget;
 class QCheckBox;
@@ -60,8 +61,9 @@ struct EditorPart {
     QPushButton* btnOrientationRight = nullptr;
     QLabel* imgOrientation = nullptr;
     QGroupBox* gboxOrientWarn = nullptr;
-    // The picture last drawn, at the picture box's design size.
+    // The picture last drawn, at the picture box's design size, and what it is drawn from.
     QImage FOrientationPicture;
+    OrientationPictures FOrientationPictures;
 };
 
 }  // namespace kvx

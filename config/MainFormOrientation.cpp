@@ -2,41 +2,23 @@
 // the unit in the chosen position beside a car.
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include "app/MainForm.h"
-#include "config/InvertBitmap.h"
-#include "config/JpegImage.h"
 #include "config/OrientationLayout.h"
+#include "config/OrientationPictures.h"
 #include "ui/Styles.h"
 
 using kvx::TextRole;
 
 namespace {
-
-// The frame colour: blue 240, green 148, red 64.
-const QColor kFrameColour(64, 148, 240);
-
-QImage LoadPicture(const QString& path, bool jpeg) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing picture " + path.toStdString());
-    const QByteArray data = file.readAll();
-    QImage image = jpeg ? kvx::DecodeJpeg(data) : QImage::fromData(data, "PNG");
-    if (image.isNull())
-        throw std::runtime_error("picture does not decode: " + path.toStdString());
-    return image;
-}
 
 // Resets the flag on every way out, errors included.
 class ChangeGuard {
@@ -135,54 +117,23 @@ void TMainForm::SetUnitOrientation(int Position) {
     e.cbOrientation->setCurrentIndex(Position);
     e.cbOrientation->update();
 
-    const QSize size = e.imgOrientation->size();
-    QImage bitmap(size, QImage::Format_RGB32);
-    QPainter painter(&bitmap);
-    painter.fillRect(bitmap.rect(), Qt::white);
-    painter.setPen(QPen(kFrameColour, 1));
-    painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
-
-    const QImage unit =
-        LoadPicture(QStringLiteral(":/orientation/ORIENT_%1.jpg").arg(Position), true);
-    const QImage car = LoadPicture(QStringLiteral(":/orientation/ORIENT_CAR.png"), false);
-    QFont numberFont = font();
-    numberFont.setBold(true);
-    numberFont.setPointSizeF(numberFont.pointSizeF() + 4);
-    const QFontMetrics metrics(numberFont);
-    const kvx::TOrientationLayout where = kvx::OrientationLayout(
-        size, {metrics.horizontalAdvance(QStringLiteral("000")), metrics.height()});
-
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(where.unit, unit);
-    const bool dark = FSettings.DarkTheme && kvx::IsStyleActive();
-    if (dark) {
-        painter.end();
-        kvx::InvertBitmap(bitmap);
-        painter.begin(&bitmap);
-        painter.setPen(QPen(kFrameColour, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
-    }
-    painter.drawImage(where.car, car);
-
     // The number box takes the colours of an edit box under the dark style, of a button else.
+    const bool dark = FSettings.DarkTheme && kvx::IsStyleActive();
     const QPalette palette = QApplication::palette(dark ? "QLineEdit" : "QPushButton");
-    const QColor text = palette.color(dark ? QPalette::Text : QPalette::ButtonText);
-    const QColor ground = palette.color(dark ? QPalette::Base : QPalette::Button);
-    painter.setPen(QPen(kFrameColour, 1));
-    painter.setBrush(ground);
-    painter.drawRect(where.numberBox.adjusted(0, 0, -1, -1));
-    painter.setFont(numberFont);
-    painter.setPen(text);
-    const QString number = QString::number(Position);
-    const QPoint origin = kvx::CentredTextOrigin(
-        where.numberClip, {metrics.horizontalAdvance(number), metrics.height()});
-    painter.setClipRect(where.numberClip);
-    painter.drawText(QPoint(origin.x(), origin.y() + metrics.ascent()), number);
-    painter.end();
-
-    e.FOrientationPicture = bitmap;
-    e.imgOrientation->setPixmap(QPixmap::fromImage(bitmap));
+    kvx::OrientationPictures::TLook look{
+        .size = e.imgOrientation->size(),
+        .inverted = dark,
+        .numberFont = font(),
+        .numberText = palette.color(dark ? QPalette::Text : QPalette::ButtonText),
+        .numberGround = palette.color(dark ? QPalette::Base : QPalette::Button),
+    };
+    look.numberFont.setBold(true);
+    look.numberFont.setPointSizeF(look.numberFont.pointSizeF() + 4);
+    // The same position in the same look shows the picture it already shows.
+    if (e.FOrientationPicture.isNull() || !e.FOrientationPictures.IsLast(Position, look)) {
+        e.FOrientationPicture = e.FOrientationPictures.Make(Position, look);
+        e.imgOrientation->setPixmap(QPixmap::fromImage(e.FOrientationPicture));
+    }
     e.btnOrientationLeft->setEnabled(Position > 0);
     e.btnOrientationRight->setEnabled(Position < kvx::kOrientationPositions - 1);
 }

@@ -2,8 +2,6 @@
 // lines in the service log pane.
 #pragma once
 
-#include "services/ProgressThrottle.h"
-
 class TMainForm;
 
 namespace kvx {
@@ -18,7 +16,6 @@ public:
 
 private:
     TMainForm& FForm;
-    ProgressThrottle FThrottle;
 };
 
 }  // namespace kvx

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -123,10 +122,10 @@ void TMainForm::ActionOpenFirmwareExecute() {
 
     const auto writeLines = [this](const QStringList& lines, const QColor& colour) {
         for (const QString& line : lines)
-            kvx::AppendPaneLine(*reUpdateLog, line, colour);
+            reUpdateLog->AddLine(line, colour);
     };
     try {
-        reUpdateLog->clear();
+        reUpdateLog->ClearLines();
         part.FFWFileSize = 0;
         part.FFWFile = OpenDialog1.FileName;
         const kvx::TFirmwareLoadResult result =
@@ -160,7 +159,7 @@ void TMainForm::ActionOpenFirmwareExecute() {
     }
     if (part.FFWFileSize == 0)
         part.FFWData.clear();
-    kvx::ScrollPaneToEnd(*reUpdateLog);
+    reUpdateLog->ScrollToEnd();
     LockUI(false);
 }
 

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,7 +27,7 @@ QToolButton* ActionButton(QWidget* parent, const char* name, QAction* action) {
 }
 
 void AddLine(TMainForm& form, const kvx::TPaneLine& line) {
-    kvx::AppendPaneLine(*form.reUpdateLog, line, form.FBlueColor);
+    form.reUpdateLog->AddLine(line, form.FBlueColor);
 }
 
 // What the unit holds, as the window remembers and shows it.
@@ -45,15 +44,15 @@ void ReadStatusWork(TMainForm& form) {
     if (!entries)
         return;
     form.Synchronize([&] {
-        form.reUpdateLog->clear();
+        form.reUpdateLog->ClearLines();
         for (const kvx::TPaneLine& line : kvx::StatusLines(*entries))
             AddLine(form, line);
-        kvx::ScrollPaneToEnd(*form.reUpdateLog);
+        form.reUpdateLog->ScrollToEnd();
     });
 }
 
 void ReadTroubleCodesWork(TMainForm& form) {
-    form.Synchronize([&] { form.reUpdateLog->clear(); });
+    form.Synchronize([&] { form.reUpdateLog->ClearLines(); });
     form.SetupProgressBar(kvx::kTroubleCodeAreaSize);
     const auto shown = [&](int n, const kvx::TDTCRecord& record) {
         form.Synchronize([&] {
@@ -62,14 +61,14 @@ void ReadTroubleCodesWork(TMainForm& form) {
                 ShowErrorCodesStored(form, true);
             }
             AddLine(form, kvx::DTCRecordLine(n, record));
-            kvx::ScrollPaneToEnd(*form.reUpdateLog);
+            form.reUpdateLog->ScrollToEnd();
             form.SetProgress((n - 1) * kvx::kTroubleCodeRecordSize);
         });
     };
     const kvx::TDTCReadResult result = kvx::ReadTroubleCodes(form, shown);
     if (result.outcome == kvx::TDTCReadResult::Failed) {
         form.Synchronize([&] {
-            form.reUpdateLog->clear();
+            form.reUpdateLog->ClearLines();
             AddLine(form, kvx::DTCReadFailedLine(result.failedRecord));
         });
     } else if (result.outcome == kvx::TDTCReadResult::Empty) {
@@ -83,7 +82,7 @@ void ReadTroubleCodesWork(TMainForm& form) {
 void ClearTroubleCodesWork(TMainForm& form) {
     const kvx::TClearOutcome outcome = kvx::ClearTroubleCodes(form);
     form.Synchronize([&] {
-        form.reUpdateLog->clear();
+        form.reUpdateLog->ClearLines();
         for (const kvx::TPaneLine& line : kvx::ClearDTCLines(outcome))
             AddLine(form, line);
         // Unless the unit confirmed it, the codes count as stored, so that they can be read

@@ -1,23 +1,55 @@
-// Writing into the service log pane: every line bold, in the accent colour or in red.
+// The service log pane: a read-only rich-text view into which the firmware, status and
+// trouble-code operations write their lines, every line bold, in the accent colour or in red.
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTextEdit>
+#include <vector>
 
 #include "services/ServiceLogLines.h"
-
-class QTextEdit;
 
 namespace kvx {
 
 // Red as the pane shows errors.
 inline const QColor kPaneRed{0xFF, 0x00, 0x00};
 
-// Adds the line at the end, bold, in the given colour.
-void AppendPaneLine(QTextEdit& pane, const QString& text, const QColor& colour);
-// Adds the line at the end, bold, in red or in the accent colour.
-void AppendPaneLine(QTextEdit& pane, const TPaneLine& line, const QColor& accent);
-// Shows the pane's last line.
-void ScrollPaneToEnd(QTextEdit& pane);
+// Lines come in batches: what arrives between two frames goes into the document as one change,
+// laid out and painted once, with at most one scroll. A listing of hundreds of lines therefore
+// costs a few layouts rather than one layout and one repaint per line.
+class ServiceLogView : public QTextEdit {
+public:
+    static constexpr int kFrameMs = 16;
+
+    explicit ServiceLogView(QWidget* parent = nullptr);
+
+    // Adds the line at the end, bold, in the given colour, with the next batch.
+    void AddLine(const QString& text, const QColor& colour);
+    // Adds the line in red or in the accent colour.
+    void AddLine(const TPaneLine& line, const QColor& accent);
+    // Shows the last line once the batch is in.
+    void ScrollToEnd();
+    // Empties the pane, the lines not yet in included.
+    void ClearLines();
+    // Puts the waiting lines in now.
+    void FlushLines();
+    // Lines added but not yet in the document.
+    int WaitingLines() const { return static_cast<int>(FWaiting.size()); }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct TLine {
+        QString text;
+        QColor colour;
+    };
+    std::vector<TLine> FWaiting;
+    bool FScrollWaiting = false;
+    QBasicTimer FBatchTimer;
+    QElapsedTimer FSinceFlush;
+};
 
 }  // namespace kvx

@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include "app/MainForm.h"
+#include "services/ServiceLogPane.h"
 #include "ui/SettingsDialog.h"
 #include "ui/Styles.h"
 

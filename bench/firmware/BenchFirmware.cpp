@@ -86,13 +86,21 @@ struct PathFigures {
     std::vector<double> rawMs;
     std::vector<double> toolCpuMs;  // the process's, the emulator's included
     std::vector<double> rawCpuMs;
+    std::vector<double> toolSwitches;  // context switches of the process
+    std::vector<double> rawSwitches;
     int failures = 0;
 };
 
 struct Timing {
     double ms = -1;  // negative: the round failed
     double cpuMs = 0;
+    double switches = 0;
 };
+
+double SwitchesSince(const kvxbench::ContextSwitches& start) {
+    const kvxbench::ContextSwitches used = kvxbench::ContextSwitches::Now() - start;
+    return static_cast<double>(used.voluntary + used.involuntary);
+}
 
 // One update through the window's SendCmd; the transfer's time.
 Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareImage& image,
@@ -103,6 +111,7 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
     BenchHost host(form, viaSerialFlash ? kvx::TSTATE_FIRM : kvx::TSTATE_BOOT);
     Clock::time_point start{};
     double cpu = 0;
+    kvxbench::ContextSwitches switches;
     Timing timing;
     quint32 written = 0;
     kvx::FirmwareWindowReport window(form);
@@ -110,6 +119,7 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
         if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader) {
             start = Clock::now();
             cpu = kvxbench::ProcessCpuMicros();
+            switches = kvxbench::ContextSwitches::Now();
         }
         window(r);
         if (r.progress)
@@ -119,6 +129,7 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
         if (ended) {
             timing.ms = MicrosSince(start) / 1000;
             timing.cpuMs = (kvxbench::ProcessCpuMicros() - cpu) / 1000;
+            timing.switches = SwitchesSince(switches);
         }
     };
     kvx::FirmwareUpdater updater(image, {viaSerialFlash, {}, 0}, host, report);
@@ -134,10 +145,12 @@ Timing RawRound(const std::string& port, const std::vector<std::string>& lines) 
         return {};
     const auto start = Clock::now();
     const double cpu = kvxbench::ProcessCpuMicros();
+    const auto switches = kvxbench::ContextSwitches::Now();
     for (const std::string& line : lines)
         if (!raw.Exchange(line) || raw.Answer().find("* OK") == std::string::npos)
             return {};
-    return {MicrosSince(start) / 1000, (kvxbench::ProcessCpuMicros() - cpu) / 1000};
+    return {MicrosSince(start) / 1000, (kvxbench::ProcessCpuMicros() - cpu) / 1000,
+            SwitchesSince(switches)};
 }
 
 void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& image,
@@ -163,6 +176,8 @@ void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& i
         figures.rawMs.push_back(raw.ms);
         figures.toolCpuMs.push_back(tool.cpuMs);
         figures.rawCpuMs.push_back(raw.cpuMs);
+        figures.toolSwitches.push_back(tool.switches);
+        figures.rawSwitches.push_back(raw.switches);
     }
 }
 
@@ -184,6 +199,9 @@ void PrintPath(const char* name, const PathFigures& f, std::size_t commands) {
     std::printf("  process CPU (emulator included): tool %.1f ms, raw %.1f ms, ratio %.2f\n",
                 kvxbench::Median(f.toolCpuMs), kvxbench::Median(f.rawCpuMs),
                 kvxbench::Median(f.toolCpuMs) / kvxbench::Median(f.rawCpuMs));
+    std::printf("  context switches per command: tool %.1f, raw %.1f\n",
+                kvxbench::Median(f.toolSwitches) / static_cast<double>(commands),
+                kvxbench::Median(f.rawSwitches) / static_cast<double>(commands));
 }
 
 void Digest() {

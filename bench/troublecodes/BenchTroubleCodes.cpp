@@ -30,6 +30,7 @@
 #include "bench/RawPort.h"
 #include "bench/WindowWorker.h"
 #include "emulator/TroubleCodeArea.h"
+#include "services/ServiceLogPane.h"
 #include "services/TroubleCodeCommands.h"
 #include "support/PortChannel.h"
 #include "support/UnitRig.h"

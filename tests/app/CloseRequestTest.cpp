@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/MainForm.h"
+#include "services/ServiceLogPane.h"
 #include "emulator/Fault.h"
 #include "emulator/TroubleCodeArea.h"
 #include "support/AppFolders.h"

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "app/EnableRule.h"
 #include "app/MainForm.h"
@@ -224,9 +226,71 @@ TEST_F(InterfaceLockTest, UnlockHidesTheProgressPanel) {
     });
     EXPECT_FALSE(w.pnlProgress->isHidden());
     EXPECT_EQ(w.Gauge1->maximum(), 138);
-    EXPECT_EQ(w.Gauge1->value(), 42);
+    // The gauge takes the position with its next frame.
+    EXPECT_TRUE(PumpUntil([&] { return w.Gauge1->value() == 42; }));
     w.LockUI(false);
     EXPECT_TRUE(w.pnlProgress->isHidden());
+}
+
+// A worker that moves the gauge goes on at once, even while the window is busy; the gauge shows
+// the latest position with its next frame, and at the latest when the interface unlocks.
+TEST_F(InterfaceLockTest, ProgressFromAWorkerDoesNotWaitForTheWindow) {
+    using namespace std::chrono_literals;
+    TMainForm& w = *form;
+    w.LockUI(true);
+    const auto leaveWithoutEvents = [&](int from, int to) {
+        std::atomic<bool> left = false;
+        std::thread worker([&] {
+            for (int k = from; k <= to; ++k)
+                w.SetProgress(k);
+            left = true;
+        });
+        // This thread runs no events meanwhile: a worker waiting for it would not get through.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!left && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        const bool withoutWaiting = left;
+        PumpUntil([&] { return left.load(); });
+        worker.join();
+        return withoutWaiting;
+    };
+
+    w.SetupProgressBar(138);
+    ASSERT_TRUE(leaveWithoutEvents(1, 70));
+    EXPECT_TRUE(PumpUntil([&] { return w.Gauge1->value() == 70; }));
+    EXPECT_FALSE(w.pnlProgress->isHidden());
+
+    ASSERT_TRUE(leaveWithoutEvents(71, 138));
+    w.LockUI(false);
+    EXPECT_EQ(w.Gauge1->value(), 138);
+    EXPECT_TRUE(w.pnlProgress->isHidden());
+    // The next operation's gauge starts from its own 0.
+    w.LockUI(true);
+    w.SetupProgressBar(100);
+    EXPECT_EQ(w.Gauge1->maximum(), 100);
+    EXPECT_EQ(w.Gauge1->value(), 0);
+    w.LockUI(false);
+    EXPECT_EQ(w.Gauge1->value(), 0);
+}
+
+// The panel keeps its place while hidden, so that an operation's start and end do not lay out
+// the pages of a shown window again.
+TEST_F(InterfaceLockTest, TheProgressPanelComesAndGoesWithoutMovingThePages) {
+    TMainForm& w = *form;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect pages = w.PageControl1->geometry();
+    w.LockUI(true);
+    w.SetupProgressBar(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(w.pnlProgress->isVisible());
+    EXPECT_EQ(w.PageControl1->geometry(), pages);
+    EXPECT_GE(w.pnlProgress->geometry().top(), pages.bottom());
+    w.LockUI(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_FALSE(w.pnlProgress->isVisible());
+    EXPECT_EQ(w.PageControl1->geometry(), pages);
 }
 
 TEST_F(InterfaceLockTest, OperationPreconditions) {

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/ModalWatcher.h"

@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/StatusHints.h"
 #include "app/StatusPanels.h"
+#include "services/ServiceLogPane.h"
 #include "support/Screenshot.h"
 #include "support/WindowTest.h"
 

@@ -123,6 +123,36 @@ TEST_F(OrientationTest, DarkStyleInvertsTheUnitButNotTheFrameOrTheCar) {
     EXPECT_EQ(dark.pixel(402, 309), light.pixel(402, 309));
 }
 
+// The editor shows a record often (each read, load and identification); the same position in
+// the same style keeps the picture it has, and a picture drawn again from the kept drawings is
+// the picture drawn the first time.
+TEST_F(OrientationTest, DrawnAgainOnlyWhenThePositionOrTheStyleChanged) {
+    form->SetUnitOrientation(7);
+    const QImage first7 = e().FOrientationPicture;
+    form->FConfig.FConfigData.unit_mount_position = 7;
+    form->ConfigToControls(form->FConfig.FConfigData);
+    EXPECT_EQ(e().FOrientationPicture.cacheKey(), first7.cacheKey());
+
+    form->SetUnitOrientation(8);
+    EXPECT_NE(e().FOrientationPicture.cacheKey(), first7.cacheKey());
+    form->SetUnitOrientation(7);
+    EXPECT_EQ(e().FOrientationPicture, first7);
+
+    form->FSettings.DarkTheme = true;
+    ASSERT_TRUE(kvx::ApplyStyle(QLatin1String(kvx::kDarkStyleName)));
+    form->cbOrientationChange();
+    const QImage dark7 = e().FOrientationPicture;
+    EXPECT_NE(dark7, first7);
+    form->SetUnitOrientation(8);
+    form->SetUnitOrientation(7);
+    EXPECT_EQ(e().FOrientationPicture, dark7);
+
+    form->FSettings.DarkTheme = false;
+    ASSERT_TRUE(kvx::ApplyStyle(kvxtest::StyleRestore::ProgramStartStyle()));
+    form->cbOrientationChange();
+    EXPECT_EQ(e().FOrientationPicture, first7);
+}
+
 TEST(InvertBitmap, ComplementsColourAndKeepsTheFourthByte) {
     QImage image(2, 1, QImage::Format_ARGB32);
     image.setPixel(0, 0, qRgba(64, 148, 240, 77));

@@ -13,6 +13,7 @@
 
 #include "app/MainForm.h"
 #include "link/Identity.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/OpenFirmware.h"

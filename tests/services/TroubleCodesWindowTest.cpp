@@ -14,6 +14,7 @@
 
 #include "app/MainForm.h"
 #include "emulator/TroubleCodeArea.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/Screenshot.h"
 #include "support/UnitRig.h"

@@ -29,6 +29,7 @@
 
 #include "WidgetTestSupport.h"
 #include "app/MainForm.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "ui/FormWorkArea.h"

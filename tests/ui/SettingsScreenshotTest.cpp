@@ -14,6 +14,7 @@
 
 #include "WidgetTestSupport.h"
 #include "app/MainForm.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/Screenshot.h"
 #include "ui/SettingsDialog.h"

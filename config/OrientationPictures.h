@@ -1,0 +1,55 @@
+// The orientation page's picture: the unit's drawing of a mounting position on a framed ground,
+// the car, and the box with the position's number. The drawings are decoded once and kept with
+// their inverted forms, and a picture asked for again as it was last made is not drawn again.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <list>
+#include <optional>
+
+namespace kvx {
+
+class OrientationPictures {
+public:
+    // How the picture looks besides its position.
+    struct TLook {
+        QSize size;
+        bool inverted = false;  // the unit's drawing inverted, under the dark style
+        QFont numberFont;
+        QColor numberText;
+        QColor numberGround;
+
+        friend bool operator==(const TLook&, const TLook&) = default;
+    };
+
+    // True when the last picture made was of `position` with `look`.
+    bool IsLast(int position, const TLook& look) const;
+    // Makes the picture of `position` (0..23) with `look`; throws std::runtime_error when a
+    // picture among the resources does not load.
+    QImage Make(int position, const TLook& look);
+
+private:
+    // The white ground with its frame and the unit's drawing, inverted or not.
+    struct TLayer {
+        int position = 0;
+        bool inverted = false;
+        QImage image;
+    };
+    const QImage& Layer(int position, QSize size, bool inverted);
+    const QImage& Car();
+
+    // Most recently used first; a handful covers a user going back and forth between positions
+    // and styles without keeping every drawing of every position.
+    std::list<TLayer> FLayers;
+    QImage FCar;
+    struct TMade {
+        int position = 0;
+        TLook look;
+    };
+    std::optional<TMade> FLast;
+};
+
+}  // namespace kvx
