@@ -25,11 +25,11 @@
 #include "link/Event.h"
 #include "link/Identity.h"
 #include "link/PortItem.h"
-#include "services/StatePart.h"
 #include "services/BlackBoxPart.h"
+#include "services/FirmwarePart.h"
+#include "services/StatePart.h"
 #include "services/TerminalPart.h"
 #include "services/TroubleCodesPart.h"
-#include "services/FirmwarePart.h"
 #include "ui/FileDialog.h"
 #include "ui/QtTranslation.h"
 #include "ui/Settings.h"
@@ -378,7 +378,7 @@ public:
     QString FDevICCID;
     QString FDevIMSI;
     std::atomic<quint8> FLogMode{0};  // written by identification, read by the pages
-    QString FSerialNumber;  // as last shown; kept across connections
+    QString FSerialNumber;            // as last shown; kept across connections
     std::atomic<bool> FStateTabActive{false};
 
     // ---- Firmware image and update (services/MainFormFirmware.cpp) -------------------------

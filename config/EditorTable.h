@@ -14,7 +14,6 @@
 
 namespace kvx {
 
-
 enum class TEditorKind : quint8 {
     Check,           // check box: non-zero shows ticked; taken back as 0 or 1
     Number,          // integer box within min..max

@@ -18,9 +18,9 @@
 #include <functional>
 
 #include "app/MainForm.h"
-#include "services/ServiceLogPane.h"
 #include "emulator/Fault.h"
 #include "emulator/TroubleCodeArea.h"
+#include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/ModalWatcher.h"

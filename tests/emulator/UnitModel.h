@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "emulator/LiveState.h"
 #include "emulator/BootLoader.h"
 #include "emulator/ConfigStore.h"
+#include "emulator/LiveState.h"
 #include "emulator/SerialFlash.h"
 #include "emulator/UnitStatus.h"
 

@@ -1,13 +1,12 @@
 // The command link over a real pseudo-terminal against the emulated unit, without a window:
 // late answers, answers that land on their time-out, and answers of every size.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator/Emulator.h"

@@ -25,7 +25,8 @@ namespace {
 class StatePollTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        emu.WithUnit([](kvxemu::UnitModel& unit) { unit.config.live["TRACKER_LOG_MODE"].value = "3"; });
+        emu.WithUnit(
+            [](kvxemu::UnitModel& unit) { unit.config.live["TRACKER_LOG_MODE"].value = "3"; });
     }
 
     std::optional<kvx::TStateRecords> Poll() { return kvx::PollState(channel); }
@@ -316,7 +317,8 @@ TEST_F(StatePollTest, AnOkAnswerWithoutLinesIsNotAnswered) {
 }
 
 TEST_F(StatePollTest, LogModeThatIsNotAByteIsNotTaken) {
-    emu.WithUnit([](kvxemu::UnitModel& unit) { unit.config.live["TRACKER_LOG_MODE"].value = "256"; });
+    emu.WithUnit(
+        [](kvxemu::UnitModel& unit) { unit.config.live["TRACKER_LOG_MODE"].value = "256"; });
     const auto records = Poll();
     ASSERT_TRUE(records);
     EXPECT_EQ(records->LogMode, std::nullopt);

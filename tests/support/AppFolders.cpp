@@ -11,6 +11,8 @@ AppFolders::AppFolders() {
     kvx::UnloadLanguage();
 }
 
-AppFolders::~AppFolders() { kvx::UnloadLanguage(); }
+AppFolders::~AppFolders() {
+    kvx::UnloadLanguage();
+}
 
 }  // namespace kvxtest
