@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "app/StatusHints.h"
 #include "app/StatusPanels.h"
 #include "services/ServiceLogPane.h"
+#include "ui/ActionWidgets.h"
 
 using kvx::TextRole;
 
@@ -160,7 +162,7 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::BuildToolBar() {
-    ToolBar1 = new QToolBar(this);
+    ToolBar1 = new kvx::ActionToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
@@ -302,12 +304,35 @@ void TMainForm::BuildCommonPage() {
     layout->addWidget(reUpdateLog, 1);
 }
 
+namespace {
+
+// A frame without a layout that gives its children its whole inside, less a margin. The progress
+// panel and its place under the pages are such frames: showing or hiding the panel then asks no
+// layout of the window to run again, which for a shown window would lay out (and repaint) the
+// whole window at each operation.
+class FillFrame : public QFrame {
+public:
+    FillFrame(QWidget* parent, int margin) : QFrame(parent), FMargin(margin) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->setGeometry(rect().adjusted(FMargin, FMargin, -FMargin, -FMargin));
+    }
+
+private:
+    int FMargin;
+};
+
+}  // namespace
+
 void TMainForm::BuildProgressPanel() {
-    pnlProgress = new QFrame(centralWidget());
+    auto* place = new FillFrame(centralWidget(), 0);
+    place->setObjectName(QStringLiteral("pnlProgressPlace"));
+    place->setFixedHeight(10);
+    pnlProgress = new FillFrame(place, 1);
     pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
-    pnlProgress->setFixedHeight(10);
-    auto* layout = new QHBoxLayout(pnlProgress);
-    layout->setContentsMargins(1, 1, 1, 1);
     Gauge1 = new QProgressBar(pnlProgress);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
     Gauge1->setTextVisible(false);
@@ -316,14 +341,8 @@ void TMainForm::BuildProgressPanel() {
     Gauge1->setStyleSheet(
         QStringLiteral("QProgressBar { border: none; background: palette(base); }"
                        "QProgressBar::chunk { background-color: rgb(51, 153, 255); }"));
-    layout->addWidget(Gauge1);
     FProgressGauge = new kvx::ProgressGauge(*Gauge1, this);
-    // The panel keeps its place while hidden: showing and hiding it never lays out the pages
-    // again, which for a shown window would relayout and repaint them at each operation.
-    QSizePolicy policy = pnlProgress->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    pnlProgress->setSizePolicy(policy);
-    centralWidget()->layout()->addWidget(pnlProgress);
+    centralWidget()->layout()->addWidget(place);
     pnlProgress->hide();
 }
 

@@ -16,6 +16,7 @@
 #include "services/FirmwareUpdater.h"
 #include "services/FirmwareWindowReport.h"
 #include "services/ServiceLogPane.h"
+#include "ui/ActionWidgets.h"
 #include "ui/Language.h"
 
 using kvx::TextRole;
@@ -71,10 +72,7 @@ void TMainForm::BuildFirmwareGroup(QWidget* parent) {
     part.gboxFWUpdate->setObjectName(QStringLiteral("gboxFWUpdate"));
     auto* layout = new QVBoxLayout(part.gboxFWUpdate);
     const auto button = [&](QToolButton*& field, const char* name, QAction* action) {
-        field = new QToolButton(part.gboxFWUpdate);
-        field->setObjectName(QLatin1String(name));
-        field->setDefaultAction(action);
-        field->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        field = new kvx::ActionButton(part.gboxFWUpdate, name, action);
         field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         layout->addWidget(field);
     };

@@ -9,6 +9,7 @@
 #include "app/UnlockForWait.h"
 #include "services/FlashErase.h"
 #include "services/Restart.h"
+#include "ui/ActionWidgets.h"
 #include "ui/GrayForm.h"
 #include "ui/Language.h"
 
@@ -55,11 +56,7 @@ void ReportErase(TMainForm& form, kvx::EraseOutcome outcome) {
 void TMainForm::BuildBlackBoxGroup(QWidget* parent) {
     FBlackBox.gboxBlackBox = new QGroupBox(parent);
     FBlackBox.gboxBlackBox->setObjectName(QStringLiteral("gboxBlackBox"));
-    FBlackBox.btnFormat = new QToolButton(FBlackBox.gboxBlackBox);
-    FBlackBox.btnFormat->setObjectName(QStringLiteral("btnFormat"));
-    // The button shows the action's caption, hint, icon and enabled state.
-    FBlackBox.btnFormat->setDefaultAction(ActionFormat);
-    FBlackBox.btnFormat->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FBlackBox.btnFormat = new kvx::ActionButton(FBlackBox.gboxBlackBox, "btnFormat", ActionFormat);
     FBlackBox.btnFormat->setIconSize(QSize(24, 24));
     auto* layout = new QHBoxLayout(FBlackBox.gboxBlackBox);
     layout->addWidget(FBlackBox.btnFormat);

@@ -11,16 +11,14 @@
 #include "app/MainForm.h"
 #include "services/ServiceLogPane.h"
 #include "services/TroubleCodeCommands.h"
+#include "ui/ActionWidgets.h"
 
 using kvx::TextRole;
 
 namespace {
 
 QToolButton* ActionButton(QWidget* parent, const char* name, QAction* action) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setDefaultAction(action);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* button = new kvx::ActionButton(parent, name, action);
     button->setIconSize(QSize(24, 24));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;

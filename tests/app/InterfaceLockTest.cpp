@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -286,11 +287,58 @@ TEST_F(InterfaceLockTest, TheProgressPanelComesAndGoesWithoutMovingThePages) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(w.pnlProgress->isVisible());
     EXPECT_EQ(w.PageControl1->geometry(), pages);
-    EXPECT_GE(w.pnlProgress->geometry().top(), pages.bottom());
+    EXPECT_GE(w.pnlProgress->mapTo(w.PageControl1->parentWidget(), QPoint()).y(), pages.bottom());
     w.LockUI(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_FALSE(w.pnlProgress->isVisible());
     EXPECT_EQ(w.PageControl1->geometry(), pages);
+}
+
+// Names the widgets whose layout is asked to run again.
+class LayoutRequests : public QObject {
+public:
+    LayoutRequests() { QCoreApplication::instance()->installEventFilter(this); }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::LayoutRequest && widget != nullptr &&
+            widget->layout() != nullptr)
+            seen << widget->objectName();
+        return false;
+    }
+};
+
+// A layout request runs a layout, whose change asks the next one up in a request of its own:
+// the window has settled when a round of them starts no more.
+void SettleLayouts() {
+    for (int pass = 0; pass < 20; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// Locking and unlocking only enable and disable controls: nothing of a shown window is laid out
+// again for it, so nothing is repainted beyond the controls that changed.
+TEST_F(InterfaceLockTest, LockAndUnlockLayNothingOutAgain) {
+    TMainForm& w = *form;
+    w.FConnected = true;
+    w.FDevState = kvx::TSTATE_FIRM;
+    w.LockUI(false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    SettleLayouts();
+    for (int round = 0; round < 2; ++round) {
+        LayoutRequests requests;
+        w.LockUI(true);
+        w.SetupProgressBar(10);
+        SettleLayouts();
+        EXPECT_TRUE(requests.seen.isEmpty()) << requests.seen.join(u' ').toStdString();
+        requests.seen.clear();
+        w.LockUI(false);
+        SettleLayouts();
+        EXPECT_TRUE(requests.seen.isEmpty()) << requests.seen.join(u' ').toStdString();
+        EXPECT_TRUE(w.ActionRead->isEnabled());
+    }
 }
 
 TEST_F(InterfaceLockTest, OperationPreconditions) {
