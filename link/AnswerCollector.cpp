@@ -60,30 +60,31 @@ bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
         const Terminator t = FindTerminator();
         if (t.pos < 0)
             return false;
+        const QStringView answer = QStringView(FReceived1).first(t.pos);
         if (FRecvState != RECV_WAITING) {
             // Nobody awaits it: a late answer, or one the unit sent by itself.
-            if (lateAnswers_ > 0)
-                --lateAnswers_;
+            TakeLateAnswer(answer);
             CutThrough(t);
             continue;
         }
         qsizetype answerStart = 0;
-        if (lateAnswers_ > 0) {
+        if (!lateAnswers_.empty()) {
             // The answer begins at the echo of the command; before it may lie the rest of a
             // late answer whose beginning came before this command was sent.
-            answerStart = FindEcho(QStringView(FReceived1).first(t.pos));
+            answerStart = FindEcho(answer);
             if (answerStart < 0) {
-                // The answer of a command that timed out: not this command's.
-                --lateAnswers_;
-                CutThrough(t);
-                continue;
+                if (TakeLateAnswer(answer)) {
+                    CutThrough(t);
+                    continue;
+                }
+                answerStart = 0;
             }
         }
         QueueAnswer(QStringView(FReceived1).sliced(answerStart, t.pos + 1 - answerStart), t.ok);
         FRecvState = t.ok ? RECV_OK : RECV_FAIL;
-        // The count of late answers stays: this may be the late answer of an earlier command
-        // with the same text, and then this command's own answer still comes, after the
-        // exchange, and is dropped and counted then.
+        // The late answers stay awaited: this may be the late answer of an earlier command with
+        // the same text, and then this command's own answer still comes, after the exchange,
+        // and is dropped then.
         // What follows the answer waits for more bytes or for the next command.
         CutThrough(t);
         return true;
@@ -119,7 +120,7 @@ TAnswerCollector::Terminator TAnswerCollector::FindTerminator() {
     // An OK terminator anywhere in the text wins over a FAIL one. While late answers may
     // still come, answers are taken in the order they arrived, so that a late FAIL answer
     // cannot hide the OK answer behind it.
-    if (fail.pos >= 0 && (ok.pos < 0 || (lateAnswers_ > 0 && fail.pos < ok.pos)))
+    if (fail.pos >= 0 && (ok.pos < 0 || (!lateAnswers_.empty() && fail.pos < ok.pos)))
         return fail;
     return ok;
 }
@@ -136,6 +137,26 @@ qsizetype TAnswerCollector::FindEcho(QStringView text) const {
         lineStart = lineEnd + 1;
     }
     return found;
+}
+
+bool TAnswerCollector::TakeLateAnswer(QStringView text) {
+    // Its echo names the command it answers.
+    const QStringView echo = Trim(text.first(std::max<qsizetype>(0, text.indexOf(u'\n'))));
+    const auto named = std::find_if(lateAnswers_.begin(), lateAnswers_.end(),
+                                    [&](const LateAnswer& late) { return late.echo == echo; });
+    if (!echo.isEmpty() && named != lateAnswers_.end()) {
+        lateAnswers_.erase(named);
+        return true;
+    }
+    // Without one it may still be the rest of a late answer, while such an answer is likely.
+    const auto now = std::chrono::steady_clock::now();
+    const auto likely =
+        std::find_if(lateAnswers_.begin(), lateAnswers_.end(),
+                     [&](const LateAnswer& late) { return now < late.echoLessUntil; });
+    if (likely == lateAnswers_.end())
+        return false;
+    lateAnswers_.erase(likely);
+    return true;
 }
 
 void TAnswerCollector::CutThrough(const Terminator& t) {
@@ -191,10 +212,11 @@ void TAnswerCollector::BeginExchange(QStringView command) {
     }
 }
 
-void TAnswerCollector::TimedOut() {
+void TAnswerCollector::TimedOut(std::chrono::milliseconds lateFor) {
     FRecvState = RECV_TIMEOUT;
-    // Bounded, so that a unit silent for ever cannot overflow it.
-    lateAnswers_ = std::min(lateAnswers_ + 1, 1 << 20);
+    lateAnswers_.push_back({expectedEcho_, std::chrono::steady_clock::now() + lateFor});
+    if (lateAnswers_.size() > kMaxLateAnswers)
+        lateAnswers_.pop_front();
 }
 
 QStringList TAnswerCollector::TakeAnswer() {
@@ -209,7 +231,7 @@ void TAnswerCollector::Reset() {
     FRecvState = RECV_NOP;
     FReceived1.clear();
     scanFrom_ = 0;
-    lateAnswers_ = 0;
+    lateAnswers_.clear();
     FTermRxIdx = 0;
     FRespQueue.Clear();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,8 +33,12 @@ private:
 // command link holds its receive lock around every call.
 //
 // An answer that comes after its command timed out is never taken for a later command's answer:
-// the unit echoes each command as the first line of its answer, so while a timed-out answer may
-// still be on its way, an answer whose echo is not the command just sent is dropped.
+// the unit echoes each command as the first line of its answer. An answer that carries the echo
+// of a command that timed out is dropped whenever it comes; and for as long again as the
+// timed-out command was given, an answer that does not carry the echo of the command just sent
+// is dropped too, since a late answer whose beginning came before that command was sent has lost
+// its echo. After that an answer without the awaited echo is taken, so a unit that once answered
+// nothing and does not echo every command exactly is heard again.
 class TAnswerCollector {
 public:
     static constexpr int kTermLineCapacity = 4096;
@@ -48,8 +53,9 @@ public:
 
     // `command` is about to be written: forget everything and await its answer.
     void BeginExchange(QStringView command);
-    // The awaited answer did not come in time; it may still come, and is then dropped.
-    void TimedOut();
+    // The awaited answer did not come in time; it may still come, and is then dropped. For
+    // `lateFor` from now an answer without the echo of the command then awaited counts as it.
+    void TimedOut(std::chrono::milliseconds lateFor);
     // The command port closed: no exchange, nothing received, nothing late to expect.
     void Reset();
     // The lines of the answer taken, oldest first; the queue is empty afterwards.
@@ -74,6 +80,9 @@ private:
     void QueueAnswer(QStringView text, bool ok);
     // Where the last line of text that is the awaited command's echo begins; -1 when none.
     qsizetype FindEcho(QStringView text) const;
+    // True when text, an answer up to its terminator, is taken for the answer of a command that
+    // timed out; that command's late answer is then no longer awaited.
+    bool TakeLateAnswer(QStringView text);
     // Cuts the received text up to the end of the terminator.
     void CutThrough(const Terminator& t);
 
@@ -81,8 +90,15 @@ private:
     qsizetype scanFrom_ = 0;
     // The first line of the command awaited, as the unit echoes it.
     QString expectedEcho_;
-    // Commands that timed out and whose answers may still arrive.
-    int lateAnswers_ = 0;
+    // A command that timed out and whose answer may still arrive.
+    struct LateAnswer {
+        QString echo;
+        // Until then an answer without the awaited echo counts as this one's.
+        std::chrono::steady_clock::time_point echoLessUntil;
+    };
+    // Oldest first. Bounded, so that a unit silent for ever cannot make it grow without end.
+    std::deque<LateAnswer> lateAnswers_;
+    static constexpr std::size_t kMaxLateAnswers = 1024;
 };
 
 }  // namespace kvx

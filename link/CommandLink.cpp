@@ -86,9 +86,8 @@ TRecvState TCommandLink::SendCmd(const QString& command, int timeoutMs, QStringL
             return RECV_ERROR;
         }
 
-        const auto deadline =
-            std::chrono::steady_clock::now() +
-            std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+        const std::chrono::milliseconds timeout(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             const bool signalled = FRecvEvent.WaitUntil(deadline);
             std::lock_guard recv(FRecvLock);
@@ -100,7 +99,9 @@ TRecvState TCommandLink::SendCmd(const QString& command, int timeoutMs, QStringL
                 return FLinkRx.FRecvState;
             }
             if (!signalled) {
-                FLinkRx.TimedOut();
+                // A unit that did not answer in this time is expected to answer late within as
+                // long again, if at all.
+                FLinkRx.TimedOut(timeout);
                 return RECV_TIMEOUT;
             }
             // Woken while the answer is still awaited: wait on until the deadline.

@@ -42,6 +42,23 @@ QString AccessRemedy(const QString& node) {
                                       "систему заново."));
 }
 
+// What the user can do about a port that would not open; empty when nothing.
+QString RefusalRemedy(const QString& node, QSerialPort::SerialPortError error) {
+    switch (kvx::ClassifyPortRefusal(error == QSerialPort::PermissionError,
+                                     kvx::ReadWriteAccessError(node))) {
+        case kvx::TPortRefusal::NoPermission:
+            return AccessRemedy(node);
+        case kvx::TPortRefusal::HeldByAnother:
+            // Rights would not help: the port is in use.
+            return GetLangText(QStringLiteral("PortHeldByAnotherProgram"),
+                               QStringLiteral("Порт занят другой программой: закройте её и "
+                                              "подключитесь снова."));
+        case kvx::TPortRefusal::Other:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
 void TMainForm::SetDeviceSource(std::shared_ptr<kvx::DeviceSource> source) {
@@ -116,8 +133,8 @@ bool TMainForm::OpenUnitPort(QSerialPort& port, const QString& portName) {
                            .arg(GetLangText(QStringLiteral("CannotOpenPort"),
                                             QStringLiteral("Не удалось открыть порт")),
                                 node, port.errorString());
-        if (port.error() == QSerialPort::PermissionError)
-            text += QStringLiteral(". ") + AccessRemedy(node);
+        if (const QString remedy = RefusalRemedy(node, port.error()); !remedy.isEmpty())
+            text += QStringLiteral(". ") + remedy;
         LogError(text);
     }
     return false;

@@ -1,9 +1,12 @@
 #include "link/PortAccess.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 #include <vector>
 
 namespace kvx {
@@ -22,6 +25,25 @@ std::optional<QString> GroupWithPortAccess(const QString& node) {
         found == nullptr)
         return std::nullopt;
     return QString::fromLocal8Bit(found->gr_name);
+}
+
+TPortRefusal ClassifyPortRefusal(bool permissionError, int accessError) {
+    if (!permissionError)
+        return TPortRefusal::Other;
+    // The user may use the device, yet it was refused: someone else has it.
+    if (accessError == 0)
+        return TPortRefusal::HeldByAnother;
+    if (accessError == EACCES || accessError == EPERM)
+        return TPortRefusal::NoPermission;
+    // Gone meanwhile, or not examinable: nothing to advise.
+    return TPortRefusal::Other;
+}
+
+int ReadWriteAccessError(const QString& node) {
+    // With the effective ids, as the open itself is checked.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(node).constData(), R_OK | W_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno;
 }
 
 }  // namespace kvx

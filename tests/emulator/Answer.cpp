@@ -61,7 +61,8 @@ void QueueAnswer(OutputQueue& out, std::string_view commandLine, const Reply& re
     } else if (faults.rawAnswer) {
         answer = *faults.rawAnswer;
     } else {
-        answer = FormatAnswer(commandLine, effective, lineEnd);
+        answer = FormatAnswer(faults.echo ? std::string_view(*faults.echo) : commandLine, effective,
+                              lineEnd);
         terminatorSize = Terminator(effective.ok, lineEnd).size();
         terminatorAt = answer.size() - terminatorSize;
     }

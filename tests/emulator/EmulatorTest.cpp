@@ -168,6 +168,7 @@ TEST_F(EmulatorTest, FaultsShapeTheNextAnswer) {
         {"long line instead", Fault::LongLine(28, true), "nop", "ABCDEFGHIJKLMNOPQRSTUVWXYZAB"},
         {"raw answer", Fault::RawAnswer("^X\n*\n* FAIL\n*\n* OK\n"), "nop",
          "^X\n*\n* FAIL\n*\n* OK\n"},
+        {"other echo", Fault::Echo(""), "state", "\n^MODE: FIRM\n*\n* OK\n"},
         {"cut", Fault::CutAfter(5), "nop", "nop\n*"},
         {"no answer", Fault::NoAnswer(), "nop", ""},
     };

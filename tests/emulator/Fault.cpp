@@ -74,6 +74,12 @@ Fault Fault::RawAnswer(std::string bytes) {
     return f;
 }
 
+Fault Fault::Echo(std::string line) {
+    Fault f;
+    f.echo = std::move(line);
+    return f;
+}
+
 Fault Fault::CutAfter(std::size_t bytes) {
     Fault f;
     f.cutAfter = bytes;
@@ -141,6 +147,9 @@ void Fault::Merge(const Fault& other) {
     }
     if (other.rawAnswer) {
         rawAnswer = other.rawAnswer;
+    }
+    if (other.echo) {
+        echo = other.echo;
     }
     delay += other.delay;
     noiseBefore += other.noiseBefore;

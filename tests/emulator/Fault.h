@@ -59,6 +59,9 @@ struct Fault {
     static Fault LongLine(std::size_t length, bool instead = false);
     // These bytes instead of the answer (no echo, no terminator of its own).
     static Fault RawAnswer(std::string bytes);
+    // The answer's first line is this text instead of the command as received; an empty text
+    // gives an empty first line, as from a unit that does not echo its commands.
+    static Fault Echo(std::string line);
     // Only the first `bytes` bytes of the answer are sent; the rest never comes.
     static Fault CutAfter(std::size_t bytes);
     // After `bytes` bytes of the answer (kMiddle: half) both ports vanish, as by
@@ -87,6 +90,7 @@ struct Fault {
     bool noAnswer = false;
     std::optional<Reply> reply;
     std::optional<std::string> rawAnswer;
+    std::optional<std::string> echo;
     Ms delay{0};
     std::string noiseBefore;
     std::string noiseInside;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <chrono>
+#include <vector>
 
 #include "link/AnswerCollector.h"
 
@@ -120,6 +122,47 @@ TEST(AnswerCollector, AnswerNobodyAwaitsIsDroppedAndCut) {
         EXPECT_EQ(c.FRecvState, state);
         EXPECT_EQ(c.FRespQueue.Count(), 0);
         EXPECT_EQ(c.FReceived1, QStringLiteral("next"));
+    }
+}
+
+// "A" timed out; the unit's next answers come while "B" is awaited, each batch on its own.
+TEST(AnswerCollector, AnswersAfterATimeout) {
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        milliseconds lateFor;  // how long A's late answer stays likely
+        std::vector<QByteArray> batches;
+        QStringList queued;  // B's answer, as taken
+    };
+    const Case cases[] = {
+        {"while A's answer is likely, one without B's echo is taken for A's",
+         hours(1),
+         {"\n^first\n*\n* OK\n", "\n^second\n*\n* OK\n"},
+         {"second"}},
+        {"afterwards an answer without B's echo is B's",
+         milliseconds(0),
+         {"\n^first\n*\n* OK\n"},
+         {"first"}},
+        {"A's answer is never B's",
+         milliseconds(0),
+         {"A\n^a\n*\n* OK\n", "B\n^b\n*\n* OK\n"},
+         {"b"}},
+        {"A's late FAIL answer before B's OK answer",
+         hours(1),
+         {"A\nBusy now\n*\n* FAIL\nB\n^b\n*\n* OK\n"},
+         {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAnswerCollector collector;
+        collector.BeginExchange(u"A");
+        collector.TimedOut(c.lateFor);
+        collector.BeginExchange(u"B");
+        for (const QByteArray& batch : c.batches)
+            Feed(collector, batch, false);
+        EXPECT_EQ(collector.FRecvState, kvx::RECV_OK);
+        EXPECT_EQ(Drain(collector.FRespQueue), c.queued);
     }
 }
 

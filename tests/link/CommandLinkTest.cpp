@@ -51,7 +51,8 @@ TEST_F(CommandLinkTest, AnswersOkAndFail) {
 // next command must get its own answer, never the late one.
 struct LateCase {
     const char* name;
-    std::vector<Fault> faults;  // on "pget c=A", which times out after 100 ms
+    std::vector<Fault> faults;  // on "pget c=A", which times out after timeoutMs
+    int timeoutMs = 100;
 };
 
 class LateAnswer : public CommandLinkTest, public ::testing::WithParamInterface<LateCase> {};
@@ -59,7 +60,7 @@ class LateAnswer : public CommandLinkTest, public ::testing::WithParamInterface<
 TEST_P(LateAnswer, IsNeverTakenForTheNextCommand) {
     for (Fault fault : GetParam().faults)
         emu.AddFault(fault.ForParams({"A"}));
-    EXPECT_EQ(Get("A", 100), kvx::RECV_TIMEOUT);
+    EXPECT_EQ(Get("A", GetParam().timeoutMs), kvx::RECV_TIMEOUT);
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(Get("B", 2000), kvx::RECV_OK);
     EXPECT_EQ(lines, QStringList{"Name: B; Value: bravo"});
@@ -76,7 +77,9 @@ const LateCase kLateCases[] = {
     {"SplitAcrossTheNextCommand", {Fault::SplitTerminator(300ms, 3)}},
     // A late FAIL answer right before B's OK answer.
     {"LateFailBeforeAnOk", {Fault::Fail({"Busy doing something"}), Fault::Delay(300ms)}},
-    {"ByteByByte", {Fault::ByteByByte(5ms)}},
+    // A's answer begins before its time-out and ends after it: its echo is gone with what
+    // came before B was sent, and the rest comes well within as long again.
+    {"ByteByByte", {Fault::Delay(300ms), Fault::ByteByByte(5ms)}, 400},
     // The unit never answers A at all: B's answer is still B's.
     {"NeverComes", {Fault::NoAnswer()}},
 };
@@ -91,6 +94,30 @@ TEST_F(CommandLinkTest, TwoLateAnswersInARowAreBothDropped) {
     EXPECT_EQ(Get("B", 50), kvx::RECV_TIMEOUT);
     EXPECT_EQ(Get("C", 3000), kvx::RECV_OK);
     EXPECT_EQ(lines, QStringList{"Name: C; Value: charlie"});
+}
+
+// A unit that answered nothing once and then answers without echoing its commands: its answers
+// are taken again once the silent command's late answer is no longer likely.
+TEST_F(CommandLinkTest, AUnitSilentOnceIsHeardAgainWithoutItsEcho) {
+    emu.AddFault(Fault::NoAnswer().ForParams({"A"}));
+    emu.AddFault(Fault::Echo("").Always());
+    EXPECT_EQ(Get("A", 100), kvx::RECV_TIMEOUT);
+    // As long again as the silent command was given, an answer without its echo may still be
+    // the rest of the late one.
+    std::this_thread::sleep_for(300ms);
+    for (const char* name : {"B", "C"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Get(name), kvx::RECV_OK);
+        EXPECT_EQ(lines,
+                  QStringList{QStringLiteral("Name: %1; Value: %2")
+                                  .arg(QLatin1String(name), name[0] == 'B' ? "bravo" : "charlie")});
+    }
+    // A late answer that does carry the silent command's echo is still never taken, however
+    // late it comes.
+    emu.ClearFaults();
+    emu.AddFault(Fault::NoiseBefore("pget c=A\n^Name: A; Value: alpha\n*\n* OK\n"));
+    EXPECT_EQ(Get("B"), kvx::RECV_OK);
+    EXPECT_EQ(lines, QStringList{"Name: B; Value: bravo"});
 }
 
 // Answers timed to land on their time-out: whatever the race gives, the result is a final

@@ -532,18 +532,48 @@ TEST_F(ConnectionTest, IdentifiedUnitScreenshots) {
 
 namespace {
 
+// A port that will not open is named with the reason, and with what to do about it where the
+// fitter can do something.
 TEST_F(ConnectionTest, CommandPortThatWillNotOpenIsNamedWithTheReason) {
-    rig.Plug(0);
-    rig.source->SetDevicePath(QStringLiteral("ttyACM0"), QStringLiteral("/nonexistent/ttyACM0"));
-    form = rig.MakeForm();
-    form->ActionConnectExecute();
-    ASSERT_TRUE(WaitSettled(*form));
-    EXPECT_FALSE(form->FConnected);
-    const QString line = QStringLiteral("Не удалось открыть порт /nonexistent/ttyACM0 (");
-    EXPECT_TRUE(LogText().contains(line)) << LogText().toStdString();
-    EXPECT_TRUE(Panel(4).startsWith(line));
-    // Not a question of access: no remedy for it is offered.
-    EXPECT_FALSE(LogText().contains(QStringLiteral("packaging/60-kvx7.rules")));
+    const kvxemu::Emulator& emu = rig.Plug(0);
+    const QString unitNode = QString::fromStdString(emu.CommandPortPath());
+    const QString rule = QStringLiteral("packaging/60-kvx7.rules");
+    const QString held =
+        QStringLiteral("Порт занят другой программой: закройте её и подключитесь снова.");
+    struct Case {
+        const char* what;
+        QString node;
+        bool holdIt;  // another program has the port open
+        QString remedy;
+    };
+    const Case cases[] = {
+        // Not a question of access nor of another program: no remedy is offered.
+        {"no such device", QStringLiteral("/nonexistent/ttyACM0"), false, {}},
+        // The user's rights are not at fault: installing the rule would change nothing.
+        {"held by another program", unitNode, true, held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.source->SetDevicePath(QStringLiteral("ttyACM0"), c.node);
+        QSerialPort other;
+        other.setPortName(c.node);
+        if (c.holdIt) {
+            ASSERT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+        }
+        form = rig.MakeForm();
+        form->ActionConnectExecute();
+        ASSERT_TRUE(WaitSettled(*form));
+        EXPECT_FALSE(form->FConnected);
+        const QString line = QStringLiteral("Не удалось открыть порт %1 (").arg(c.node);
+        EXPECT_TRUE(LogText().contains(line)) << LogText().toStdString();
+        EXPECT_TRUE(Panel(4).startsWith(line));
+        EXPECT_FALSE(LogText().contains(rule));
+        if (c.remedy.isEmpty())
+            EXPECT_FALSE(LogText().contains(held));
+        else
+            EXPECT_TRUE(LogText().contains(c.remedy)) << LogText().toStdString();
+        form.reset();
+    }
 }
 
 TEST_F(ConnectionTest, LateImeiAnswerIsNotShownInTheIccidBox) {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 #include <ostream>
 #include <thread>
 
@@ -413,6 +414,32 @@ TEST(PortAccess, GroupIsNamedOnlyWhenItMayReadAndWrite) {
         EXPECT_EQ(kvx::GroupWithPortAccess(node), c.named ? std::optional(group) : std::nullopt);
     }
     EXPECT_EQ(kvx::GroupWithPortAccess(dir.path() + QStringLiteral("/missing")), std::nullopt);
+}
+
+// The serial port gives one error for all three; the system's own check tells them apart.
+TEST(PortAccess, RefusalsAreToldApartByTheSystemsCheck) {
+    using kvx::TPortRefusal;
+    struct Case {
+        bool permissionError;
+        int accessError;
+        TPortRefusal refusal;
+    };
+    const Case cases[] = {
+        {true, EACCES, TPortRefusal::NoPermission},
+        {true, EPERM, TPortRefusal::NoPermission},
+        // The user may use the device, so its lock file or exclusive open is another's.
+        {true, 0, TPortRefusal::HeldByAnother},
+        {true, ENOENT, TPortRefusal::Other},
+        {false, 0, TPortRefusal::Other},
+        {false, EACCES, TPortRefusal::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.permissionError << " " << c.accessError);
+        EXPECT_EQ(kvx::ClassifyPortRefusal(c.permissionError, c.accessError), c.refusal);
+    }
+    kvxtest::TempDir dir;
+    EXPECT_EQ(kvx::ReadWriteAccessError(dir.write("ttyACM0", "")), 0);
+    EXPECT_EQ(kvx::ReadWriteAccessError(dir.path() + QStringLiteral("/missing")), ENOENT);
 }
 
 TEST(UsbSerial, IsTheLastPartOfTheInstanceId) {

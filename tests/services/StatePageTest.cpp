@@ -56,6 +56,14 @@ protected:
         return emu;
     }
 
+    // The first state request comes 1200 ms after connecting and polls when the state page is
+    // shown by then. Waits until its moment has passed, so that showing the page afterwards
+    // polls exactly once.
+    bool FirstRequestPassed() {
+        return PumpUntil(
+                   [&] { return form->WindowTimerPeriod(TMainForm::kTimerFirstState) == 0; }) &&
+               kvxtest::WaitSettled(*form);
+    }
     void ShowPage(QWidget* page) { form->PageControl1->setCurrentWidget(page); }
     bool WaitShown() {
         return PumpUntil([&] { return form->FState.FStateAvailable; });
@@ -89,6 +97,7 @@ protected:
 
 TEST_F(StatePageTest, ShowingThePageShowsOnePoll) {
     kvxemu::Emulator& emu = ConnectUnit();
+    ASSERT_TRUE(FirstRequestPassed());
     EXPECT_FALSE(form->FState.btnCopyStateToClipboard->isEnabled());
     ShowPage(form->tsState);
     ASSERT_TRUE(WaitShown());
@@ -179,6 +188,7 @@ TEST_F(StatePageTest, ShowingThePageShowsOnePoll) {
 
 TEST_F(StatePageTest, FailedNopLeavesThePageAsItWas) {
     kvxemu::Emulator& emu = ConnectUnit();
+    ASSERT_TRUE(FirstRequestPassed());
     ShowPage(form->tsState);
     ASSERT_TRUE(WaitShown());
     ASSERT_TRUE(kvxtest::WaitSettled(*form));
@@ -510,7 +520,13 @@ namespace {
 // The window goes while a poll waits for the unit: the poll ends without touching it.
 TEST_F(StatePageTest, ClosingTheWindowMidPollEndsCleanly) {
     kvxemu::Emulator& emu = ConnectUnit();
-    emu.AddFault(Fault::Delay(300ms).ForWord("gnss"));
+    // Nothing but the poll may reach the unit: the identification is over, its worker too.
+    ASSERT_TRUE(PumpUntil([&] {
+        return form->FConnected && !form->FConnecting && !form->FIdentifying && !form->FUILocked;
+    }));
+    emu.ClearReceived();
+    // Never answered: the poll waits for it however long the window takes to close.
+    emu.AddFault(Fault::NoAnswer().ForWord("gnss"));
     form->chkStateRequest->setChecked(true);
     ShowPage(form->tsState);
     ASSERT_TRUE(WaitCommands(emu, 2));
