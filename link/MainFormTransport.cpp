@@ -15,15 +15,15 @@ using kvx::TRecvState;
 
 namespace {
 
-// A port error that means the device behind the port went away. A hung-up terminal may read
-// as an ordinary read error (the read returns 0 and leaves an unrelated errno), so the
-// descriptor itself is asked.
+// A port error that means the device behind the port went away. The error's kind alone does not
+// tell: a read that found nothing leaves whatever errno an earlier call set, and Qt then reports
+// a read or even a resource error for a port that is still there, while a hung-up terminal may
+// read as either. So the descriptor itself is asked.
 bool PortFailed(const QSerialPort& port, QSerialPort::SerialPortError error) {
     if (!port.isOpen())
         return false;
-    if (error == QSerialPort::ResourceError)
-        return true;
-    return error == QSerialPort::ReadError && kvx::HasHungUp(static_cast<int>(port.handle()));
+    return (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) &&
+           kvx::HasHungUp(static_cast<int>(port.handle()));
 }
 
 // Received bytes are taken in steps of the driver's input buffer, so that a flood is handled in

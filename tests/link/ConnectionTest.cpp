@@ -410,6 +410,24 @@ TEST_F(ConnectionTest, LossSeenByThePortAloneStillReconnects) {
     EXPECT_TRUE(WaitIdentified(*form));
 }
 
+// Qt calls a read that found nothing a resource error when errno happens to hold one of its
+// codes from an earlier call. The port is still there: the unit stays connected.
+TEST_F(ConnectionTest, APortErrorOfAPortThatIsStillThereKeepsTheConnection) {
+    rig.Plug(0);
+    form = rig.MakeForm();
+    ConnectOne();
+    for (const auto error : {QSerialPort::ResourceError, QSerialPort::ReadError}) {
+        emit form->ComPort1->errorOccurred(error);
+        emit form->ComPort2->errorOccurred(error);
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(form->FConnected);
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Устройство отключено")))
+        << LogText().toStdString();
+    EXPECT_TRUE(form->ComPort2->isOpen());
+    EXPECT_EQ(form->FLostSerialPort1, 0);
+}
+
 TEST_F(ConnectionTest, RestartIntoAFailingUnitReportsTheFailedReconnection) {
     kvxemu::Emulator& emu = rig.Plug(0);
     form = rig.MakeForm();
