@@ -38,23 +38,29 @@ bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
         scanFrom_ = 0;
     }
 
+    // The text grows by at most one character a byte: written in place, then cut to what was
+    // kept. (Appending character by character cost more than the rest of the exchange.)
+    qsizetype kept = FReceived1.size();
+    FReceived1.resize(kept + bytes.size());
+    QChar* const text = FReceived1.data();
     for (const char byte : bytes) {
         const auto b = static_cast<unsigned char>(byte);
         if (b == 8) {
-            if (!FReceived1.isEmpty())
-                FReceived1.chop(1);
+            if (kept > 0)
+                --kept;
             if (FTermRxIdx > 0)
                 --FTermRxIdx;
         } else if (b == 10 || b == 13) {
             EndTermLine(termLogSuspend, termLine);
-            FReceived1.append(QLatin1Char('\n'));
+            text[kept++] = QLatin1Char('\n');
         } else if (b == 9 || b >= 32) {
             // Bytes 128 to 255 are the characters U+0080 to U+00FF.
-            FReceived1.append(QChar(b));
+            text[kept++] = QChar(b);
             if (FTermRxIdx < kTermLineCapacity)
                 FTermRxBuf[FTermRxIdx++] = b;
         }
     }
+    FReceived1.resize(kept);
 
     for (;;) {
         const Terminator t = FindTerminator();

@@ -240,11 +240,11 @@ int HexToBytes(QStringView text, std::span<quint8> buffer) {
 
 QString BytesToHex(std::span<const quint8> data) {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    QString text;
-    text.reserve(static_cast<qsizetype>(data.size() * 2));
+    QString text(static_cast<qsizetype>(data.size() * 2), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const quint8 byte : data) {
-        text.append(QChar(kDigits[byte >> 4]));
-        text.append(QChar(kDigits[byte & 0x0F]));
+        *out++ = QChar(kDigits[byte >> 4]);
+        *out++ = QChar(kDigits[byte & 0x0F]);
     }
     return text;
 }

@@ -49,11 +49,11 @@ void TCommandLink::Receive(QByteArrayView bytes, bool termLogSuspend,
 }
 
 QByteArray TCommandLink::CommandLineBytes(const QString& command) {
-    QByteArray bytes;
-    bytes.reserve(command.size() + 1);
+    QByteArray bytes(command.size() + 1, Qt::Uninitialized);
+    char* out = bytes.data();
     for (const QChar c : command)
-        bytes.append(c == u'\r' ? '\n' : static_cast<char>(c.unicode() & 0xFF));
-    bytes.append('\n');
+        *out++ = c == u'\r' ? '\n' : static_cast<char>(c.unicode() & 0xFF);
+    *out = '\n';
     return bytes;
 }
 
