@@ -130,6 +130,9 @@ void TMainForm::BuildServiceLogPane() {
     reUpdateLog->setAutoFillBackground(true);
     QFont font = reUpdateLog->font();
     font.setPointSize(8);
+    // The pane's lines are Latin and Cyrillic text that needs no shaping; laying out a listing of
+    // hundreds of lines through the shaper cost the window more than the listing's exchanges.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     reUpdateLog->setFont(font);
     reUpdateLog->setContextMenuPolicy(Qt::CustomContextMenu);
 
