@@ -8,25 +8,11 @@
 
 #include <QFile>
 
+#include "ui/Fd.h"
+
 namespace kvx {
 
 namespace {
-
-// Closes the descriptor on every path out of the test.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    ~ScopedFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // True when the terminal's exclusive mode is already on. Only a privileged process gets this
 // far on such a terminal (the open fails with EBUSY for everybody else), and it must not take
@@ -55,7 +41,7 @@ bool CanOpenExclusively(const QString& path) {
     if (path.isEmpty())
         return false;
     const QByteArray native = QFile::encodeName(path);
-    const ScopedFd fd(::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const Fd fd(::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 || AlreadyExclusive(fd.get()))
         return false;
     if (::ioctl(fd.get(), TIOCEXCL) != 0)

@@ -17,6 +17,8 @@
 #include <optional>
 #include <utility>
 
+#include "ui/Fd.h"
+
 namespace kvx {
 
 namespace {
@@ -26,6 +28,17 @@ constexpr auto kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst
 // A file name holds at most 255 bytes; the prefix's own characters and the random end take 13.
 constexpr qsizetype kMaxNameBytesInPrefix = 255 - 13;
 
+// Whether a folder entry is a temporary file of the target whose TemporaryPrefix is prefix.
+bool IsTemporaryName(const QString& entryName, const QString& prefix) {
+    if (entryName.size() != prefix.size() + kRandomLength || !entryName.startsWith(prefix))
+        return false;
+    for (const QChar c : QStringView(entryName).sliced(prefix.size())) {
+        if (c.unicode() > 127 || std::strchr(kRandomAlphabet, char(c.unicode())) == nullptr)
+            return false;
+    }
+    return true;
+}
+
 QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -33,29 +46,6 @@ QString ErrorText(int error) {
 QByteArray Encoded(const QString& path) {
     return QFile::encodeName(path);
 }
-
-// A file descriptor closed on every path.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 QString WriteAll(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
@@ -193,11 +183,24 @@ struct Content {
     }
 };
 
-// Rewrites the target's own bytes: the old content is lost only once the new one is complete.
+// Rewrites the target's own bytes, once the new content is complete in memory. Room for a longer
+// content is taken first, so that a full disk or quota refuses the save with the old content
+// untouched; only a crash in the middle of the writing itself can leave the file torn.
 QString WriteInPlace(const QString& target, const QByteArray& bytes) {
     Fd fd(::open(Encoded(target).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return ErrorText(errno);
+    struct stat old {};
+    if (::fstat(fd.get(), &old) != 0)
+        return ErrorText(errno);
+    if (bytes.size() > old.st_size) {
+        const int error = ::posix_fallocate(fd.get(), old.st_size, bytes.size() - old.st_size);
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+            static_cast<void>(::ftruncate(fd.get(), old.st_size));
+            return ErrorText(error);
+        }
+        // Any other refusal is the file system's lack of support: the writing below finds out.
+    }
     if (QString reason = WriteAll(fd.get(), bytes); !reason.isEmpty())
         return reason;
     if (::ftruncate(fd.get(), off_t(bytes.size())) != 0 || ::fsync(fd.get()) != 0)
@@ -218,6 +221,17 @@ QString ResolvedTarget(const QString& path) {
     return path;
 }
 
+// A regular file without any write permission was made read-only on purpose: the reason not to
+// replace it, or an empty string when it may be replaced (or does not exist). Root, whom the
+// system lets write it anyway, leaves it alone too.
+QString ReadOnlyRefusal(const QString& path) {
+    struct stat old {};
+    if (::stat(Encoded(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return QStringLiteral("the file %1 is read-only").arg(path);
+    return {};
+}
+
 QString WriteTarget(const QString& path, const Content& content) {
     const QString target = ResolvedTarget(path);
     if (QString refusal = ReadOnlyRefusal(target); !refusal.isEmpty())
@@ -229,24 +243,20 @@ QString WriteTarget(const QString& path, const Content& content) {
 
     int error = 0;
     QString reason;
-    if (std::optional<TemporaryFile> file = TemporaryFile::Create(folder, name, error)) {
+    std::optional<TemporaryFile> file = TemporaryFile::Create(folder, name, error);
+    if (file) {
         if (reason = content.Fill(*file); !reason.isEmpty())
             return reason;
-        error = file->ReplaceTarget(target, reason);
-        if (error == 0)
-            return {};
-        if (error < 0 || ChooseWriteWay(error, IsRegularFile(target)) != WriteWay::InPlace)
+        if (error = file->ReplaceTarget(target, reason); error <= 0)
             return reason;
-        // The file is written, only the rename was refused: its bytes go in place.
-        QByteArray bytes;
-        if (reason = file->ReadAll(bytes); !reason.isEmpty())
-            return reason;
-        return WriteInPlace(target, bytes);
+    } else {
+        reason = ErrorText(error);
     }
+    // The folder refused the temporary file or its rename: the new content goes in place.
     if (ChooseWriteWay(error, IsRegularFile(target)) != WriteWay::InPlace)
-        return ErrorText(error);
+        return reason;
     QByteArray bytes;
-    if (reason = content.InMemory(name, bytes); !reason.isEmpty())
+    if (reason = file ? file->ReadAll(bytes) : content.InMemory(name, bytes); !reason.isEmpty())
         return reason;
     return WriteInPlace(target, bytes);
 }
@@ -259,14 +269,6 @@ QString WriteFileAtomically(const QString& path, const QByteArray& bytes) {
 
 QString WriteFileThrough(const QString& path, const FileProducer& produce) {
     return WriteTarget(path, Content{.produce = &produce});
-}
-
-QString ReadOnlyRefusal(const QString& path) {
-    struct stat old {};
-    if (::stat(Encoded(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
-        (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return QStringLiteral("the file %1 is read-only").arg(path);
-    return {};
 }
 
 WriteWay ChooseWriteWay(int error, bool targetIsFile) {
@@ -294,24 +296,20 @@ QString TemporaryPrefix(const QString& targetFileName) {
 }
 
 bool IsTemporaryOf(const QString& entryName, const QString& targetFileName) {
-    const QString prefix = TemporaryPrefix(targetFileName);
-    if (entryName.size() != prefix.size() + kRandomLength || !entryName.startsWith(prefix))
-        return false;
-    for (const QChar c : QStringView(entryName).sliced(prefix.size())) {
-        if (c.unicode() > 127 || std::strchr(kRandomAlphabet, char(c.unicode())) == nullptr)
-            return false;
-    }
-    return true;
+    return IsTemporaryName(entryName, TemporaryPrefix(targetFileName));
 }
 
 int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName) {
     DIR* dir = ::opendir(Encoded(folder).constData());
     if (dir == nullptr)
         return 0;
+    const QString prefix = TemporaryPrefix(targetFileName);
     QStringList candidates;
     while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            continue;
         const QString name = QFile::decodeName(entry->d_name);
-        if (IsTemporaryOf(name, targetFileName))
+        if (IsTemporaryName(name, prefix))
             candidates.append(name);
     }
     ::closedir(dir);

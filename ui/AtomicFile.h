@@ -7,12 +7,15 @@
 namespace kvx {
 
 // The one way the tool writes a file the user keeps (settings, configuration files, reports,
-// logs, exports): whatever goes wrong, the old file stays whole or the new one is complete.
+// logs, exports): whatever goes wrong, the old file stays whole or the new one is complete (see
+// the in-place way below for its one exception). A
+// regular file without any write permission was made read-only on purpose and is not replaced.
 //
 // The new content goes to a temporary file beside the target, ".<name>.kvx7-XXXXXX", that
 // replaces the target only once everything is written and on disk. A folder that admits no new
 // file but holds a target the user may write (someone else's folder) gets the target rewritten
-// in place instead, once the whole new content is in memory. While a save runs its temporary
+// in place instead, once the whole new content is in memory and the disk has room for it (only a
+// crash in the middle of that writing can leave it torn). While a save runs its temporary
 // file is locked; a save that was killed leaves it behind unlocked, and the next save of the same
 // target removes such leftovers once they are older than kStaleTemporarySeconds.
 
@@ -24,11 +27,6 @@ QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
 // produce or the save failed.
 using FileProducer = std::function<QString(const QString& fileToFill)>;
 QString WriteFileThrough(const QString& path, const FileProducer& produce);
-
-// A regular file without any write permission was made read-only on purpose: the reason not to
-// replace it, or an empty string when it may be replaced (or does not exist). Root, whom the
-// system lets write it anyway, leaves it alone too.
-QString ReadOnlyRefusal(const QString& path);
 
 // The rules of the writer, as plain functions.
 

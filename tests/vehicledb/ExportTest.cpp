@@ -230,45 +230,56 @@ TEST(ExportFailureTest, UnwritableFolderLeavesNoFile) {
     }
 }
 
-// A file the user may write, in a folder where they may not create files (someone else's
-// folder): both exports rewrite it.
+// A file the user may write in someone else's folder: one where they may not create files, and a
+// shared one (sticky, open to all) where they may create files but not rename over another's.
+// Both exports rewrite the file itself and leave nothing else behind.
 TEST(ExportFailureTest, AWritableFileInAFolderOfSomeoneElseIsRewritten) {
     const kvxtest::ProbeSandbox sandbox(QStringLiteral(KVX_PROBE));
-    const QString folder = QFileInfo(sandbox.file(QStringLiteral("shared/x"))).absolutePath();
     const auto anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                         QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    const auto noNewFiles = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    for (const char* kind : {"csv", "xlsx"}) {
-        SCOPED_TRACE(kind);
-        const QString path = folder + QStringLiteral("/export.") + QLatin1String(kind);
-        QFile::setPermissions(folder, noNewFiles | QFile::WriteOwner);
-        {
-            QFile old(path);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write(QByteArray(100000, 'o'));
+    const struct {
+        const char* folder;
+        mode_t mode;
+    } folders[] = {
+        {"no-new-files", 0555},
+        {"shared", 01777},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.folder);
+        const QString folder =
+            QFileInfo(sandbox.file(QLatin1String(f.folder) + QStringLiteral("/x"))).absolutePath();
+        const QByteArray native = QFile::encodeName(folder);
+        for (const char* kind : {"csv", "xlsx"}) {
+            SCOPED_TRACE(kind);
+            const QString path = folder + QStringLiteral("/export.") + QLatin1String(kind);
+            ASSERT_EQ(::chmod(native.constData(), 0755), 0);
+            {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write(QByteArray(100000, 'o'));
+            }
+            QFile::setPermissions(path, anyone);
+            ASSERT_EQ(::chmod(native.constData(), f.mode), 0);
+            QString output;
+            EXPECT_EQ(sandbox.Run({QLatin1String(kind), path}, output), 0) << output.toStdString();
+            EXPECT_EQ(output.trimmed(), QStringLiteral("ok"));
+            const QByteArray written = ReadFile(path);
+            if (QLatin1String(kind) == QLatin1String("csv")) {
+                ListRows rows(3);
+                rows[0][kvx::colVin] = QStringLiteral("XTA21700080123456");
+                EXPECT_EQ(written, kvx::CsvBytes(rows));
+            } else {
+                EXPECT_TRUE(written.startsWith("PK\x03\x04"));
+                EXPECT_FALSE(written.contains('o' + QByteArray(100, 'o')));
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0666u);  // the same file, with the access it had
         }
-        QFile::setPermissions(path, anyone);
-        QFile::setPermissions(folder, noNewFiles);
-        QString output;
-        EXPECT_EQ(sandbox.Run({QLatin1String(kind), path}, output), 0) << output.toStdString();
-        EXPECT_EQ(output.trimmed(), QStringLiteral("ok"));
-        const QByteArray written = ReadFile(path);
-        if (QLatin1String(kind) == QLatin1String("csv")) {
-            ListRows rows(3);
-            rows[0][kvx::colVin] = QStringLiteral("XTA21700080123456");
-            EXPECT_EQ(written, kvx::CsvBytes(rows));
-        } else {
-            EXPECT_TRUE(written.startsWith("PK\x03\x04"));
-            EXPECT_FALSE(written.contains('o' + QByteArray(100, 'o')));
-        }
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0666u);  // the same file, with the access it had
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"export.csv", "export.xlsx"}));
+        ::chmod(native.constData(), 0755);
     }
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"export.csv", "export.xlsx"}));
-    QFile::setPermissions(folder, noNewFiles | QFile::WriteOwner);
 }
 
 // An export killed while it writes leaves its temporary file. A save of another instance passes
