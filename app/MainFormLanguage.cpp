@@ -1,4 +1,3 @@
-#include <mutex>
 
 #include "app/BuildInfo.h"
 #include "app/MainForm.h"
@@ -8,13 +7,8 @@
 using kvx::GetLangText;
 
 void TMainForm::ApplyLanguage() {
-    {
-        // The standard buttons and the file dialogs speak the interface language too; the
-        // built-in texts are Russian.
-        const std::lock_guard lock(kvx::LangLock());
-        FQtTexts.Follow(kvx::LanguageFileLoaded() ? kvx::CurrentLanguage()
-                                                  : QStringLiteral("Russian"));
-    }
+    // The standard buttons and the file dialogs speak the interface language too.
+    FQtTexts.Follow(kvx::LanguageInForce());
     kvx::ApplyTexts(FTexts);
     // The lists: the editor's keep their selected index (their item texts change in place), the
     // colour list is sorted again in the new language and keeps the chosen colour.

@@ -36,8 +36,7 @@ kvx::IniFile LoadOrEmpty(const QString& path) {
 // the built-in one.
 bool LanguageFound(const QString& name) {
     return name.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0 ||
-           (kvx::LanguageFileLoaded() &&
-            name.compare(kvx::CurrentLanguage(), Qt::CaseInsensitive) == 0);
+           name.compare(kvx::LanguageInForce(), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace

@@ -140,6 +140,12 @@ bool LanguageFileLoaded() {
     return state.file.has_value();
 }
 
+QString LanguageInForce() {
+    LanguageState& state = State();
+    std::lock_guard guard(state.lock);
+    return state.file.has_value() ? state.current : QStringLiteral("Russian");
+}
+
 void SetBuiltInRussian() {
     LanguageState& state = State();
     std::lock_guard guard(state.lock);

@@ -41,6 +41,8 @@ QString CurrentLanguage();
 // The display name the loaded file gives itself.
 QString CurrentLanguageName();
 bool LanguageFileLoaded();
+// The language the interface speaks: the loaded file's name, or "Russian" for the built-in texts.
+QString LanguageInForce();
 
 // Drops any loaded file and names the built-in language "Russian": the settings dialog's
 // fallback after a failed load.

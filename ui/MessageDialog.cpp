@@ -218,6 +218,11 @@ void KeepDialogOnScreen(QWidget* form) {
         form->move(*moved);
 }
 
+void PlaceOverOwner(QWidget* form) {
+    CenterFormOver(form, form->parentWidget());
+    KeepDialogOnScreen(form);
+}
+
 QWidget* ApplicationMainForm() {
     QWidget* anyMainWindow = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -39,6 +39,8 @@ QRect GetDialogWorkArea(const QWidget* form);
 // centred on the screen, a form inside another widget, and everything while there is no main
 // window.
 void KeepDialogOnScreen(QWidget* form);
+// Where a dialog opens once its size is final: centred over its owner, then kept on the screen.
+void PlaceOverOwner(QWidget* form);
 
 // The application's main window: the TMainForm when there is one, else any top-level main
 // window; nullptr without either.

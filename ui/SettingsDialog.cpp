@@ -99,10 +99,8 @@ TfrmSettingsDlg::TfrmSettingsDlg(QWidget* owner) : QDialog(owner) {
 
 void TfrmSettingsDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        kvx::CenterFormOver(this, parentWidget());
-        kvx::KeepDialogOnScreen(this);
-    }
+    if (!event->spontaneous())
+        kvx::PlaceOverOwner(this);
 }
 
 void TfrmSettingsDlg::PoppulateLanguageList(const QString& Language) {

@@ -419,10 +419,8 @@ void TViewDataBase::showEvent(QShowEvent* event) {
     // Placed once its layout has given it its final size. Over a main window at an edge of the
     // screen the centred viewer would stick out, and without a window manager nothing else
     // brings it back.
-    if (!event->spontaneous()) {
-        kvx::CenterFormOver(this, parentWidget());
-        kvx::KeepDialogOnScreen(this);
-    }
+    if (!event->spontaneous())
+        kvx::PlaceOverOwner(this);
 }
 
 void ShowViewDataBase(QWidget* owner, kvx::ViewerDateRange& range) {
