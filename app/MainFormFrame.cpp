@@ -425,16 +425,17 @@ void TMainForm::StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& r
 void TMainForm::WMProgress(quintptr wParam, qintptr lParam) {
     switch (wParam) {
         case 1:
-            Gauge1->setMinimum(0);
-            Gauge1->setValue(0);
-            Gauge1->setMaximum(static_cast<int>(lParam));
+            FProgressGauge->Start(static_cast<int>(lParam));
             pnlProgress->show();
             break;
         case 2:
-            if (!pnlProgress->isHidden())
-                Gauge1->setValue(static_cast<int>(lParam));
+            if (!pnlProgress->isHidden()) {
+                FProgressGauge->Leave(static_cast<int>(lParam));
+                FProgressGauge->ShowLatest();
+            }
             break;
         default:
+            FProgressGauge->Finish();
             pnlProgress->hide();
             break;
     }

@@ -88,10 +88,7 @@ void TMainForm::StopUnLockUITimer() {
 }
 
 void TMainForm::SetupProgressBar(int MaxValue) {
-    Synchronize([&] {
-        FProgressGauge->Start(MaxValue);
-        pnlProgress->show();
-    });
+    Synchronize([&] { WMProgress(1, MaxValue); });
 }
 
 void TMainForm::SetProgress(int Progress) {

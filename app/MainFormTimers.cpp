@@ -52,8 +52,8 @@ void TMainForm::WMTimer(int id) {
     switch (id) {
         case kTimerUnlock:
             KillWindowTimer(kTimerUnlock);
-            // Armed just before a long operation took over: the operation's end unlocks.
-            if (!FUIKeepLocked)
+            // A long operation, and a connection's identification, unlock at their own end.
+            if (!FUIKeepLocked && !FConnecting)
                 LockUI(false);
             break;
         case kTimerReconnect:

@@ -57,6 +57,9 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
         return false;
     if (op.needsFirmware && FDevState != kvx::TSTATE_FIRM)
         return false;
+    // Set before the lock, so that no safety unlock is armed under a long operation, nor a loss
+    // of the unit before its worker runs unlocks the interface.
+    FUIKeepLocked = op.keepLocked;
     LockUI(true);
     const QAction* const longOperation = op.action;
     if (longOperation != nullptr)
@@ -69,8 +72,6 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
     try {
         StartWorker([this, endLongOperation, op = std::move(op)] {
             StopUnLockUITimer();
-            if (op.keepLocked)
-                FUIKeepLocked = true;
             try {
                 std::lock_guard comm(FCommLock);
                 if (!op.echoTerminal)
@@ -93,6 +94,8 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
     } catch (...) {
         endLongOperation();
         // No thread to run it: the safety unlock of the interface takes over.
+        FUIKeepLocked = false;
+        LockUI(true);
         qCWarning(lcWorkers) << "a device operation could not be started";
         return false;
     }

@@ -1,7 +1,6 @@
 #include "app/ProgressGauge.h"
 
 #include <QProgressBar>
-#include <QThread>
 #include <QTimerEvent>
 
 namespace kvx {
@@ -19,9 +18,6 @@ void ProgressGauge::Start(int maximum) {
 
 void ProgressGauge::Leave(int position) {
     FLatest = position;
-    // Only the UI thread may start the frames; a worker's operation started them already.
-    if (QThread::currentThread() == thread() && !FFrames.isActive())
-        FFrames.start(kFrameMs, this);
 }
 
 void ProgressGauge::Finish() {

@@ -19,7 +19,7 @@ public:
 
     // UI thread: the range 0..maximum, at 0; the gauge follows the positions left from now on.
     void Start(int maximum);
-    // Any thread: the latest position, shown with the next frame.
+    // Any thread, after Start: the latest position, shown with the next frame.
     void Leave(int position);
     // UI thread: shows the latest position now, while the gauge follows positions.
     void ShowLatest();

@@ -219,4 +219,29 @@ TEST_F(LongOperationAwayTest, ReadEndedByAnUnplugKeepsTheLockWhileItsMessageIsSh
     EXPECT_TRUE(form->ActionRead->isEnabled());
 }
 
+// The unit comes back at once but is slow to identify, and the fitter closes the message in the
+// middle of that: the Read's end leaves the interface to the identification, which unlocks it.
+TEST_F(LongOperationAwayTest, ReadEndedDuringItsUnitsIdentificationUnlocksAfterIt) {
+    emu->AddFault(Fault::VanishMidAnswer().ForParams({"EGTS_UNIT_ID"}));
+    bool closed = false;
+    bool identifying = false;
+    kvxtest::ModalWatcher<QMessageBox> box([&](QMessageBox& b) {
+        emu->AddFault(Fault::Delay(1500ms).ForWord("sn"));
+        emu->Restart(300ms);
+        identifying = PumpUntil([&] { return form->FIdentifying.load(); }, 30s);
+        closed = true;
+        b.button(QMessageBox::Ok)->click();
+    });
+    const auto ended = [&] { return closed && !form->FConnecting; };
+    LockSampler sampler(*form, ended);
+    form->ActionRead->trigger();
+    ASSERT_TRUE(form->FUILocked);
+    EXPECT_TRUE(PumpUntil([&] { return ended() && !form->FUILocked; }, 30s));
+    EXPECT_TRUE(box.seen());
+    EXPECT_TRUE(identifying);
+    EXPECT_EQ(sampler.unlockedEarly(), 0);
+    EXPECT_TRUE(form->FConnected);
+    EXPECT_TRUE(form->ActionRead->isEnabled());
+}
+
 }  // namespace
