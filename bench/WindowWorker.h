@@ -21,23 +21,16 @@ inline void RunFor(int ms) {
     loop.exec();
 }
 
-// A window just shown or hidden lays itself out and paints before anything is timed.
-inline void Settle(int ms = 50) {
-    RunFor(ms);
-}
-
-// Creates the main window, shown or not, runs body(form) on a worker while the event loop runs,
+// Creates the main window and shows it, runs body(form) on a worker while the event loop runs,
 // and returns once body has ended and the window is gone. The terminal echo is off, as in every
 // device operation but the terminal's.
 template <class Body>
-void RunBesideWindow(Body body, bool shown = false) {
+void RunBesideWindow(Body body) {
     TMainForm form;
     form.FormCreate();
     form.FTermLogSuspend = true;
-    if (shown) {
-        form.show();
-        Settle(200);
-    }
+    form.show();
+    RunFor(200);  // the window lays itself out and paints before anything is timed
     std::thread worker([&] {
         body(form);
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

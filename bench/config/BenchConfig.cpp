@@ -14,9 +14,7 @@
 //
 // Usage: bench_config [runs]   (default 20)
 #include <QApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -130,7 +128,7 @@ int main(int argc, char* argv[]) {
             Series& s = reading ? read : write;
             for (const bool shown : {true, false}) {
                 form->setVisible(shown);
-                kvxbench::Settle();
+                kvxbench::RunFor(50);  // laid out and painted before the run
                 const bool ok = timed(shown ? s.shown : s.hidden,
                                       [&] { return kvxbench::WindowTransfer(*form, reading); });
                 if (!ok) {

@@ -11,12 +11,10 @@
 // Usage: bench_erase [rounds]   (default 20)
 #include <QApplication>
 #include <QMetaObject>
-#include <QProgressBar>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -105,8 +103,7 @@ int main(int argc, char* argv[]) {
     Series raw;
     const std::string loadBefore = kvxbench::LoadAverage();
     kvxbench::RunBesideWindow(
-        [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); },
-        /*shown=*/true);
+        [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); });
     const std::string loadAfter = kvxbench::LoadAverage();
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "erases failed: tool %d, raw %d of %d each\n", tool.failures,

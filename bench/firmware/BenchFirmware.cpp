@@ -260,12 +260,10 @@ int main(int argc, char* argv[]) {
     PathFigures serialFlash;
     PathFigures bootLoader;
     const std::string loadBefore = kvxbench::LoadAverage();
-    kvxbench::RunBesideWindow(
-        [&](TMainForm& form) {
-            RunPath(form, emu, image, true, rounds, serialFlash);
-            RunPath(form, emu, image, false, rounds, bootLoader);
-        },
-        /*shown=*/true);
+    kvxbench::RunBesideWindow([&](TMainForm& form) {
+        RunPath(form, emu, image, true, rounds, serialFlash);
+        RunPath(form, emu, image, false, rounds, bootLoader);
+    });
     const std::string loadAfter = kvxbench::LoadAverage();
     if (serialFlash.failures > 0 || bootLoader.failures > 0 || serialFlash.toolMs.empty() ||
         bootLoader.toolMs.empty()) {

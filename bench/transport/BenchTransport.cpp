@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -139,7 +138,7 @@ bool MeasureReads(int runs, ReadRuns& out) {
         return false;
     }
     out.exchanges = commands.size();
-    kvxbench::Settle();
+    kvxbench::RunFor(50);  // laid out and painted before the first run
     for (int run = 0; run < runs; ++run) {
         unit.ClearReceived();
         auto start = Clock::now();
@@ -229,12 +228,10 @@ int main(int argc, char* argv[]) {
     {
         kvxemu::Emulator toolUnit;
         kvxemu::Emulator rawUnit;
-        kvxbench::RunBesideWindow(
-            [&](TMainForm& form) {
-                RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(), count,
-                             tool, raw);
-            },
-            /*shown=*/true);
+        kvxbench::RunBesideWindow([&](TMainForm& form) {
+            RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(), count, tool,
+                         raw);
+        });
     }
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "exchanges failed: tool %d, raw %d of %d each\n", tool.failures,

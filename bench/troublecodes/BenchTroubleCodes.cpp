@@ -16,10 +16,8 @@
 //
 // Usage: bench_troublecodes [runs]   (default 30)
 #include <QApplication>
-#include <QEventLoop>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -120,7 +118,7 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < runs; ++run) {
         for (const bool shown : {true, false}) {
             form->setVisible(shown);
-            kvxbench::Settle();
+            kvxbench::RunFor(50);  // laid out and painted before the run
             const Stopwatch clock;
             form->ActionReadTroubleCodesExecute();
             if (!kvxbench::WaitUnlocked(*form) ||
