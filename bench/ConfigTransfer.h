@@ -57,13 +57,15 @@ inline bool RawExchanges(RawPort& port, const std::vector<std::string>& commands
 }
 
 // Read (or Write) chosen in the window of an identified unit, until the interface unlocks; false
-// when it did not unlock or the transfer reported an error.
+// when the window refused it, it did not unlock or the transfer reported an error.
 inline bool WindowTransfer(TMainForm& form, bool read) {
-    if (read)
-        form.ActionReadExecute();
-    else
-        form.ActionWriteExecute();
-    return WaitUnlocked(form) && form.FConfig.FIOError.isEmpty();
+    const bool unlocked = RunUntilUnlocked(form, [&] {
+        if (read)
+            form.ActionReadExecute();
+        else
+            form.ActionWriteExecute();
+    });
+    return unlocked && form.FConfig.FIOError.isEmpty();
 }
 
 // The window's own time of each run, in milliseconds: the run less the raw exchanges of the same

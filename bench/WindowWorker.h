@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
+#include <cstdio>
 #include <thread>
 
 #include "app/MainForm.h"
@@ -60,6 +61,21 @@ inline bool WaitUnlocked(const TMainForm& form) {
     const bool ok = loop.exec() == 0;
     QObject::disconnect(unlocked);
     return ok && !form.FUILocked;
+}
+
+// Runs `start`, an action of the window that starts a device operation, then waits as
+// WaitUnlocked does. The action refuses without locking the interface (the interface locked
+// already, no unit connected, the unit not running its firmware); that is no run to time, and
+// this says so on stderr. False then, or when the interface did not unlock.
+template <class Start>
+bool RunUntilUnlocked(TMainForm& form, Start start) {
+    const bool wasLocked = form.FUILocked;
+    start();
+    if (wasLocked || !form.FUILocked) {
+        std::fprintf(stderr, "the window refused the operation: it did not lock the interface\n");
+        return false;
+    }
+    return WaitUnlocked(form);
 }
 
 }  // namespace kvxbench

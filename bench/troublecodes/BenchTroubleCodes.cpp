@@ -120,8 +120,8 @@ int main(int argc, char* argv[]) {
             form->setVisible(shown);
             kvxbench::RunFor(50);  // laid out and painted before the run
             const Stopwatch clock;
-            form->ActionReadTroubleCodesExecute();
-            if (!kvxbench::WaitUnlocked(*form) ||
+            if (!kvxbench::RunUntilUnlocked(*form,
+                                            [&] { form->ActionReadTroubleCodesExecute(); }) ||
                 form->reUpdateLog->document()->blockCount() != kRecords + 1) {
                 std::fprintf(stderr, "run %d: the window did not list the area\n", run + 1);
                 return 1;
