@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,7 +17,9 @@ namespace kvxbench {
 // of its own that holds the user's settings and data folders (and Qt's runtime folder when the
 // session gives none, which Qt would otherwise make under /tmp), so that a run never touches the
 // user's files and leaves nothing behind: the folder goes with the object, on every way out of
-// main. Programs the benchmark starts inherit the same folders.
+// main. Programs the benchmark starts inherit the same folders. When the folders cannot be made
+// the run would use the user's own: the constructor then says why, takes away what it made and
+// ends the program with status 1.
 class BenchEnvironment {
 public:
     BenchEnvironment() {
@@ -23,36 +27,41 @@ public:
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         char folder[] = "/tmp/kvx-bench-XXXXXX";
         if (mkdtemp(folder) == nullptr)
-            return;
+            Refuse(folder);
         root_ = folder;
-        ready_ = Use("XDG_CONFIG_HOME", "config") && Use("XDG_DATA_HOME", "data");
+        Use("XDG_CONFIG_HOME", "config");
+        Use("XDG_DATA_HOME", "data");
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (ready_ && (runtime == nullptr || *runtime == '\0'))
-            ready_ = Use("XDG_RUNTIME_DIR", "runtime");
+        if (runtime == nullptr || *runtime == '\0')
+            Use("XDG_RUNTIME_DIR", "runtime");
     }
-    ~BenchEnvironment() {
-        std::error_code ignored;
-        if (!root_.empty())
-            std::filesystem::remove_all(root_, ignored);
-    }
+    ~BenchEnvironment() { RemoveRoot(); }
     BenchEnvironment(const BenchEnvironment&) = delete;
     BenchEnvironment& operator=(const BenchEnvironment&) = delete;
-
-    // False when the folders could not be made: the run would then use the user's own.
-    bool Ready() const { return ready_; }
 
 private:
     // Makes a subfolder only the user may enter (Qt insists on that for its runtime folder) and
     // points the variable at it.
-    bool Use(const char* variable, const char* name) {
+    void Use(const char* variable, const char* name) {
         const std::string path = root_ + "/" + name;
-        if (::mkdir(path.c_str(), 0700) != 0)
-            return false;
-        return setenv(variable, path.c_str(), 1) == 0;
+        if (::mkdir(path.c_str(), 0700) != 0 || setenv(variable, path.c_str(), 1) != 0)
+            Refuse(path);
+    }
+
+    [[noreturn]] void Refuse(const std::string& path) {
+        std::fprintf(stderr, "no folders of its own for the run: %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        RemoveRoot();
+        std::exit(1);
+    }
+
+    void RemoveRoot() {
+        std::error_code ignored;
+        if (!root_.empty())
+            std::filesystem::remove_all(root_, ignored);
     }
 
     std::string root_;
-    bool ready_ = false;
 };
 
 // The word a figure's line ends with: "met", or "MISSED" for a reader to grep.

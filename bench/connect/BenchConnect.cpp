@@ -47,10 +47,6 @@ void PrintAgainstGoal(const char* what, const std::vector<double>& times) {
 int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
     kvxtest::UnitRig rig;
     rig.Plug(0);

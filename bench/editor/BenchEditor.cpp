@@ -41,10 +41,6 @@ void PrintAgainstGoal(const char* what, const std::vector<double>& ms) {
 int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
     TMainForm form;
     form.FormCreate();

@@ -240,10 +240,6 @@ bool PrintHeld(const ViewWatch& watch, long long offered) {
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
 
     QApplication app(argc, argv);
     kvxemu::Emulator emu;

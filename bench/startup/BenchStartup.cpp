@@ -183,10 +183,6 @@ int Run(int runs) {
         setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
     // The probes must not touch the user's own settings; the folders go with `environment`.
     const kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the probes\n");
-        return 1;
-    }
     const std::string loadBefore = kvxbench::LoadAverage();
 
     // One untimed run each warms the file cache.

@@ -216,10 +216,6 @@ int main(int argc, char* argv[]) {
     const int count = argc > 1 ? std::max(kBlock, std::atoi(argv[1])) : 10000;
     const int reads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
 
     const std::string loadBefore = kvxbench::LoadAverage();

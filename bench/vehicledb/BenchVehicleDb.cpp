@@ -73,10 +73,6 @@ double Millis(std::vector<qint64>& nanos, double share) {
 
 int main(int argc, char** argv) {
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
     const std::string loadBefore = kvxbench::LoadAverage();
     int count = 100000;
