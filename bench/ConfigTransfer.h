@@ -33,6 +33,15 @@ inline void HoldVehicle(kvxemu::Emulator& unit) {
         });
 }
 
+// The configuration Read (or Write) sequence over `channel`, into (or from) `config`, without a
+// window; false when it failed. The channel and the record are the caller's, made before.
+inline bool ChannelTransfer(kvx::CommandChannel& channel, kvx::TConfigData& config, bool read) {
+    QString error;
+    QStringList skipped;
+    return read ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
+                : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
+}
+
 // The commands the Read (or the Write) sends, as the unit received them; empty when the sequence
 // failed.
 inline std::vector<std::string> TransferCommands(kvxemu::Emulator& unit, bool read) {
@@ -40,11 +49,8 @@ inline std::vector<std::string> TransferCommands(kvxemu::Emulator& unit, bool re
     kvxtest::PortChannel channel(unit.CommandPortPath());
     kvx::TConfigData config;
     kvx::SetDefaultConfig(config);
-    QString error;
-    QStringList skipped;
-    const bool ok = read ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                         : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
-    return ok ? unit.ReceivedCommands() : std::vector<std::string>{};
+    return ChannelTransfer(channel, config, read) ? unit.ReceivedCommands()
+                                                  : std::vector<std::string>{};
 }
 
 // The commands' exchanges over a raw port; false when one fails.

@@ -140,11 +140,8 @@ int main(int argc, char* argv[]) {
                 kvxtest::PortChannel channel(spare.CommandPortPath());
                 kvx::TConfigData config;
                 kvx::SetDefaultConfig(config);
-                QString error;
-                QStringList skipped;
                 const bool ok = timed(s.sequence, [&] {
-                    return reading ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                                   : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
+                    return kvxbench::ChannelTransfer(channel, config, reading);
                 });
                 if (!ok) {
                     std::fprintf(stderr, "run %d: the sequence failed\n", run + 1);
