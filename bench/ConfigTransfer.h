@@ -4,11 +4,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
+#include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
 #include "bench/WindowWorker.h"
 #include "config/DeviceConfig.h"
@@ -82,6 +84,30 @@ inline std::vector<double> OwnTimes(const std::vector<double>& windowMs,
     for (std::size_t i = 0; i < windowMs.size() && i < rawMs.size(); ++i)
         own.push_back(windowMs[i] - rawMs[i] - kDeliberateUnlockMs);
     return own;
+}
+
+// The Read's goal, the window shown: its own time at most 1.5 x the raw exchanges of the run.
+inline constexpr double kReadGoalRatio = 1.5;
+inline constexpr char kReadGoalText[] = "at most 1.5 x the raw exchanges";
+inline double ReadGoalMs(double rawMs) {
+    return kReadGoalRatio * rawMs;
+}
+
+// Window runs of a transfer beside the raw exchanges of the same runs: window / raw, the window's
+// own time and whether it meets a goal; `goalMs(raw)` is the most own time the goal allows
+// beside raw exchanges of `raw` ms.
+template <class Goal>
+void ReportWindow(const char* name, const std::vector<double>& windowMs,
+                  const std::vector<double>& rawMs, const char* goalText, Goal goalMs) {
+    const double raw = Median(rawMs);
+    const std::vector<double> own = OwnTimes(windowMs, rawMs);
+    const double ownMs = Median(own);
+    const double allowed = goalMs(raw);
+    std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
+                name, Median(windowMs) / raw, ownMs, Percentile(own, 10), Percentile(own, 90),
+                ownMs / raw);
+    std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
+                Verdict(ownMs <= allowed));
 }
 
 }  // namespace kvxbench

@@ -50,21 +50,6 @@ struct Series {
     Runs shown, hidden, sequence, raw;
 };
 
-// `goalMs(raw)` is the most own time the goal allows beside raw exchanges of `raw` ms.
-template <class Goal>
-void ReportWindow(const char* name, const Runs& window, const Runs& raw, const char* goalText,
-                  Goal goalMs) {
-    const double rawMs = kvxbench::Median(raw.ms);
-    const std::vector<double> own = kvxbench::OwnTimes(window.ms, raw.ms);
-    const double ownMs = kvxbench::Median(own);
-    const double allowed = goalMs(rawMs);
-    std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
-                name, kvxbench::Median(window.ms) / rawMs, ownMs, kvxbench::Percentile(own, 10),
-                kvxbench::Percentile(own, 90), ownMs / rawMs);
-    std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
-                kvxbench::Verdict(ownMs <= allowed));
-}
-
 template <class Goal>
 void Report(const char* what, const Series& s, std::size_t exchanges, const char* goalText,
             Goal goalMs) {
@@ -77,8 +62,8 @@ void Report(const char* what, const Series& s, std::size_t exchanges, const char
     kvxbench::PrintMs("raw exchanges", s.raw.ms);
     std::printf("  own time = window - raw exchanges of the run - %.0f ms deliberate unlock\n",
                 kvxbench::kDeliberateUnlockMs);
-    ReportWindow("window shown ", s.shown, s.raw, goalText, goalMs);
-    ReportWindow("window hidden", s.hidden, s.raw, goalText, goalMs);
+    kvxbench::ReportWindow("window shown ", s.shown.ms, s.raw.ms, goalText, goalMs);
+    kvxbench::ReportWindow("window hidden", s.hidden.ms, s.raw.ms, goalText, goalMs);
     std::printf("  sequence per exchange, whole       %8.3f ms  (%.2f x the raw round trip)\n",
                 kvxbench::Median(s.sequence.ms) / n, kvxbench::Median(s.sequence.ms) / raw);
     std::printf(
@@ -187,8 +172,7 @@ int main(int argc, char* argv[]) {
 
     std::printf("configuration Read and Write, %d runs of each kind; load %s before, %s after\n",
                 runs, loadBefore.c_str(), loadAfter.c_str());
-    Report("Read", read, readCommands.size(), "at most 1.5 x the raw exchanges",
-           [](double raw) { return 1.5 * raw; });
+    Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
     Report("Write", write, writeCommands.size(), "at most 3 ms", [](double) { return 3.0; });
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);

@@ -9,7 +9,8 @@
 //    of the ratios of blocks of 500. Goal: at most 1.3 x raw.
 // 2. A whole configuration Read (138 exchanges) chosen in the shown window until the interface
 //    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
-//    the tool's own time of a Read, measured rather than derived from the exchanges above.
+//    the tool's own time of a Read, measured rather than derived from the exchanges above. Goal,
+//    bench_config's: the own time at most 1.5 x the raw exchanges.
 // 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
 //    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //
@@ -130,6 +131,8 @@ bool MeasureReads(int runs, ReadRuns& out) {
         std::fprintf(stderr, "the unit was not identified\n");
         return false;
     }
+    // Its unit holds the same vehicle, so that the raw Read gets the window's answers byte for
+    // byte.
     kvxemu::Emulator spare;
     kvxbench::HoldVehicle(spare);
     const std::vector<std::string> commands = kvxbench::TransferCommands(spare, true);
@@ -272,5 +275,7 @@ int main(int argc, char* argv[]) {
         "exchange %.1f us, of which a bare \"nop\" exchange above takes %.1f us beyond raw\n",
         kvxbench::kDeliberateUnlockMs, kvxbench::Median(own) * 1000 / exchanges,
         kvxbench::Median(tool.micros) - kvxbench::Median(raw.micros));
+    kvxbench::ReportWindow("window shown", read.window, read.raw, kvxbench::kReadGoalText,
+                           kvxbench::ReadGoalMs);
     return AnswerSizes() ? 0 : 1;
 }
