@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,20 +79,56 @@ inline std::string LoadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
-// Context switches of the whole process so far (its threads, the emulator's included):
-// voluntary ones are the waits for another thread or for the port.
-struct ContextSwitches {
-    long voluntary = 0;
-    long involuntary = 0;
+// CPU time used by the whole process so far, in microseconds.
+inline double ProcessCpuMicros() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
-    static ContextSwitches Now() {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return {usage.ru_nvcsw, usage.ru_nivcsw};
+using Clock = std::chrono::steady_clock;
+
+inline double MicrosSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Context switches of the whole process so far (its threads, the emulator's included), the
+// voluntary ones (waits for another thread or for the port) and the others together.
+inline long ContextSwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// What a piece of work took since the stopwatch was made or restarted: wall-clock time, CPU time
+// of the whole process (its threads, the emulator's included) and the process's context switches.
+class Stopwatch {
+public:
+    struct Lap {
+        double wallMicros = 0;
+        double cpuMicros = 0;
+        long switches = 0;
+
+        double WallMs() const { return wallMicros / 1000; }
+        double CpuMs() const { return cpuMicros / 1000; }
+    };
+
+    Stopwatch() { Restart(); }
+    void Restart() {
+        switches_ = ContextSwitches();
+        cpu_ = ProcessCpuMicros();
+        start_ = Clock::now();
     }
-    ContextSwitches operator-(const ContextSwitches& earlier) const {
-        return {voluntary - earlier.voluntary, involuntary - earlier.involuntary};
+    Lap Read() const {
+        const double wall = MicrosSince(start_);
+        const double cpu = ProcessCpuMicros() - cpu_;
+        return {wall, cpu, ContextSwitches() - switches_};
     }
+
+private:
+    long switches_ = 0;
+    double cpu_ = 0;
+    Clock::time_point start_;
 };
 
 }  // namespace kvxbench

@@ -19,10 +19,6 @@
 
 namespace kvxbench {
 
-// The window unlocks this long after a transfer on purpose (its deferred unlock); a transfer's
-// own time leaves it out.
-inline constexpr double kDeliberateUnlockMs = 10;
-
 // Gives the unit a VIN and a vehicle type: the Write takes the editor's values, and the editor
 // asks before it takes a configuration without them.
 inline void HoldVehicle(kvxemu::Emulator& unit) {
@@ -76,16 +72,6 @@ inline bool WindowTransfer(TMainForm& form, bool read) {
     return unlocked && form.FConfig.FIOError.isEmpty();
 }
 
-// The window's own time of each run, in milliseconds: the run less the raw exchanges of the same
-// run and less the deliberate unlock.
-inline std::vector<double> OwnTimes(const std::vector<double>& windowMs,
-                                    const std::vector<double>& rawMs) {
-    std::vector<double> own;
-    for (std::size_t i = 0; i < windowMs.size() && i < rawMs.size(); ++i)
-        own.push_back(windowMs[i] - rawMs[i] - kDeliberateUnlockMs);
-    return own;
-}
-
 // The Read's goal, the window shown: its own time at most 1.5 x the raw exchanges of the run.
 inline constexpr double kReadGoalRatio = 1.5;
 inline constexpr char kReadGoalText[] = "at most 1.5 x the raw exchanges";
@@ -100,7 +86,7 @@ template <class Goal>
 void ReportWindow(const char* name, const std::vector<double>& windowMs,
                   const std::vector<double>& rawMs, const char* goalText, Goal goalMs) {
     const double raw = Median(rawMs);
-    const std::vector<double> own = OwnTimes(windowMs, rawMs);
+    const std::vector<double> own = PairedBeyond(windowMs, rawMs, kDeliberateUnlockMs);
     const double ownMs = Median(own);
     const double allowed = goalMs(raw);
     std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",

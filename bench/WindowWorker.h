@@ -14,6 +14,10 @@
 
 namespace kvxbench {
 
+// The window unlocks this long after a device operation on purpose (its deferred unlock); the
+// window's own time of an operation leaves it out.
+inline constexpr double kDeliberateUnlockMs = 10;
+
 // Runs the event loop for `ms` milliseconds. (Not QApplication::exec: its quit closes every
 // window, and with the window its ports.)
 inline void RunFor(int ms) {

@@ -40,9 +40,9 @@ struct Runs {
     std::vector<double> ms;
     std::vector<double> switches;
 
-    void Add(double elapsedMs, const kvxbench::ContextSwitches& used) {
-        ms.push_back(elapsedMs);
-        switches.push_back(static_cast<double>(used.voluntary + used.involuntary));
+    void Add(const kvxbench::Stopwatch::Lap& lap) {
+        ms.push_back(lap.WallMs());
+        switches.push_back(static_cast<double>(lap.switches));
     }
 };
 
@@ -102,10 +102,9 @@ int main(int argc, char* argv[]) {
     Series read, write;
     // One timed piece of work: its wall-clock time and the context switches it took.
     const auto timed = [](Runs& into, const auto& work) {
-        const auto switches = kvxbench::ContextSwitches::Now();
-        const auto start = Clock::now();
+        const kvxbench::Stopwatch watch;
         const bool ok = work();
-        into.Add(MicrosSince(start) / 1000, kvxbench::ContextSwitches::Now() - switches);
+        into.Add(watch.Read());
         return ok;
     };
     for (int run = 0; run < runs; ++run) {

@@ -26,9 +26,6 @@
 
 namespace {
 
-using kvxbench::Clock;
-using kvxbench::MicrosSince;
-
 constexpr quint32 kCapacity = 8u << 20;
 constexpr double kGoalRatio = 1.5;
 
@@ -39,6 +36,13 @@ struct Series {
     long switches = 0;
     int failures = 0;
 
+    // One round of `count` commands.
+    void Add(const kvxbench::Stopwatch::Lap& lap, quint64 count) {
+        microsPerCommand.push_back(lap.wallMicros / static_cast<double>(count));
+        cpuMicros += lap.cpuMicros;
+        switches += lap.switches;
+        commands += count;
+    }
     void Print(const char* name) const {
         std::printf(
             "%-30s median %6.1f us   min %6.1f us   max %6.1f us   CPU %6.1f us per "
@@ -57,36 +61,24 @@ void RunRounds(TMainForm& form, const std::string& port, int rounds, Series& too
         QMetaObject::invokeMethod(
             &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
             Qt::BlockingQueuedConnection);
-        double cpu = kvxbench::ProcessCpuMicros();
-        auto switches = kvxbench::ContextSwitches::Now();
-        auto start = Clock::now();
+        kvxbench::Stopwatch watch;
         const kvx::EraseOutcome outcome = kvx::EraseDataArea(
             form, {.started = [&form] { form.SetupProgressBar(100); },
                    .moved = [&form](int percent) { form.SetProgress(percent); }});
         if (outcome != kvx::EraseOutcome::Done)
             ++tool.failures;
-        tool.microsPerCommand.push_back(MicrosSince(start) / static_cast<double>(plan.Count()));
-        tool.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
-        const kvxbench::ContextSwitches used = kvxbench::ContextSwitches::Now() - switches;
-        tool.switches += used.voluntary + used.involuntary;
-        tool.commands += plan.Count();
+        tool.Add(watch.Read(), plan.Count());
         QMetaObject::invokeMethod(
             &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
 
         kvxbench::RawPort rawPort(port);
-        cpu = kvxbench::ProcessCpuMicros();
-        switches = kvxbench::ContextSwitches::Now();
-        start = Clock::now();
+        watch.Restart();
         bool ok = rawPort.Exchange("sfid");
         for (quint64 i = 0; ok && i < plan.Count(); ++i)
             ok = rawPort.Exchange(plan.Command(i).toStdString());
         if (!ok)
             ++raw.failures;
-        raw.microsPerCommand.push_back(MicrosSince(start) / static_cast<double>(plan.Count()));
-        raw.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
-        const kvxbench::ContextSwitches rawUsed = kvxbench::ContextSwitches::Now() - switches;
-        raw.switches += rawUsed.voluntary + rawUsed.involuntary;
-        raw.commands += plan.Count();
+        raw.Add(watch.Read(), plan.Count());
     }
 }
 

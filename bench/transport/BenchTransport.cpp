@@ -64,12 +64,13 @@ constexpr int kBlock = 500;
 // One timed exchange into `series`.
 template <class Exchange>
 void Timed(Series& series, const Exchange& exchange) {
-    const double cpu = kvxbench::ProcessCpuMicros();
-    const auto start = Clock::now();
-    if (!exchange())
+    const kvxbench::Stopwatch watch;
+    const bool ok = exchange();
+    const kvxbench::Stopwatch::Lap lap = watch.Read();
+    if (!ok)
         ++series.failures;
-    series.micros.push_back(MicrosSince(start));
-    series.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
+    series.micros.push_back(lap.wallMicros);
+    series.cpuMicros += lap.cpuMicros;
 }
 
 // Runs on a worker while the UI thread runs the window's event loop. Tool and raw exchanges
@@ -261,7 +262,8 @@ int main(int argc, char* argv[]) {
     std::printf("  goal: at most %.1f x raw: %s\n", kGoalRatio,
                 kvxbench::Verdict(ratio <= kGoalRatio));
 
-    const std::vector<double> own = kvxbench::OwnTimes(read.window, read.raw);
+    const std::vector<double> own =
+        kvxbench::PairedBeyond(read.window, read.raw, kvxbench::kDeliberateUnlockMs);
     const double exchanges = static_cast<double>(read.exchanges);
     std::printf(
         "configuration Read through the window (shown), %d runs, each beside its %zu exchanges "
