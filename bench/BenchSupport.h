@@ -79,6 +79,18 @@ inline std::string LoadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
+// The load averages over a measurement: taken when made and again by End().
+class LoadSpan {
+public:
+    void End() { after_ = LoadAverage(); }
+    // "load <before> before, <after> after".
+    std::string Text() const { return "load " + before_ + " before, " + after_ + " after"; }
+
+private:
+    std::string before_ = LoadAverage();
+    std::string after_;
+};
+
 // CPU time used by the whole process so far, in microseconds.
 inline double ProcessCpuMicros() {
     timespec t{};

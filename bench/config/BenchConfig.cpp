@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     Series read, write;
     // One timed piece of work: its wall-clock time and the context switches it took.
     const auto timed = [](Runs& into, const auto& work) {
@@ -141,7 +141,7 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.kvxx"));
@@ -169,8 +169,8 @@ int main(int argc, char* argv[]) {
         load.push_back(MicrosSince(start) / 1000);
     }
 
-    std::printf("configuration Read and Write, %d runs of each kind; load %s before, %s after\n",
-                runs, loadBefore.c_str(), loadAfter.c_str());
+    std::printf("configuration Read and Write, %d runs of each kind; %s\n", runs,
+                loadSpan.Text().c_str());
     Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
     Report("Write", write, writeCommands.size(), "at most 3 ms", [](double) { return 3.0; });
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());

@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     auto form = rig.MakeForm();
     form->show();
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     std::vector<double> totals;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
@@ -72,9 +72,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> own;
     for (const double total : totals)
         own.push_back(total - kDeliberatePausesMs);
-    std::printf("connect to identified, %d runs (platform %s); load %s before, %s after\n", runs,
-                qPrintable(QGuiApplication::platformName()), loadBefore.c_str(),
-                kvxbench::LoadAverage().c_str());
+    loadSpan.End();
+    std::printf("connect to identified, %d runs (platform %s); %s\n", runs,
+                qPrintable(QGuiApplication::platformName()), loadSpan.Text().c_str());
     PrintAgainstGoal("whole time", totals);
     PrintAgainstGoal("tool's own (less 220 ms of pauses)", own);
     return 0;

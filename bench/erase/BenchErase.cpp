@@ -93,10 +93,10 @@ int main(int argc, char* argv[]) {
     emu.WithUnit([](kvxemu::UnitModel& unit) { unit.flash.SetCapacity(kCapacity); });
     Series tool;
     Series raw;
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     kvxbench::RunBesideWindow(
         [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); });
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "erases failed: tool %d, raw %d of %d each\n", tool.failures,
                      raw.failures, rounds);
@@ -105,9 +105,9 @@ int main(int argc, char* argv[]) {
 
     std::printf(
         "erase of an 8 MiB unit's data area (%llu commands), %d rounds of each kind, window "
-        "shown; load %s before, %s after\n",
+        "shown; %s\n",
         static_cast<unsigned long long>(kvx::ErasePlan(kCapacity).Count()), rounds,
-        loadBefore.c_str(), loadAfter.c_str());
+        loadSpan.Text().c_str());
     tool.Print("tool (erase sequence):");
     raw.Print("raw (write + read on pty):");
     const double ratio =

@@ -241,12 +241,12 @@ int main(int argc, char* argv[]) {
     emu.AddFault(kvxemu::Fault::Fail({"Busy"}).ForWord("rst").Always());
     PathFigures serialFlash;
     PathFigures bootLoader;
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     kvxbench::RunBesideWindow([&](TMainForm& form) {
         RunPath(form, emu, image, true, rounds, serialFlash);
         RunPath(form, emu, image, false, rounds, bootLoader);
     });
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
     if (serialFlash.failures > 0 || bootLoader.failures > 0 || serialFlash.toolMs.empty() ||
         bootLoader.toolMs.empty()) {
         std::fprintf(stderr, "rounds failed: serial flash %d, boot loader %d\n",
@@ -255,8 +255,8 @@ int main(int argc, char* argv[]) {
     }
     std::printf(
         "largest application image (491520 bytes), %d rounds of each kind per path, window "
-        "shown; load %s before, %s after\n",
-        rounds, loadBefore.c_str(), loadAfter.c_str());
+        "shown; %s\n",
+        rounds, loadSpan.Text().c_str());
     PrintPath("serial flash:", serialFlash, TransferLines(image, true).size());
     PrintPath("boot loader:", bootLoader, TransferLines(image, false).size());
     Digest();

@@ -251,7 +251,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot open the emulated log port\n");
         return 1;
     }
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     RunFor(500);  // the window settles first
     form.btnClearLogClick();
     kvxbench::LoopLateness lateness;
@@ -320,7 +320,8 @@ int main(int argc, char* argv[]) {
         Drain(form, emu, watch, offered);
         viewHeld = PrintHeld(watch, offered) && viewHeld;
     }
-    std::printf("load %s before, %s after\n", loadBefore.c_str(), kvxbench::LoadAverage().c_str());
+    loadSpan.End();
+    std::printf("%s\n", loadSpan.Text().c_str());
 
     const bool stillOpen = form.ComPort2->isOpen();
     form.ComPort2->close();

@@ -222,7 +222,7 @@ int main(int argc, char* argv[]) {
     kvxbench::BenchEnvironment environment;
     QApplication app(argc, argv);
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     Series tool;
     Series raw;
     {
@@ -241,9 +241,9 @@ int main(int argc, char* argv[]) {
     ReadRuns read;
     if (!MeasureReads(reads, read))
         return 1;
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
-    std::printf("load %s before, %s after\n", loadBefore.c_str(), loadAfter.c_str());
+    std::printf("%s\n", loadSpan.Text().c_str());
     std::printf(
         "exchanges: %d \"nop\" of each kind against two emulated units alike, window shown, "
         "alternating one by one (blocks of %d for the range)\n",

@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
     // A second unit of the same kind for the runs without the window.
     kvxemu::Emulator spare(kvxemu::Emulator::Options{FullUnit()});
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     Series window, hidden, sequence, raw;
     for (int run = 0; run < runs; ++run) {
         for (const bool shown : {true, false}) {
@@ -128,11 +128,10 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
-    std::printf(
-        "full trouble-code area, %d records, %d runs of each kind; load %s before, %s after\n",
-        kRecords, runs, loadBefore.c_str(), loadAfter.c_str());
+    std::printf("full trouble-code area, %d records, %d runs of each kind; %s\n", kRecords, runs,
+                loadSpan.Text().c_str());
     std::printf("whole read (wall clock; CPU of the whole process, emulator included):\n");
     window.Print("window shown, until unlocked");
     hidden.Print("window hidden (nothing painted)");
