@@ -4,11 +4,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
+#include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
 #include "bench/WindowWorker.h"
 #include "config/DeviceConfig.h"
@@ -16,10 +18,6 @@
 #include "support/PortChannel.h"
 
 namespace kvxbench {
-
-// The window unlocks this long after a transfer on purpose (its deferred unlock); a transfer's
-// own time leaves it out.
-inline constexpr double kDeliberateUnlockMs = 10;
 
 // Gives the unit a VIN and a vehicle type: the Write takes the editor's values, and the editor
 // asks before it takes a configuration without them.
@@ -33,6 +31,15 @@ inline void HoldVehicle(kvxemu::Emulator& unit) {
         });
 }
 
+// The configuration Read (or Write) sequence over `channel`, into (or from) `config`, without a
+// window; false when it failed. The channel and the record are the caller's, made before.
+inline bool ChannelTransfer(kvx::CommandChannel& channel, kvx::TConfigData& config, bool read) {
+    QString error;
+    QStringList skipped;
+    return read ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
+                : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
+}
+
 // The commands the Read (or the Write) sends, as the unit received them; empty when the sequence
 // failed.
 inline std::vector<std::string> TransferCommands(kvxemu::Emulator& unit, bool read) {
@@ -40,11 +47,8 @@ inline std::vector<std::string> TransferCommands(kvxemu::Emulator& unit, bool re
     kvxtest::PortChannel channel(unit.CommandPortPath());
     kvx::TConfigData config;
     kvx::SetDefaultConfig(config);
-    QString error;
-    QStringList skipped;
-    const bool ok = read ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                         : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
-    return ok ? unit.ReceivedCommands() : std::vector<std::string>{};
+    return ChannelTransfer(channel, config, read) ? unit.ReceivedCommands()
+                                                  : std::vector<std::string>{};
 }
 
 // The commands' exchanges over a raw port; false when one fails.
@@ -57,23 +61,39 @@ inline bool RawExchanges(RawPort& port, const std::vector<std::string>& commands
 }
 
 // Read (or Write) chosen in the window of an identified unit, until the interface unlocks; false
-// when it did not unlock or the transfer reported an error.
+// when the window refused it, it did not unlock or the transfer reported an error.
 inline bool WindowTransfer(TMainForm& form, bool read) {
-    if (read)
-        form.ActionReadExecute();
-    else
-        form.ActionWriteExecute();
-    return WaitUnlocked(form) && form.FConfig.FIOError.isEmpty();
+    const bool unlocked = RunUntilUnlocked(form, [&] {
+        if (read)
+            form.ActionReadExecute();
+        else
+            form.ActionWriteExecute();
+    });
+    return unlocked && form.FConfig.FIOError.isEmpty();
 }
 
-// The window's own time of each run, in milliseconds: the run less the raw exchanges of the same
-// run and less the deliberate unlock.
-inline std::vector<double> OwnTimes(const std::vector<double>& windowMs,
-                                    const std::vector<double>& rawMs) {
-    std::vector<double> own;
-    for (std::size_t i = 0; i < windowMs.size() && i < rawMs.size(); ++i)
-        own.push_back(windowMs[i] - rawMs[i] - kDeliberateUnlockMs);
-    return own;
+// The Read's goal, the window shown: its own time at most 1.5 x the raw exchanges of the run.
+inline constexpr double kReadGoalRatio = 1.5;
+inline constexpr char kReadGoalText[] = "at most 1.5 x the raw exchanges";
+inline double ReadGoalMs(double rawMs) {
+    return kReadGoalRatio * rawMs;
+}
+
+// Window runs of a transfer beside the raw exchanges of the same runs: window / raw, the window's
+// own time and whether it meets a goal; `goalMs(raw)` is the most own time the goal allows
+// beside raw exchanges of `raw` ms.
+template <class Goal>
+void ReportWindow(const char* name, const std::vector<double>& windowMs,
+                  const std::vector<double>& rawMs, const char* goalText, Goal goalMs) {
+    const double raw = Median(rawMs);
+    const std::vector<double> own = PairedBeyond(windowMs, rawMs, kDeliberateUnlockMs);
+    const double ownMs = Median(own);
+    const double allowed = goalMs(raw);
+    std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
+                name, Median(windowMs) / raw, ownMs, Percentile(own, 10), Percentile(own, 90),
+                ownMs / raw);
+    std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
+                Verdict(ownMs <= allowed));
 }
 
 }  // namespace kvxbench

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,23 +78,20 @@ inline double Median(std::vector<double> values) {
     return Percentile(std::move(values), 50);
 }
 
+// Each run's time less the baseline of the same run and less `pause`: pairs taken in the same run
+// share the machine's drift, which the difference leaves out.
+inline std::vector<double> PairedBeyond(const std::vector<double>& runs,
+                                        const std::vector<double>& baseline, double pause) {
+    std::vector<double> beyond;
+    for (std::size_t i = 0; i < runs.size() && i < baseline.size(); ++i)
+        beyond.push_back(runs[i] - baseline[i] - pause);
+    return beyond;
+}
+
 // One line of a series of timings in milliseconds: its median and 10th and 90th percentiles.
 inline void PrintMs(const char* name, const std::vector<double>& ms) {
     std::printf("  %-34s median %8.3f ms   10th %8.3f   90th %8.3f\n", name, Median(ms),
                 Percentile(ms, 10), Percentile(ms, 90));
-}
-
-// CPU time used by the whole process so far, in microseconds.
-inline double ProcessCpuMicros() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-using Clock = std::chrono::steady_clock;
-
-inline double MicrosSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
 }  // namespace kvxbench

@@ -7,11 +7,16 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
+#include <cstdio>
 #include <thread>
 
 #include "app/MainForm.h"
 
 namespace kvxbench {
+
+// The window unlocks this long after a device operation on purpose (its deferred unlock); the
+// window's own time of an operation leaves it out.
+inline constexpr double kDeliberateUnlockMs = 10;
 
 // Runs the event loop for `ms` milliseconds. (Not QApplication::exec: its quit closes every
 // window, and with the window its ports.)
@@ -21,23 +26,16 @@ inline void RunFor(int ms) {
     loop.exec();
 }
 
-// A window just shown or hidden lays itself out and paints before anything is timed.
-inline void Settle(int ms = 50) {
-    RunFor(ms);
-}
-
-// Creates the main window, shown or not, runs body(form) on a worker while the event loop runs,
+// Creates the main window and shows it, runs body(form) on a worker while the event loop runs,
 // and returns once body has ended and the window is gone. The terminal echo is off, as in every
 // device operation but the terminal's.
 template <class Body>
-void RunBesideWindow(Body body, bool shown = false) {
+void RunBesideWindow(Body body) {
     TMainForm form;
     form.FormCreate();
     form.FTermLogSuspend = true;
-    if (shown) {
-        form.show();
-        Settle(200);
-    }
+    form.show();
+    RunFor(200);  // the window lays itself out and paints before anything is timed
     std::thread worker([&] {
         body(form);
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -67,6 +65,21 @@ inline bool WaitUnlocked(const TMainForm& form) {
     const bool ok = loop.exec() == 0;
     QObject::disconnect(unlocked);
     return ok && !form.FUILocked;
+}
+
+// Runs `start`, an action of the window that starts a device operation, then waits as
+// WaitUnlocked does. The action refuses without locking the interface (the interface locked
+// already, no unit connected, the unit not running its firmware); that is no run to time, and
+// this says so on stderr. False then, or when the interface did not unlock.
+template <class Start>
+bool RunUntilUnlocked(TMainForm& form, Start start) {
+    const bool wasLocked = form.FUILocked;
+    start();
+    if (wasLocked || !form.FUILocked) {
+        std::fprintf(stderr, "the window refused the operation: it did not lock the interface\n");
+        return false;
+    }
+    return WaitUnlocked(form);
 }
 
 }  // namespace kvxbench

@@ -14,9 +14,7 @@
 //
 // Usage: bench_config [runs]   (default 20)
 #include <QApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,30 +40,15 @@ struct Runs {
     std::vector<double> ms;
     std::vector<double> switches;
 
-    void Add(double elapsedMs, const kvxbench::ContextSwitches& used) {
-        ms.push_back(elapsedMs);
-        switches.push_back(static_cast<double>(used.voluntary + used.involuntary));
+    void Add(const kvxbench::Stopwatch::Lap& lap) {
+        ms.push_back(lap.WallMs());
+        switches.push_back(static_cast<double>(lap.switches));
     }
 };
 
 struct Series {
     Runs shown, hidden, sequence, raw;
 };
-
-// `goalMs(raw)` is the most own time the goal allows beside raw exchanges of `raw` ms.
-template <class Goal>
-void ReportWindow(const char* name, const Runs& window, const Runs& raw, const char* goalText,
-                  Goal goalMs) {
-    const double rawMs = kvxbench::Median(raw.ms);
-    const std::vector<double> own = kvxbench::OwnTimes(window.ms, raw.ms);
-    const double ownMs = kvxbench::Median(own);
-    const double allowed = goalMs(rawMs);
-    std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
-                name, kvxbench::Median(window.ms) / rawMs, ownMs, kvxbench::Percentile(own, 10),
-                kvxbench::Percentile(own, 90), ownMs / rawMs);
-    std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
-                kvxbench::Verdict(ownMs <= allowed));
-}
 
 template <class Goal>
 void Report(const char* what, const Series& s, std::size_t exchanges, const char* goalText,
@@ -79,8 +62,8 @@ void Report(const char* what, const Series& s, std::size_t exchanges, const char
     kvxbench::PrintMs("raw exchanges", s.raw.ms);
     std::printf("  own time = window - raw exchanges of the run - %.0f ms deliberate unlock\n",
                 kvxbench::kDeliberateUnlockMs);
-    ReportWindow("window shown ", s.shown, s.raw, goalText, goalMs);
-    ReportWindow("window hidden", s.hidden, s.raw, goalText, goalMs);
+    kvxbench::ReportWindow("window shown ", s.shown.ms, s.raw.ms, goalText, goalMs);
+    kvxbench::ReportWindow("window hidden", s.hidden.ms, s.raw.ms, goalText, goalMs);
     std::printf("  sequence per exchange, whole       %8.3f ms  (%.2f x the raw round trip)\n",
                 kvxbench::Median(s.sequence.ms) / n, kvxbench::Median(s.sequence.ms) / raw);
     std::printf(
@@ -115,14 +98,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     Series read, write;
     // One timed piece of work: its wall-clock time and the context switches it took.
     const auto timed = [](Runs& into, const auto& work) {
-        const auto switches = kvxbench::ContextSwitches::Now();
-        const auto start = Clock::now();
+        const kvxbench::Stopwatch watch;
         const bool ok = work();
-        into.Add(MicrosSince(start) / 1000, kvxbench::ContextSwitches::Now() - switches);
+        into.Add(watch.Read());
         return ok;
     };
     for (int run = 0; run < runs; ++run) {
@@ -130,7 +112,7 @@ int main(int argc, char* argv[]) {
             Series& s = reading ? read : write;
             for (const bool shown : {true, false}) {
                 form->setVisible(shown);
-                kvxbench::Settle();
+                kvxbench::RunFor(50);  // laid out and painted before the run
                 const bool ok = timed(shown ? s.shown : s.hidden,
                                       [&] { return kvxbench::WindowTransfer(*form, reading); });
                 if (!ok) {
@@ -142,11 +124,8 @@ int main(int argc, char* argv[]) {
                 kvxtest::PortChannel channel(spare.CommandPortPath());
                 kvx::TConfigData config;
                 kvx::SetDefaultConfig(config);
-                QString error;
-                QStringList skipped;
                 const bool ok = timed(s.sequence, [&] {
-                    return reading ? kvx::ReadDeviceConfig(channel, config, error, skipped, {})
-                                   : kvx::WriteDeviceConfig(channel, config, error, skipped, {});
+                    return kvxbench::ChannelTransfer(channel, config, reading);
                 });
                 if (!ok) {
                     std::fprintf(stderr, "run %d: the sequence failed\n", run + 1);
@@ -162,7 +141,7 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.kvxx"));
@@ -190,10 +169,9 @@ int main(int argc, char* argv[]) {
         load.push_back(MicrosSince(start) / 1000);
     }
 
-    std::printf("configuration Read and Write, %d runs of each kind; load %s before, %s after\n",
-                runs, loadBefore.c_str(), loadAfter.c_str());
-    Report("Read", read, readCommands.size(), "at most 1.5 x the raw exchanges",
-           [](double raw) { return 1.5 * raw; });
+    std::printf("configuration Read and Write, %d runs of each kind; %s\n", runs,
+                loadSpan.Text().c_str());
+    Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
     Report("Write", write, writeCommands.size(), "at most 3 ms", [](double) { return 3.0; });
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);

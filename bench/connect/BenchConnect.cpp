@@ -47,17 +47,13 @@ void PrintAgainstGoal(const char* what, const std::vector<double>& times) {
 int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
     kvxtest::UnitRig rig;
     rig.Plug(0);
     auto form = rig.MakeForm();
     form->show();
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     std::vector<double> totals;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
@@ -76,9 +72,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> own;
     for (const double total : totals)
         own.push_back(total - kDeliberatePausesMs);
-    std::printf("connect to identified, %d runs (platform %s); load %s before, %s after\n", runs,
-                qPrintable(QGuiApplication::platformName()), loadBefore.c_str(),
-                kvxbench::LoadAverage().c_str());
+    loadSpan.End();
+    std::printf("connect to identified, %d runs (platform %s); %s\n", runs,
+                qPrintable(QGuiApplication::platformName()), loadSpan.Text().c_str());
     PrintAgainstGoal("whole time", totals);
     PrintAgainstGoal("tool's own (less 220 ms of pauses)", own);
     return 0;

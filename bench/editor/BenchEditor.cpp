@@ -41,10 +41,6 @@ void PrintAgainstGoal(const char* what, const std::vector<double>& ms) {
 int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
     TMainForm form;
     form.FormCreate();
@@ -65,7 +61,7 @@ int main(int argc, char* argv[]) {
     kvx::StrToCharArray(records[1].server_address, u"192.0.2.77:9000");
     kvx::StrToCharArray(records[1].ecall_number, u"+79990001122");
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     std::vector<double> pair, show, take;
     kvx::TConfigData back;
     for (int run = 0; run < runs; ++run) {
@@ -88,10 +84,11 @@ int main(int argc, char* argv[]) {
         take.push_back(whole - shown);
         QApplication::processEvents();
     }
+    loadSpan.End();
     std::printf(
         "editor: ConfigToControls and ControlsToConfig of a full record, window shown, %d runs; "
-        "load %s before, %s after\n",
-        runs, loadBefore.c_str(), kvxbench::LoadAverage().c_str());
+        "%s\n",
+        runs, loadSpan.Text().c_str());
     PrintAgainstGoal("show (ConfigToControls):", show);
     PrintAgainstGoal("take back (ControlsToConfig):", take);
     Print("both:", pair);

@@ -11,12 +11,10 @@
 // Usage: bench_erase [rounds]   (default 20)
 #include <QApplication>
 #include <QMetaObject>
-#include <QProgressBar>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -28,9 +26,6 @@
 
 namespace {
 
-using kvxbench::Clock;
-using kvxbench::MicrosSince;
-
 constexpr quint32 kCapacity = 8u << 20;
 constexpr double kGoalRatio = 1.5;
 
@@ -41,6 +36,13 @@ struct Series {
     long switches = 0;
     int failures = 0;
 
+    // One round of `count` commands.
+    void Add(const kvxbench::Stopwatch::Lap& lap, quint64 count) {
+        microsPerCommand.push_back(lap.wallMicros / static_cast<double>(count));
+        cpuMicros += lap.cpuMicros;
+        switches += lap.switches;
+        commands += count;
+    }
     void Print(const char* name) const {
         std::printf(
             "%-30s median %6.1f us   min %6.1f us   max %6.1f us   CPU %6.1f us per "
@@ -59,36 +61,24 @@ void RunRounds(TMainForm& form, const std::string& port, int rounds, Series& too
         QMetaObject::invokeMethod(
             &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
             Qt::BlockingQueuedConnection);
-        double cpu = kvxbench::ProcessCpuMicros();
-        auto switches = kvxbench::ContextSwitches::Now();
-        auto start = Clock::now();
+        kvxbench::Stopwatch watch;
         const kvx::EraseOutcome outcome = kvx::EraseDataArea(
             form, {.started = [&form] { form.SetupProgressBar(100); },
                    .moved = [&form](int percent) { form.SetProgress(percent); }});
         if (outcome != kvx::EraseOutcome::Done)
             ++tool.failures;
-        tool.microsPerCommand.push_back(MicrosSince(start) / static_cast<double>(plan.Count()));
-        tool.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
-        const kvxbench::ContextSwitches used = kvxbench::ContextSwitches::Now() - switches;
-        tool.switches += used.voluntary + used.involuntary;
-        tool.commands += plan.Count();
+        tool.Add(watch.Read(), plan.Count());
         QMetaObject::invokeMethod(
             &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
 
         kvxbench::RawPort rawPort(port);
-        cpu = kvxbench::ProcessCpuMicros();
-        switches = kvxbench::ContextSwitches::Now();
-        start = Clock::now();
+        watch.Restart();
         bool ok = rawPort.Exchange("sfid");
         for (quint64 i = 0; ok && i < plan.Count(); ++i)
             ok = rawPort.Exchange(plan.Command(i).toStdString());
         if (!ok)
             ++raw.failures;
-        raw.microsPerCommand.push_back(MicrosSince(start) / static_cast<double>(plan.Count()));
-        raw.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
-        const kvxbench::ContextSwitches rawUsed = kvxbench::ContextSwitches::Now() - switches;
-        raw.switches += rawUsed.voluntary + rawUsed.involuntary;
-        raw.commands += plan.Count();
+        raw.Add(watch.Read(), plan.Count());
     }
 }
 
@@ -103,11 +93,10 @@ int main(int argc, char* argv[]) {
     emu.WithUnit([](kvxemu::UnitModel& unit) { unit.flash.SetCapacity(kCapacity); });
     Series tool;
     Series raw;
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     kvxbench::RunBesideWindow(
-        [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); },
-        /*shown=*/true);
-    const std::string loadAfter = kvxbench::LoadAverage();
+        [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); });
+    loadSpan.End();
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "erases failed: tool %d, raw %d of %d each\n", tool.failures,
                      raw.failures, rounds);
@@ -116,9 +105,9 @@ int main(int argc, char* argv[]) {
 
     std::printf(
         "erase of an 8 MiB unit's data area (%llu commands), %d rounds of each kind, window "
-        "shown; load %s before, %s after\n",
+        "shown; %s\n",
         static_cast<unsigned long long>(kvx::ErasePlan(kCapacity).Count()), rounds,
-        loadBefore.c_str(), loadAfter.c_str());
+        loadSpan.Text().c_str());
     tool.Print("tool (erase sequence):");
     raw.Print("raw (write + read on pty):");
     const double ratio =

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,16 +92,8 @@ struct PathFigures {
     int failures = 0;
 };
 
-struct Timing {
-    double ms = -1;  // negative: the round failed
-    double cpuMs = 0;
-    double switches = 0;
-};
-
-double SwitchesSince(const kvxbench::ContextSwitches& start) {
-    const kvxbench::ContextSwitches used = kvxbench::ContextSwitches::Now() - start;
-    return static_cast<double>(used.voluntary + used.involuntary);
-}
+// What a round's transfer took; none when the round failed.
+using Timing = std::optional<kvxbench::Stopwatch::Lap>;
 
 // One update through the window's SendCmd; the transfer's time.
 Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareImage& image,
@@ -109,28 +102,20 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
         &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
         Qt::BlockingQueuedConnection);
     BenchHost host(form, viaSerialFlash ? kvx::TSTATE_FIRM : kvx::TSTATE_BOOT);
-    Clock::time_point start{};
-    double cpu = 0;
-    kvxbench::ContextSwitches switches;
+    kvxbench::Stopwatch watch;
     Timing timing;
     quint32 written = 0;
     kvx::FirmwareWindowReport window(form);
     const auto report = [&](const kvx::TUpdateReport& r) {
-        if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader) {
-            start = Clock::now();
-            cpu = kvxbench::ProcessCpuMicros();
-            switches = kvxbench::ContextSwitches::Now();
-        }
+        if (r.step == kvx::TUpdateStep::Writing || r.step == kvx::TUpdateStep::InBootLoader)
+            watch.Restart();
         window(r);
         if (r.progress)
             written = *r.progress;
         const bool ended = viaSerialFlash ? r.step == kvx::TUpdateStep::Written
                                           : (r.progress && written == image.Header().size);
-        if (ended) {
-            timing.ms = MicrosSince(start) / 1000;
-            timing.cpuMs = (kvxbench::ProcessCpuMicros() - cpu) / 1000;
-            timing.switches = SwitchesSince(switches);
-        }
+        if (ended)
+            timing = watch.Read();
     };
     kvx::FirmwareUpdater updater(image, {viaSerialFlash, {}, 0}, host, report);
     updater.Run();
@@ -143,14 +128,11 @@ Timing RawRound(const std::string& port, const std::vector<std::string>& lines) 
     kvxbench::RawPort raw(port);
     if (!raw.Open())
         return {};
-    const auto start = Clock::now();
-    const double cpu = kvxbench::ProcessCpuMicros();
-    const auto switches = kvxbench::ContextSwitches::Now();
+    const kvxbench::Stopwatch watch;
     for (const std::string& line : lines)
         if (!raw.Exchange(line) || raw.Answer().find("* OK") == std::string::npos)
             return {};
-    return {MicrosSince(start) / 1000, (kvxbench::ProcessCpuMicros() - cpu) / 1000,
-            SwitchesSince(switches)};
+    return watch.Read();
 }
 
 void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& image,
@@ -166,18 +148,18 @@ void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& i
         if (viaSerialFlash)
             emu.WithUnit([](kvxemu::UnitModel& u) { u.flash.EraseSectors(0, 128); });
         const Timing raw = RawRound(emu.CommandPortPath(), lines);
-        if (tool.ms < 0 || raw.ms < 0) {
+        if (!tool || !raw) {
             ++figures.failures;
             continue;
         }
         if (r == 0)
             continue;
-        figures.toolMs.push_back(tool.ms);
-        figures.rawMs.push_back(raw.ms);
-        figures.toolCpuMs.push_back(tool.cpuMs);
-        figures.rawCpuMs.push_back(raw.cpuMs);
-        figures.toolSwitches.push_back(tool.switches);
-        figures.rawSwitches.push_back(raw.switches);
+        figures.toolMs.push_back(tool->WallMs());
+        figures.rawMs.push_back(raw->WallMs());
+        figures.toolCpuMs.push_back(tool->CpuMs());
+        figures.rawCpuMs.push_back(raw->CpuMs());
+        figures.toolSwitches.push_back(static_cast<double>(tool->switches));
+        figures.rawSwitches.push_back(static_cast<double>(raw->switches));
     }
 }
 
@@ -259,14 +241,12 @@ int main(int argc, char* argv[]) {
     emu.AddFault(kvxemu::Fault::Fail({"Busy"}).ForWord("rst").Always());
     PathFigures serialFlash;
     PathFigures bootLoader;
-    const std::string loadBefore = kvxbench::LoadAverage();
-    kvxbench::RunBesideWindow(
-        [&](TMainForm& form) {
-            RunPath(form, emu, image, true, rounds, serialFlash);
-            RunPath(form, emu, image, false, rounds, bootLoader);
-        },
-        /*shown=*/true);
-    const std::string loadAfter = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
+    kvxbench::RunBesideWindow([&](TMainForm& form) {
+        RunPath(form, emu, image, true, rounds, serialFlash);
+        RunPath(form, emu, image, false, rounds, bootLoader);
+    });
+    loadSpan.End();
     if (serialFlash.failures > 0 || bootLoader.failures > 0 || serialFlash.toolMs.empty() ||
         bootLoader.toolMs.empty()) {
         std::fprintf(stderr, "rounds failed: serial flash %d, boot loader %d\n",
@@ -275,8 +255,8 @@ int main(int argc, char* argv[]) {
     }
     std::printf(
         "largest application image (491520 bytes), %d rounds of each kind per path, window "
-        "shown; load %s before, %s after\n",
-        rounds, loadBefore.c_str(), loadAfter.c_str());
+        "shown; %s\n",
+        rounds, loadSpan.Text().c_str());
     PrintPath("serial flash:", serialFlash, TransferLines(image, true).size());
     PrintPath("boot loader:", bootLoader, TransferLines(image, false).size());
     Digest();

@@ -13,7 +13,8 @@
 // 250 ms, and at the end) the whole view is read: it must hold the newest lines it was given,
 // contiguous and in order, 2000 of them once that many came. Once the stream has ended and the
 // view has caught up, each streaming phase prints how many lines were never displayed; "all lines
-// shown" only when that is none and every sample held.
+// shown" only when that is none and every sample held. Wrong samples and wrong notes of the range
+// are counted apart; either fails the run.
 //
 // Usage: bench_logstream [seconds per phase]   (default 10). Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; on a display server: QT_QPA_PLATFORM=xcb xvfb-run -a ...
@@ -60,6 +61,17 @@ long long LineNumber(const QString& line, const QString& tag) {
     return ok ? number : -1;
 }
 
+// Faults of one kind found in the view: how many, and the first.
+struct Faults {
+    int count = 0;
+    std::string first;
+
+    void Add(const char* what) {
+        if (count++ == 0)
+            first = what;
+    }
+};
+
 // Follows what the log view holds while the numbered lines of one phase (0, 1, ...) stream in.
 class ViewWatch : public QObject {
 public:
@@ -101,14 +113,15 @@ public:
         const QTextDocument& document = *view_.document();
         if (document.isEmpty())
             return;
+        ++notes_;
         const long long first = LineNumber(document.firstBlock().text(), tag_);
         const long long last = LineNumber(document.lastBlock().text(), tag_);
         if (first < 0 || last < 0) {
-            Fault("a line without its number");
+            noteFaults_.Add("a line without its number");
             return;
         }
         if (last < newest_) {
-            Fault("the view went back to older lines");
+            noteFaults_.Add("the view went back to older lines");
             return;
         }
         displayed_ += last - std::max(first - 1, newest_);
@@ -119,8 +132,11 @@ public:
     long long Displayed() const { return displayed_; }
     long long Newest() const { return newest_; }
     int Samples() const { return samples_; }
-    int FaultySamples() const { return faulty_; }
-    const std::string& FirstFault() const { return firstFault_; }
+    // Samples that found the view wrong.
+    const Faults& SampleFaults() const { return sampleFaults_; }
+    // Notes of the range (of a view not empty), and those that found it wrong.
+    int Notes() const { return notes_; }
+    const Faults& NoteFaults() const { return noteFaults_; }
 
 private:
     // Reads the whole view: the newest lines, contiguous, in order, as many as the cap allows.
@@ -133,7 +149,8 @@ private:
             for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
                 const long long number = LineNumber(block.text(), tag_);
                 if (number < 0 || (count > 0 && number != previous + 1)) {
-                    Fault(number < 0 ? "a line without its number" : "lines out of order");
+                    sampleFaults_.Add(number < 0 ? "a line without its number"
+                                                 : "lines out of order");
                     return;
                 }
                 previous = number;
@@ -141,16 +158,11 @@ private:
             }
         }
         if (previous < newest_)
-            Fault("the view lost its newest lines");
+            sampleFaults_.Add("the view lost its newest lines");
         else if (count != std::min(kViewCap, previous + 1))
-            Fault("the view holds too few or too many lines");
+            sampleFaults_.Add("the view holds too few or too many lines");
         else
             Note();
-    }
-
-    void Fault(const char* what) {
-        if (faulty_++ == 0)
-            firstFault_ = what;
     }
 
     const QPlainTextEdit& view_;
@@ -161,8 +173,9 @@ private:
     long long displayed_ = 0;
     long long newest_ = -1;
     int samples_ = 0;
-    int faulty_ = 0;
-    std::string firstFault_;
+    int notes_ = 0;
+    Faults sampleFaults_;
+    Faults noteFaults_;
 };
 
 // Lets the view catch up with everything the unit sent (at most ten seconds), takes the watch's
@@ -196,13 +209,19 @@ void PrintRate(const char* phase, long long newestShown, double seconds, long lo
         kvxbench::Verdict(met));
 }
 
-// What the view held over the phase; false when a sample found it wrong.
+// What the view held over the phase; false when a sample or a note of its range found it wrong.
 bool PrintHeld(const ViewWatch& watch, long long offered) {
-    if (watch.FaultySamples() > 0) {
-        std::printf("  the view was wrong at %d of %d samples (first: %s)\n", watch.FaultySamples(),
-                    watch.Samples(), watch.FirstFault().c_str());
+    const Faults& sampled = watch.SampleFaults();
+    const Faults& noted = watch.NoteFaults();
+    if (sampled.count > 0)
+        std::printf("  the view was wrong at %d of %d samples (first: %s)\n", sampled.count,
+                    watch.Samples(), sampled.first.c_str());
+    if (noted.count > 0)
+        std::printf(
+            "  the view was wrong at %d of %d notes of its range after a change (first: %s)\n",
+            noted.count, watch.Notes(), noted.first.c_str());
+    if (sampled.count > 0 || noted.count > 0)
         return false;
-    }
     std::printf("  at each of %d samples the view held the newest lines, contiguous and in order\n",
                 watch.Samples());
     const long long never = offered - watch.Displayed();
@@ -221,10 +240,6 @@ bool PrintHeld(const ViewWatch& watch, long long offered) {
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
 
     QApplication app(argc, argv);
     kvxemu::Emulator emu;
@@ -236,7 +251,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot open the emulated log port\n");
         return 1;
     }
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     RunFor(500);  // the window settles first
     form.btnClearLogClick();
     kvxbench::LoopLateness lateness;
@@ -305,7 +320,8 @@ int main(int argc, char* argv[]) {
         Drain(form, emu, watch, offered);
         viewHeld = PrintHeld(watch, offered) && viewHeld;
     }
-    std::printf("load %s before, %s after\n", loadBefore.c_str(), kvxbench::LoadAverage().c_str());
+    loadSpan.End();
+    std::printf("%s\n", loadSpan.Text().c_str());
 
     const bool stillOpen = form.ComPort2->isOpen();
     form.ComPort2->close();

@@ -183,11 +183,7 @@ int Run(int runs) {
         setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
     // The probes must not touch the user's own settings; the folders go with `environment`.
     const kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the probes\n");
-        return 1;
-    }
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
 
     // One untimed run each warms the file cache.
     Measure(tool);
@@ -232,10 +228,10 @@ int Run(int runs) {
         std::fprintf(stderr, "the language probe failed\n");
         return 1;
     }
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
-    std::printf("runs: %d pairs (platform %s); load %s before, %s after\n", runs,
-                std::getenv("QT_QPA_PLATFORM"), loadBefore.c_str(), loadAfter.c_str());
+    std::printf("runs: %d pairs (platform %s); %s\n", runs, std::getenv("QT_QPA_PLATFORM"),
+                loadSpan.Text().c_str());
     std::printf("tool main window:\n");
     PrintSeries("first frame", toolFirst, " ms");
     PrintSeries("settled frame", toolSettled, " ms");

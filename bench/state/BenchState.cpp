@@ -116,10 +116,6 @@ int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
 
     kvxtest::UnitRig rig;
@@ -150,7 +146,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the raw port would not open\n");
         return 1;
     }
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
 
     // 1. One poll.
     std::vector<std::string> commands;
@@ -254,9 +250,9 @@ int main(int argc, char* argv[]) {
     RunFor(seconds * 1000);
     gaps.Stop();
     StopPolling(*form, polled, commands.back());
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
-    std::printf("load %s before, %s after\n", loadBefore.c_str(), loadAfter.c_str());
+    std::printf("%s\n", loadSpan.Text().c_str());
     const double beyondMs = kvxbench::Median(beyond);
     std::printf("one state poll, %d runs of each\n", runs);
     std::printf("  tool: median %.2f ms, 90th %.2f ms; CPU %.2f ms per poll\n",

@@ -9,7 +9,8 @@
 //    of the ratios of blocks of 500. Goal: at most 1.3 x raw.
 // 2. A whole configuration Read (138 exchanges) chosen in the shown window until the interface
 //    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
-//    the tool's own time of a Read, measured rather than derived from the exchanges above.
+//    the tool's own time of a Read, measured rather than derived from the exchanges above. Goal,
+//    bench_config's: the own time at most 1.5 x the raw exchanges.
 // 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
 //    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -64,12 +64,13 @@ constexpr int kBlock = 500;
 // One timed exchange into `series`.
 template <class Exchange>
 void Timed(Series& series, const Exchange& exchange) {
-    const double cpu = kvxbench::ProcessCpuMicros();
-    const auto start = Clock::now();
-    if (!exchange())
+    const kvxbench::Stopwatch watch;
+    const bool ok = exchange();
+    const kvxbench::Stopwatch::Lap lap = watch.Read();
+    if (!ok)
         ++series.failures;
-    series.micros.push_back(MicrosSince(start));
-    series.cpuMicros += kvxbench::ProcessCpuMicros() - cpu;
+    series.micros.push_back(lap.wallMicros);
+    series.cpuMicros += lap.cpuMicros;
 }
 
 // Runs on a worker while the UI thread runs the window's event loop. Tool and raw exchanges
@@ -131,6 +132,8 @@ bool MeasureReads(int runs, ReadRuns& out) {
         std::fprintf(stderr, "the unit was not identified\n");
         return false;
     }
+    // Its unit holds the same vehicle, so that the raw Read gets the window's answers byte for
+    // byte.
     kvxemu::Emulator spare;
     kvxbench::HoldVehicle(spare);
     const std::vector<std::string> commands = kvxbench::TransferCommands(spare, true);
@@ -139,7 +142,7 @@ bool MeasureReads(int runs, ReadRuns& out) {
         return false;
     }
     out.exchanges = commands.size();
-    kvxbench::Settle();
+    kvxbench::RunFor(50);  // laid out and painted before the first run
     for (int run = 0; run < runs; ++run) {
         unit.ClearReceived();
         auto start = Clock::now();
@@ -217,24 +220,18 @@ int main(int argc, char* argv[]) {
     const int count = argc > 1 ? std::max(kBlock, std::atoi(argv[1])) : 10000;
     const int reads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     Series tool;
     Series raw;
     {
         kvxemu::Emulator toolUnit;
         kvxemu::Emulator rawUnit;
-        kvxbench::RunBesideWindow(
-            [&](TMainForm& form) {
-                RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(), count,
-                             tool, raw);
-            },
-            /*shown=*/true);
+        kvxbench::RunBesideWindow([&](TMainForm& form) {
+            RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(), count, tool,
+                         raw);
+        });
     }
     if (tool.failures > 0 || raw.failures > 0) {
         std::fprintf(stderr, "exchanges failed: tool %d, raw %d of %d each\n", tool.failures,
@@ -244,9 +241,9 @@ int main(int argc, char* argv[]) {
     ReadRuns read;
     if (!MeasureReads(reads, read))
         return 1;
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
-    std::printf("load %s before, %s after\n", loadBefore.c_str(), loadAfter.c_str());
+    std::printf("%s\n", loadSpan.Text().c_str());
     std::printf(
         "exchanges: %d \"nop\" of each kind against two emulated units alike, window shown, "
         "alternating one by one (blocks of %d for the range)\n",
@@ -265,7 +262,8 @@ int main(int argc, char* argv[]) {
     std::printf("  goal: at most %.1f x raw: %s\n", kGoalRatio,
                 kvxbench::Verdict(ratio <= kGoalRatio));
 
-    const std::vector<double> own = kvxbench::OwnTimes(read.window, read.raw);
+    const std::vector<double> own =
+        kvxbench::PairedBeyond(read.window, read.raw, kvxbench::kDeliberateUnlockMs);
     const double exchanges = static_cast<double>(read.exchanges);
     std::printf(
         "configuration Read through the window (shown), %d runs, each beside its %zu exchanges "
@@ -279,5 +277,7 @@ int main(int argc, char* argv[]) {
         "exchange %.1f us, of which a bare \"nop\" exchange above takes %.1f us beyond raw\n",
         kvxbench::kDeliberateUnlockMs, kvxbench::Median(own) * 1000 / exchanges,
         kvxbench::Median(tool.micros) - kvxbench::Median(raw.micros));
+    kvxbench::ReportWindow("window shown", read.window, read.raw, kvxbench::kReadGoalText,
+                           kvxbench::ReadGoalMs);
     return AnswerSizes() ? 0 : 1;
 }

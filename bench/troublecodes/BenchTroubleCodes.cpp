@@ -16,10 +16,8 @@
 //
 // Usage: bench_troublecodes [runs]   (default 30)
 #include <QApplication>
-#include <QEventLoop>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,11 +35,7 @@
 
 namespace {
 
-using kvxbench::Clock;
-using kvxbench::MicrosSince;
-
 constexpr int kRecords = 256;
-constexpr double kDeliberateUnlockMs = 10;
 constexpr double kGoalOwnMs = 20;
 
 kvxemu::UnitModel FullUnit() {
@@ -65,36 +59,17 @@ struct Series {
     std::vector<double> cpu;
     std::vector<double> switches;
 
+    void Add(const kvxbench::Stopwatch::Lap& lap) {
+        wall.push_back(lap.WallMs());
+        cpu.push_back(lap.CpuMs());
+        switches.push_back(static_cast<double>(lap.switches));
+    }
     void Print(const char* name) const {
         std::printf("  %-34s wall median %7.2f ms (10th %7.2f, 90th %7.2f)   CPU median %7.2f ms\n",
                     name, kvxbench::Median(wall), kvxbench::Percentile(wall, 10),
                     kvxbench::Percentile(wall, 90), kvxbench::Median(cpu));
     }
 };
-
-class Stopwatch {
-public:
-    void AddTo(Series& series) const {
-        series.wall.push_back(MicrosSince(start_) / 1000);
-        series.cpu.push_back((kvxbench::ProcessCpuMicros() - cpu_) / 1000);
-        const kvxbench::ContextSwitches used = kvxbench::ContextSwitches::Now() - switches_;
-        series.switches.push_back(static_cast<double>(used.voluntary + used.involuntary));
-    }
-
-private:
-    Clock::time_point start_ = Clock::now();
-    double cpu_ = kvxbench::ProcessCpuMicros();
-    kvxbench::ContextSwitches switches_ = kvxbench::ContextSwitches::Now();
-};
-
-// Each run's time less the raw exchanges of the same run and `pause`, in milliseconds.
-std::vector<double> Beyond(const std::vector<double>& runs, const std::vector<double>& raw,
-                           double pause) {
-    std::vector<double> own;
-    for (std::size_t i = 0; i < runs.size() && i < raw.size(); ++i)
-        own.push_back(runs[i] - raw[i] - pause);
-    return own;
-}
 
 }  // namespace
 
@@ -115,27 +90,27 @@ int main(int argc, char* argv[]) {
     // A second unit of the same kind for the runs without the window.
     kvxemu::Emulator spare(kvxemu::Emulator::Options{FullUnit()});
 
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     Series window, hidden, sequence, raw;
     for (int run = 0; run < runs; ++run) {
         for (const bool shown : {true, false}) {
             form->setVisible(shown);
-            kvxbench::Settle();
-            const Stopwatch clock;
-            form->ActionReadTroubleCodesExecute();
-            if (!kvxbench::WaitUnlocked(*form) ||
+            kvxbench::RunFor(50);  // laid out and painted before the run
+            const kvxbench::Stopwatch clock;
+            if (!kvxbench::RunUntilUnlocked(*form,
+                                            [&] { form->ActionReadTroubleCodesExecute(); }) ||
                 form->reUpdateLog->document()->blockCount() != kRecords + 1) {
                 std::fprintf(stderr, "run %d: the window did not list the area\n", run + 1);
                 return 1;
             }
-            clock.AddTo(shown ? window : hidden);
+            (shown ? window : hidden).Add(clock.Read());
         }
         {
             kvxtest::PortChannel channel(spare.CommandPortPath());
-            const Stopwatch clock;
+            const kvxbench::Stopwatch clock;
             const kvx::TDTCReadResult result =
                 kvx::ReadTroubleCodes(channel, [](int, const kvx::TDTCRecord&) {});
-            clock.AddTo(sequence);
+            sequence.Add(clock.Read());
             if (result.records != kRecords) {
                 std::fprintf(stderr, "run %d: the sequence read %d records\n", run + 1,
                              result.records);
@@ -144,20 +119,19 @@ int main(int argc, char* argv[]) {
         }
         {
             kvxbench::RawPort port(spare.CommandPortPath());
-            const Stopwatch clock;
+            const kvxbench::Stopwatch clock;
             if (!port.Open() || !RawRead(port)) {
                 std::fprintf(stderr, "run %d: the raw exchanges failed\n", run + 1);
                 return 1;
             }
-            clock.AddTo(raw);
+            raw.Add(clock.Read());
         }
     }
 
-    const std::string loadAfter = kvxbench::LoadAverage();
+    loadSpan.End();
 
-    std::printf(
-        "full trouble-code area, %d records, %d runs of each kind; load %s before, %s after\n",
-        kRecords, runs, loadBefore.c_str(), loadAfter.c_str());
+    std::printf("full trouble-code area, %d records, %d runs of each kind; %s\n", kRecords, runs,
+                loadSpan.Text().c_str());
     std::printf("whole read (wall clock; CPU of the whole process, emulator included):\n");
     window.Print("window shown, until unlocked");
     hidden.Print("window hidden (nothing painted)");
@@ -165,7 +139,7 @@ int main(int argc, char* argv[]) {
     raw.Print("raw exchanges");
     std::printf("tool's own time beyond the raw exchanges of the same run (medians):\n");
     const auto own = [&](const char* name, const Series& s, double pause) {
-        const std::vector<double> wall = Beyond(s.wall, raw.wall, pause);
+        const std::vector<double> wall = kvxbench::PairedBeyond(s.wall, raw.wall, pause);
         std::printf("  %-38s wall %7.2f ms (10th %7.2f, 90th %7.2f)   CPU %7.2f ms\n", name,
                     kvxbench::Median(wall), kvxbench::Percentile(wall, 10),
                     kvxbench::Percentile(wall, 90),
@@ -173,8 +147,8 @@ int main(int argc, char* argv[]) {
         return kvxbench::Median(wall);
     };
     const double shownOwn =
-        own("window shown (less the 10 ms unlock)", window, kDeliberateUnlockMs);
-    own("window hidden (less the 10 ms unlock)", hidden, kDeliberateUnlockMs);
+        own("window shown (less the 10 ms unlock)", window, kvxbench::kDeliberateUnlockMs);
+    own("window hidden (less the 10 ms unlock)", hidden, kvxbench::kDeliberateUnlockMs);
     own("sequence", sequence, 0);
     std::printf("  goal: window shown, own time at most %.0f ms: %.2f ms, %s\n", kGoalOwnMs,
                 shownOwn, kvxbench::Verdict(shownOwn <= kGoalOwnMs));

@@ -73,12 +73,8 @@ double Millis(std::vector<qint64>& nanos, double share) {
 
 int main(int argc, char** argv) {
     kvxbench::BenchEnvironment environment;
-    if (!environment.Ready()) {
-        std::fprintf(stderr, "no folders of its own for the run\n");
-        return 1;
-    }
     QApplication app(argc, argv);
-    const std::string loadBefore = kvxbench::LoadAverage();
+    kvxbench::LoadSpan loadSpan;
     int count = 100000;
     bool allWrites = false;
     for (int i = 1; i < argc; ++i) {
@@ -180,7 +176,8 @@ int main(int argc, char** argv) {
         Report("xlsx", seconds, 3.0);
     }
     const double peak = PeakMegabytes();
-    std::printf("peak resident memory %.1f MB (goal < 300 MB) %s; load %s before, %s after\n", peak,
-                kvxbench::Verdict(peak < 300), loadBefore.c_str(), kvxbench::LoadAverage().c_str());
+    loadSpan.End();
+    std::printf("peak resident memory %.1f MB (goal < 300 MB) %s; %s\n", peak,
+                kvxbench::Verdict(peak < 300), loadSpan.Text().c_str());
     return 0;
 }
