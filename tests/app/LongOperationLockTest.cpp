@@ -122,13 +122,6 @@ protected:
         EXPECT_EQ(sampler.unlockedEarly(), 0);
     }
 
-    std::size_t Count(const std::string& prefix) const {
-        std::size_t n = 0;
-        for (const std::string& line : emu->ReceivedCommands())
-            n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-
     kvxtest::AppFolders folders;
     kvxtest::TempDir dir;
     kvxtest::UnitRig rig;
@@ -167,8 +160,8 @@ TEST_P(UnitAwayDuringOperation, InterfaceStaysLockedUntilTheOperationEnds) {
     c.start(*form);
     ASSERT_TRUE(form->FUILocked);
     RunUntilUnlocked([&] { return c.ended(*form); });
-    EXPECT_EQ(Count("rst"), c.restarts);
-    EXPECT_EQ(Count("nop"), c.nops);
+    EXPECT_EQ(emu->CountReceived("rst"), c.restarts);
+    EXPECT_EQ(emu->CountReceived("nop"), c.nops);
     EXPECT_TRUE(form->FConnected);
 }
 
@@ -215,7 +208,7 @@ TEST_F(LongOperationAwayTest, ReadEndedByAnUnplugKeepsTheLockWhileItsMessageIsSh
     RunUntilUnlocked([&] { return closed; });
     EXPECT_TRUE(box.seen());
     EXPECT_TRUE(progressShown);
-    EXPECT_EQ(Count("nop"), 1u);
+    EXPECT_EQ(emu->CountReceived("nop"), 1u);
     EXPECT_TRUE(form->ActionRead->isEnabled());
 }
 

@@ -438,6 +438,14 @@ std::vector<std::string> Emulator::ReceivedCommands() const {
     return impl_->receivedLines;
 }
 
+std::size_t Emulator::CountReceived(std::string_view prefix) const {
+    std::lock_guard lock(impl_->mu);
+    std::size_t n = 0;
+    for (const std::string& line : impl_->receivedLines)
+        n += std::string_view(line).substr(0, prefix.size()) == prefix ? 1 : 0;
+    return n;
+}
+
 bool Emulator::WaitForCommands(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(impl_->mu);
     return impl_->changed.wait_for(lock, timeout,

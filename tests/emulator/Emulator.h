@@ -145,6 +145,8 @@ public:
     // Every complete line received (without its LF), empty lines included; a line longer
     // than 64 KiB is kept cut there, as the unit's command buffer would cut it.
     std::vector<std::string> ReceivedCommands() const;
+    // How many of ReceivedCommands() begin with prefix.
+    std::size_t CountReceived(std::string_view prefix) const;
     // Waits until at least `count` lines are in ReceivedCommands(); false on time-out.
     bool WaitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
     // Forgets the received bytes and lines (a line being received is kept).

@@ -49,12 +49,6 @@ protected:
     bool LogShows(const QString& text, std::chrono::milliseconds timeout = 5s) const {
         return PumpUntil([&] { return LogText().contains(text); }, timeout);
     }
-    std::size_t Count(const std::string& prefix) const {
-        std::size_t n = 0;
-        for (const std::string& line : emu->ReceivedCommands())
-            n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
     // Starts the erase and answers its question; returns the text of the box that ends it,
     // empty when none came.
     QString Format(bool yes = true) {
@@ -189,7 +183,7 @@ TEST_F(DeviceActionTest, EraseShowsItsProgressAndReportsTheEnd) {
     });
     ASSERT_TRUE(WaitSettled(*form, 30s));
     EXPECT_EQ(report, QStringLiteral("Форматирование флеш памяти выполнено!"));
-    EXPECT_EQ(Count("sfer "), 1918u);
+    EXPECT_EQ(emu->CountReceived("sfer "), 1918u);
     EXPECT_EQ(emu->ReceivedCommands().front(), "sfid");
     EXPECT_FALSE(form->pnlProgress->isVisible());
 }
@@ -212,7 +206,7 @@ TEST_P(EraseOutcomes, ReportSaysWhatHappened) {
     GetParam().setup(*emu);
     const QString report = Format();
     EXPECT_EQ(report, QString::fromUtf8(GetParam().report));
-    EXPECT_EQ(Count("sfer "), GetParam().erases);
+    EXPECT_EQ(emu->CountReceived("sfer "), GetParam().erases);
     EXPECT_EQ(LogText().contains(report), GetParam().logged) << LogText().toStdString();
 }
 
