@@ -213,11 +213,14 @@ bool TMainForm::ConfigToControls(const kvx::TConfigData& Config) {
 
 bool TMainForm::ControlsToConfig(kvx::TConfigData& Config) {
     const auto rows = kvx::EditorControls();
-    // A number still being typed (Ctrl+W or Ctrl+S with the focus in its box) counts, and every
-    // box shows the value taken before anything is checked or asked.
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].step != TEditorStep::Shown)
-            kvx::TakeTypedNumber(FEditor.FControls[i]);
+    // A number still being typed (Ctrl+W or Ctrl+S with the focus in its box) counts, and its
+    // box shows the value taken before anything is checked or asked. Only the box with the focus
+    // can hold one: the others took theirs when they lost it.
+    if (QWidget* focused = focusWidget()) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (FEditor.FControls[i] == focused && rows[i].step != TEditorStep::Shown)
+                kvx::TakeTypedNumber(focused);
+        }
     }
     try {
         for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -1,6 +1,7 @@
 // The input filters of the editor's text boxes: the key handlers refuse characters outside a
 // box's alphabet with a balloon tip, the change handlers clean the whole text after every change
 // and only then cut it to the box's length.
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -95,16 +96,36 @@ private:
         return event->matches(QKeySequence::Paste) && DeliverWhole(event);
     }
 
-    // The box's own menu: what its Paste brings comes in whole, so the limit stays lifted
-    // until the menu is gone (the box cannot be typed into while its menu is open).
+    // The box's own menu. Its Paste brings the clipboard in whole, as Ctrl+V does; the limit is
+    // lifted around that paste alone, since setting it clears the box's undo history, which the
+    // menu's Undo works from (Ctrl+Z is refused, so that Undo is the only one).
     void ContextMenu(const QContextMenuEvent& event) {
         QMenu* menu = FEdit->createStandardContextMenu();
         if (menu == nullptr)
             return;
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        LiftLimit();
-        connect(menu, &QObject::destroyed, this, [this] { RestoreLimit(); });
+        if (QAction* paste = PasteAction(*menu);
+            paste != nullptr && disconnect(paste, nullptr, FEdit, nullptr)) {
+            connect(paste, &QAction::triggered, this, [this] {
+                LiftLimit();
+                FEdit->paste();
+                RestoreLimit();
+            });
+        }
         menu->popup(event.globalPos());
+    }
+
+    // The menu's Paste: by the name newer Qt versions give it, else by the text it is built
+    // with (Qt 6.4 names none of its actions).
+    static QAction* PasteAction(const QMenu& menu) {
+        if (auto* named = menu.findChild<QAction*>(QStringLiteral("edit-paste")))
+            return named;
+        const QString text = QLineEdit::tr("&Paste");
+        for (QAction* action : menu.actions()) {
+            if (action->text().startsWith(text))
+                return action;
+        }
+        return nullptr;
     }
 
     bool DeliverWhole(QEvent* event) {
@@ -115,20 +136,16 @@ private:
         return true;
     }
 
-    // Lifts the box's length limit until the last lift is restored; the change handler
-    // meanwhile cleans the text and cuts it to the limit held. Setting the limit resets the
-    // box's caret and selection, so both are put back.
+    // Lifts the box's length limit until it is restored; the change handler meanwhile cleans
+    // the text and cuts it to the limit held. Setting the limit resets the box's caret and
+    // selection, so both are put back.
     void LiftLimit() {
-        if (FLifts++ > 0)
-            return;
         FLimit = FEdit->maxLength();
         KeepCaret([this] { FEdit->setMaxLength(std::numeric_limits<int>::max()); });
         FEdit->setProperty(kHeldLimit, FLimit);
     }
 
     void RestoreLimit() {
-        if (--FLifts > 0)
-            return;
         FEdit->setProperty(kHeldLimit, QVariant());
         KeepCaret([this] { FEdit->setMaxLength(FLimit); });
     }
@@ -149,7 +166,6 @@ private:
 
     QLineEdit* FEdit;
     std::function<void(QLineEdit*, QChar&)> FHandler;
-    int FLifts = 0;
     int FLimit = 0;
 };
 

@@ -130,7 +130,7 @@ void TMainForm::SetUnitOrientation(int Position) {
     look.numberFont.setBold(true);
     look.numberFont.setPointSizeF(look.numberFont.pointSizeF() + 4);
     // The same position in the same look shows the picture it already shows.
-    if (e.FOrientationPicture.isNull() || !e.FOrientationPictures.IsLast(Position, look)) {
+    if (!e.FOrientationPictures.IsLast(Position, look)) {
         e.FOrientationPicture = e.FOrientationPictures.Make(Position, look);
         e.imgOrientation->setPixmap(QPixmap::fromImage(e.FOrientationPicture));
     }

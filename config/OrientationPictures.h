@@ -1,6 +1,7 @@
 // The orientation page's picture: the unit's drawing of a mounting position on a framed ground,
-// the car, and the box with the position's number. The drawings are decoded once and kept with
-// their inverted forms, and a picture asked for again as it was last made is not drawn again.
+// the car, and the box with the position's number. The last few drawings used are kept with
+// their inverted forms (the least recently used is dropped, and decoded again when asked for
+// again), and a picture asked for again as it was last made is not drawn again.
 #pragma once
 
 #include <QColor>

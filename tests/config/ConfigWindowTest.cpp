@@ -348,6 +348,11 @@ TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberTypedIntoABox) {
                 EXPECT_EQ(u.config.saved.at(c.unitParam).value, std::to_string(c.value));
             });
         }
+        // Typed again, so that Save meets a number still being typed by itself.
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.keys));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         kvx::TConfigData saved;
         ASSERT_TRUE(kvx::LoadConfigFromFile(path, saved));

@@ -481,7 +481,8 @@ TEST_F(EditorWindowTest, TabAndShiftTabLeaveTheFilteredBoxes) {
     }
 }
 
-// A paste chosen from the box's context menu is cleaned before it is cut, as Ctrl+V's is.
+// A paste chosen from the box's context menu is cleaned before it is cut, as Ctrl+V's is; the
+// menu's Undo, the box's only one (Ctrl+Z is refused), takes back what was typed.
 TEST_F(EditorWindowTest, PasteFromTheContextMenuIsCleanedBeforeItIsCut) {
     form->show();
     form->activateWindow();
@@ -489,21 +490,39 @@ TEST_F(EditorWindowTest, PasteFromTheContextMenuIsCleanedBeforeItIsCut) {
     auto* vin = form->FEditor.edtVehicleVIN;
     vin->clear();
     QTest::mouseClick(vin, Qt::LeftButton, {}, vin->rect().center());
-    QApplication::clipboard()->setText(QStringLiteral(" xta21700080123456"));
+    ASSERT_EQ(QApplication::focusWidget(), vin);
     const QPoint at = vin->rect().center();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, vin->mapToGlobal(at));
-    QApplication::sendEvent(vin, &menuEvent);
+    // Opens the box's menu and finds the action whose text, in the interface language through
+    // Qt's own catalogue, begins with `text`.
     QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr;
-    }));
-    // The menu speaks the interface language, through Qt's own catalogue.
-    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text().startsWith(pasteText))
-            paste = action;
-    }
+    const auto menuAction = [&](const char* text) -> QAction* {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, vin->mapToGlobal(at));
+        QApplication::sendEvent(vin, &menuEvent);
+        menu = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr;
+            }))
+            return nullptr;
+        const QString wanted = QCoreApplication::translate("QLineEdit", text);
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(wanted))
+                found = action;
+        }
+        return found;
+    };
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("XTA"));
+    ASSERT_EQ(vin->text(), QStringLiteral("XTA"));
+    QAction* undo = menuAction("&Undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(undo).center());
+    EXPECT_EQ(vin->text(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+
+    QApplication::clipboard()->setText(QStringLiteral(" xta21700080123456"));
+    QAction* paste = menuAction("&Paste");
     ASSERT_NE(paste, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
     EXPECT_EQ(vin->text(), QStringLiteral("XTA21700080123456"));
