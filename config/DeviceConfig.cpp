@@ -288,12 +288,10 @@ public:
     }
 
     TLastExchange Last() const {
-        if (last_ == RECV_TIMEOUT)
-            return TLastExchange::AnswerLost;
+        if (!last_ || !AnswerLost(*last_))
+            return TLastExchange::Answered;
         // The sequences send no empty command: nothing sent means that the port had closed.
-        if (last_ == RECV_NOP)
-            return TLastExchange::LinkLost;
-        return TLastExchange::Answered;
+        return *last_ == RECV_NOP ? TLastExchange::LinkLost : TLastExchange::AnswerLost;
     }
 
 private:

@@ -330,20 +330,29 @@ bool FirmwareUpdater::BootLoaderPath() {
     }
     FHost.ResetReconnected();
     const TRecvState done = Send(QStringLiteral("fwupd op=done"), kDoneTimeout);
-    if (done == RECV_FAIL) {
-        ReportError(TUpdateStep::DoneFailed, updateFailed, "!!!", true);
-        return false;
-    }
-    if (done != RECV_OK) {
-        // The unit may have programmed the image before its answer was lost.
+    if (AnswerLost(done)) {
+        // The unit may have programmed the image before its answer was lost. One that went away
+        // comes back by itself; one still connected sits in its boot loader, perhaps still
+        // writing its flash, until it is restarted.
+        const QString refresh = kvx::GetLangText("CommonRefreshCaption", "Обновить");
+        const QString advice =
+            FHost.Unit().connected
+                ? kvx::GetLangText("UpdateMayBeAppliedRestart",
+                                   "Обновление могло быть выполнено, а могло и нет: подождите, "
+                                   "перезапустите устройство, нажмите «%1» и сверьте его версию "
+                                   "с версией в файле")
+                : kvx::GetLangText("UpdateMayBeApplied",
+                                   "Обновление могло быть выполнено, а могло и нет: дождитесь, "
+                                   "пока устройство подключится снова, нажмите «%1» и "
+                                   "сверьте его версию с версией в файле");
         Report(TUpdateStep::DoneAnswerLost,
                {ErrorLine(kvx::GetLangText("UpdateDoneAnswerLost",
                                            "Ответ устройства на завершение обновления не получен")),
-                Info(kvx::GetLangText("UpdateMayBeApplied",
-                                      "Обновление могло быть выполнено, а могло и нет: дождитесь, "
-                                      "пока устройство подключится снова, нажмите «%1» и "
-                                      "сверьте его версию с версией в файле")
-                         .arg(kvx::GetLangText("CommonRefreshCaption", "Обновить")))});
+                Info(advice.arg(refresh))});
+        return false;
+    }
+    if (done != RECV_OK) {
+        ReportError(TUpdateStep::DoneFailed, updateFailed, "!!!", true);
         return false;
     }
     if (!FAnswer.isEmpty())

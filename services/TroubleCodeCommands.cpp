@@ -41,16 +41,10 @@ TDTCReadResult ReadTroubleCodes(CommandChannel& channel,
 }
 
 TClearOutcome ClearTroubleCodes(CommandChannel& channel) {
-    switch (EraseFlashSector(channel, kTroubleCodeArea, kClearTimeoutMs)) {
-        case RECV_OK:
-            return TClearOutcome::Cleared;
-        // The command was written; no answer came in time, or the port closed before it did.
-        case RECV_TIMEOUT:
-        case RECV_NOP:
-            return TClearOutcome::Unconfirmed;
-        default:
-            return TClearOutcome::Refused;
-    }
+    const TRecvState erased = EraseFlashSector(channel, kTroubleCodeArea, kClearTimeoutMs);
+    if (erased == RECV_OK)
+        return TClearOutcome::Cleared;
+    return AnswerLost(erased) ? TClearOutcome::Unconfirmed : TClearOutcome::Refused;
 }
 
 std::optional<QStringList> ReadDeviceStatus(CommandChannel& channel) {

@@ -387,14 +387,23 @@ TEST_F(FirmwareUpdaterTest, BootLoaderThatDidNotProgramIsNotReportedDone) {
 }
 
 // An answer to "fwupd op=done" that never arrives whole says nothing of what the unit did: this
-// one programmed the image before its answer was lost.
+// one programmed the image before its answer was lost. One that went away comes back by itself;
+// one still connected stays in its boot loader until it is restarted, and nothing restarts it
+// (it may still be writing its flash).
 TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
+    const QString waitForIt =
+        "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
+        "подключится снова, нажмите «Обновить» и сверьте его версию с версией в файле";
+    const QString restartIt =
+        "> Обновление могло быть выполнено, а могло и нет: подождите, перезапустите "
+        "устройство, нажмите «Обновить» и сверьте его версию с версией в файле";
     const struct {
         const char* name;
         Fault fault;
+        QString advice;
     } cases[] = {
-        {"unplugged mid-answer", Fault::VanishMidAnswer()},
-        {"answer cut short", Fault::CutAfter(10)},
+        {"unplugged mid-answer", Fault::VanishMidAnswer(), waitForIt},
+        {"answer cut short", Fault::CutAfter(10), restartIt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,9 +420,7 @@ TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
         EXPECT_EQ(out.steps.back(), TUpdateStep::DoneAnswerLost);
         EXPECT_EQ(out.errors,
                   QStringList{"Ошибка: Ответ устройства на завершение обновления не получен!"});
-        EXPECT_EQ(out.lines.last(),
-                  "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
-                  "подключится снова, нажмите «Обновить» и сверьте его версию с версией в файле");
+        EXPECT_EQ(out.lines.last(), c.advice);
         EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
         EXPECT_EQ(emu.Unit().identity.fwVersion, "1.3.7");
     }

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <functional>
 
 #include "app/MainForm.h"
 #include "link/Identity.h"
@@ -367,31 +368,53 @@ TEST_F(FirmwareWindowTest, UpdateEndsByWhatTheUnitRunsAfterwards) {
     }
 }
 
-// The unit is unplugged while it answers "fwupd op=done": it may have programmed the image,
-// so the pane says so and what to do, and the version after the reconnection tells.
+// The answer to "fwupd op=done" is lost: the unit may have programmed the image, so the pane says
+// so and what to do, and the version once the unit is back tells. A unit unplugged while it
+// answers comes back by itself; one whose answer was cut short stays connected in its boot
+// loader until the fitter restarts it.
 TEST_F(FirmwareWindowTest, LostAnswerToTheEndOfTheUpdateLeavesTheOutcomeOpen) {
-    Open(Write({}));
-    emu->WithUnit([](kvxemu::UnitModel& u) { u.mode = kvxemu::UnitMode::Boot; });
-    form->btnCommonRefreshClick();
-    ASSERT_TRUE(kvxtest::WaitSettled(*form));
-    emu->AddFault(Fault::VanishMidAnswer().Matching("op=done"));
-    Update(false);
-    const auto lines = PaneLines(*form->reUpdateLog);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2].text,
-              "Ошибка: Ответ устройства на завершение обновления не получен!");
-    EXPECT_EQ(lines[lines.size() - 2].colour, QColor(255, 0, 0));
-    EXPECT_EQ(lines.back().text,
-              "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
-              "подключится снова, нажмите «Обновить» и сверьте его версию с версией в файле");
-    EXPECT_EQ(lines.back().colour, form->FBlueColor);
-    EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
-    EXPECT_EQ(emu->Unit().identity.fwVersion, "1.3.7");
+    const struct {
+        const char* name;
+        Fault fault;
+        const char* advice;
+        std::function<void(kvxemu::Emulator&)> bringBack;
+    } cases[] = {
+        {"unplugged mid-answer", Fault::VanishMidAnswer(),
+         "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
+         "подключится снова, нажмите «Обновить» и сверьте его версию с версией в файле",
+         [](kvxemu::Emulator& e) { e.Reappear(); }},
+        {"answer cut short", Fault::CutAfter(10),
+         "> Обновление могло быть выполнено, а могло и нет: подождите, перезапустите "
+         "устройство, нажмите «Обновить» и сверьте его версию с версией в файле",
+         [](kvxemu::Emulator& e) { e.Restart(30ms, kvxemu::UnitMode::Firm); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu->ClearFaults();
+        emu->WithUnit([](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.mode = kvxemu::UnitMode::Boot;
+        });
+        form->btnCommonRefreshClick();
+        ASSERT_TRUE(kvxtest::WaitSettled(*form));
+        Open(Write({}));
+        emu->AddFault(Fault(c.fault).Matching("op=done"));
+        Update(false);
+        const auto lines = PaneLines(*form->reUpdateLog);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2].text,
+                  "Ошибка: Ответ устройства на завершение обновления не получен!");
+        EXPECT_EQ(lines[lines.size() - 2].colour, QColor(255, 0, 0));
+        EXPECT_EQ(lines.back().text, c.advice);
+        EXPECT_EQ(lines.back().colour, form->FBlueColor);
+        EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
+        EXPECT_EQ(emu->Unit().identity.fwVersion, "1.3.7");
 
-    emu->Reappear();
-    ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FUILocked; }, 20s));
-    ASSERT_TRUE(kvxtest::WaitSettled(*form));
-    EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
+        c.bringBack(*emu);
+        ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FUILocked; }, 20s));
+        ASSERT_TRUE(kvxtest::WaitSettled(*form));
+        EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
+    }
 }
 
 }  // namespace
