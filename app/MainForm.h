@@ -577,6 +577,8 @@ private:
     void CommandPortLost();
     // The log port is gone: the connection stays, without the log stream.
     void LogPortLost();
+    // An error reported by either port, on the UI thread.
+    void ComPortError(QSerialPort& port, QSerialPort::SerialPortError error);
     // A port reported that its device went away.
     void PortGone(QSerialPort* port);
     // Logs that a port's device went away, unless port errors are muted.

@@ -38,31 +38,40 @@ void TMainForm::BuildPorts() {
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
     ComPort1->setReadBufferSize(kInputBufferSize);
     connect(ComPort1, &QSerialPort::readyRead, this, &TMainForm::ComPort1RxChar);
-    // A port whose device went away can do nothing more; closing it wakes a waiting command.
-    connect(
-        ComPort1, &QSerialPort::errorOccurred, this,
-        [this](QSerialPort::SerialPortError error) {
-            if (PortFailed(*ComPort1, error)) {
-                LogPortGone(*ComPort1);
-                PortGone(ComPort1);
-            }
-        },
-        Qt::QueuedConnection);
 
     ComPort2 = new QSerialPort(this);
     ComPort2->setObjectName(QStringLiteral("ComPort2"));
     // What waits unread stays with the driver, not in an ever-growing buffer of ours.
     ComPort2->setReadBufferSize(64 * 1024);
     connect(ComPort2, &QSerialPort::readyRead, this, &TMainForm::ComPort2RxChar);
-    connect(
-        ComPort2, &QSerialPort::errorOccurred, this,
-        [this](QSerialPort::SerialPortError error) {
-            if (PortFailed(*ComPort2, error)) {
-                LogPortGone(*ComPort2);
-                PortGone(ComPort2);
-            }
-        },
-        Qt::QueuedConnection);
+
+    for (QSerialPort* port : {ComPort1, ComPort2}) {
+        connect(
+            port, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) { ComPortError(*port, error); },
+            Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::ComPortError(QSerialPort& port, QSerialPort::SerialPortError error) {
+    // A port whose device went away can do nothing more; closing it wakes a waiting command.
+    if (PortFailed(port, error)) {
+        LogPortGone(port);
+        PortGone(&port);
+        return;
+    }
+    // The port is still there. But when Qt's read notification finds nothing to read (another
+    // reader of the device took the bytes) and errno says EAGAIN or EIO from an earlier call,
+    // Qt reports a resource error and stops watching the port until the port is read again;
+    // with no more readyRead the port would never be read and every command would time out.
+    // The port's own receive handler reads it: that has Qt watch the port again and takes
+    // whatever bytes wait, as a readyRead would.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port.isOpen()) {
+        if (&port == ComPort1)
+            ComPort1RxChar();
+        else
+            ComPort2RxChar();
+    }
 }
 
 bool TMainForm::OpenSerialPort(QSerialPort& port, const QString& name) {

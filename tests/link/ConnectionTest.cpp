@@ -1,6 +1,8 @@
 // Connecting to emulated units through the window: discovery, the choice among several units,
 // identification, loss and automatic reconnection, over real pseudo-terminals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -10,18 +12,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
@@ -426,6 +433,89 @@ TEST_F(ConnectionTest, APortErrorOfAPortThatIsStillThereKeepsTheConnection) {
         << LogText().toStdString();
     EXPECT_TRUE(form->ComPort2->isOpen());
     EXPECT_EQ(form->FLostSerialPort1, 0);
+}
+
+// Runs a function ahead of every event an object is sent; the event goes on unless it says no.
+class EventHook : public QObject {
+public:
+    explicit EventHook(std::function<bool(QEvent*)> hook) : hook_(std::move(hook)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return hook_(event); }
+
+private:
+    std::function<bool(QEvent*)> hook_;
+};
+
+// When Qt's read notification of a port finds nothing (another reader of the same device took
+// the bytes first) and errno says EAGAIN from an earlier call, Qt reports a resource error and
+// stops watching the port until it is read again. The connection must neither end nor go deaf.
+TEST_F(ConnectionTest, AReadThatFindsNothingKeepsThePortAnswering) {
+    kvxemu::Emulator& emu = rig.Plug(0);
+    // Another reader of the command port.
+    const int thief = ::open(emu.CommandPortPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(thief, 0) << std::strerror(errno);
+    std::unique_ptr<int, void (*)(int*)> closeThief(new int(thief), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+
+    form = rig.MakeForm();
+    ConnectOne();
+    std::vector<QSerialPort::SerialPortError> errors;
+    QObject::connect(form->ComPort1, &QSerialPort::errorOccurred,
+                     [&](QSerialPort::SerialPortError error) { errors.push_back(error); });
+
+    // The other reader takes the waiting bytes once, just as Qt's notifier of the port fires
+    // (Qt keeps that notifier as a child of the port), so that Qt's read finds nothing.
+    QSocketNotifier* qtNotifier = nullptr;
+    for (QSocketNotifier* notifier : form->ComPort1->findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            qtNotifier = notifier;
+    }
+    ASSERT_NE(qtNotifier, nullptr);
+    bool armed = true;
+    std::string stolen;
+    EventHook steal([&](QEvent* event) {
+        if (event->type() == QEvent::SockAct && armed) {
+            char buf[256];
+            for (ssize_t n; (n = ::read(thief, buf, sizeof buf)) > 0;)
+                stolen.append(buf, static_cast<std::size_t>(n));
+            armed = false;
+            // The port is raw with VMIN 0: Qt's read that finds nothing returns 0 and Qt takes
+            // the kind of error from whatever errno an earlier call left, very often EAGAIN of
+            // some other non-blocking descriptor. That is left here for certain.
+            errno = EAGAIN;
+        }
+        return false;
+    });
+    qtNotifier->installEventFilter(&steal);
+
+    emu.InjectCommandBytes("noise\n");
+    ASSERT_TRUE(PumpUntil([&] { return !armed; }, 5s));
+    EXPECT_EQ(stolen, "noise\n");
+    // Qt's own read found nothing: the real path, not an emitted signal.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return std::find(errors.begin(), errors.end(), QSerialPort::ResourceError) !=
+                   errors.end();
+        },
+        5s))
+        << errors.size();
+
+    auto answer = std::async(std::launch::async, [&] {
+        QStringList lines;
+        const kvx::TRecvState state = form->SendCmd(QStringLiteral("sn"), 2000, lines);
+        return std::make_pair(state, lines);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 10s));
+    const auto [state, lines] = answer.get();
+    EXPECT_EQ(state, kvx::RECV_OK);
+    EXPECT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(form->FConnected);
+    EXPECT_TRUE(form->ComPort1->isOpen());
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Устройство отключено")))
+        << LogText().toStdString();
 }
 
 TEST_F(ConnectionTest, RestartIntoAFailingUnitReportsTheFailedReconnection) {
