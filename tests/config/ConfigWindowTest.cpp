@@ -208,10 +208,34 @@ const FailureCase kFailures[] = {
      "Значения в редакторе не изменены."},
     {"WriteNoNopAnswer", false, [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); },
      "Устройство не отвечает...", "Устройство не отвечает..."},
+    // A refused value: what the unit runs with now depends on whether any parameter before it
+    // was set.
+    {"WriteFirstRefused", false,
+     [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_ECALL_TEST_NUMBER"})); },
+     "Не удалось записать параметр:\r\nEGTS_ECALL_TEST_NUMBER\r\n\r\nУстройство не приняло его "
+     "значение.\r\n\r\nПараметры в устройстве не изменены. Исправьте значение и запишите "
+     "параметры ещё раз.",
+     "Не удалось записать параметр: EGTS_ECALL_TEST_NUMBER. Устройство не приняло его значение. "
+     "Параметры в устройстве не изменены. Исправьте значение и запишите параметры ещё раз."},
     {"WriteMsdVersionRefused", false,
      [](auto& e) { e.AddFault(Fault::Fail({"Invalid value"}).ForParams({"ECALL_MSD_VERSION"})); },
-     "Не удалось записать параметр:\r\nECALL_MSD_VERSION",
-     "Не удалось записать параметр: ECALL_MSD_VERSION"},
+     "Не удалось записать параметр:\r\nECALL_MSD_VERSION\r\n\r\nУстройство не приняло его "
+     "значение.\r\n\r\nНовые значения не сохранены в устройстве: до перезапуска оно работает с "
+     "теми из них, что были записаны до этого параметра. Исправьте значение и запишите "
+     "параметры ещё раз.",
+     "Не удалось записать параметр: ECALL_MSD_VERSION. Устройство не приняло его значение. Новые "
+     "значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что были "
+     "записаны до этого параметра. Исправьте значение и запишите параметры ещё раз.",
+     "write-refused"},
+    {"WriteLastRefused", false,
+     [](auto& e) { e.AddFault(Fault::Fail({}).ForParams({"TRACKER_LOG_MODE"})); },
+     "Не удалось записать параметр:\r\nTRACKER_LOG_MODE\r\n\r\nУстройство не приняло его "
+     "значение.\r\n\r\nНовые значения не сохранены в устройстве: до перезапуска оно работает с "
+     "теми из них, что были записаны до этого параметра. Исправьте значение и запишите "
+     "параметры ещё раз.",
+     "Не удалось записать параметр: TRACKER_LOG_MODE. Устройство не приняло его значение. Новые "
+     "значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что были "
+     "записаны до этого параметра. Исправьте значение и запишите параметры ещё раз."},
     // The unit takes the VIN and is gone before it answers: the parameters before it and the
     // VIN are live on the unit, none is saved.
     {"WriteUnplugged", false,
@@ -228,10 +252,25 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFailures, ::testing::ValuesIn(kFailures),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(ConfigWindowTest, WriteWhoseSaveFailsSaysSo) {
+// Every parameter was set and the unit refused to save them: they are live until it restarts.
+TEST_F(ConfigWindowTest, WriteWhoseSaveIsRefusedSaysTheValuesAreLiveButNotSaved) {
+    SetText(form->FConfig.FConfigData.vehicle_vin, "XTA21099087654321");
+    form->ConfigToControls(form->FConfig.FConfigData);
     emu->AddFault(Fault::Fail({}).ForWord("psave"));
-    EXPECT_EQ(RunToEnd(form->ActionWrite), QStringLiteral("Не удалось записать параметры..."));
+    EXPECT_EQ(RunToEnd(form->ActionWrite),
+              QStringLiteral("Не удалось записать параметры\r\n\r\nУстройство отказалось "
+                             "сохранить параметры: все новые значения установлены и действуют до "
+                             "его перезапуска, но не сохранены. Запишите параметры ещё раз."));
+    EXPECT_TRUE(LogText().endsWith(QStringLiteral(
+        "Не удалось записать параметры. Устройство отказалось сохранить параметры: все новые "
+        "значения установлены и действуют до его перезапуска, но не сохранены. Запишите "
+        "параметры ещё раз.")))
+        << LogText().toStdString();
     EXPECT_EQ(emu->ReceivedCommands().size(), 17u);
+    emu->WithUnit([](kvxemu::UnitModel& u) {
+        EXPECT_EQ(u.config.live.at("EGTS_VEHICLE_VIN").value, "XTA21099087654321");
+        EXPECT_NE(u.config.saved.at("EGTS_VEHICLE_VIN").value, "XTA21099087654321");
+    });
 }
 
 // The unit saves, then its answer is lost: unplugged in the middle of it, or cut off. Whether
