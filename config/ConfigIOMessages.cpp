@@ -109,6 +109,9 @@ QString LoadReasonText(TConfigLoadError::TKind kind) {
             return kvx::GetLangText("ConfigFileNotXml", "Файл не является документом XML");
         case TConfigLoadError::OtherRoot:
             return kvx::GetLangText("ConfigFileOtherRoot", "Корневой элемент файла не ParamList");
+        case TConfigLoadError::NoKnownParameters:
+            return kvx::GetLangText("ConfigFileNoKnownParams",
+                                    "В файле нет ни одного параметра, известного программе");
         case TConfigLoadError::NoParameters:
         case TConfigLoadError::None:
             break;

@@ -169,6 +169,7 @@ TEST(ConfigIOMessages, AFileNotLoadedIsNamedWithWhy) {
         {Why::Unreadable, "Файл не удалось прочитать"},
         {Why::NotXml, "Файл не является документом XML"},
         {Why::NoParameters, "В элементе ParamList нет параметров"},
+        {Why::NoKnownParameters, "В файле нет ни одного параметра, известного программе"},
     };
     for (const auto& r : reasons) {
         EXPECT_TRUE(kvx::ConfigLoadFailureMessage(file, {r.kind, {}})

@@ -480,6 +480,11 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
          QByteArray("<paramlist><param name=\"ECALL_NUMBER\" value=\"1\"/></paramlist>"),
          "Корневой элемент файла не ParamList (paramlist)."},
         {"empty.kvxx", QByteArray("<ParamList/>"), "В элементе ParamList нет параметров."},
+        // Loaded, it would wipe the VIN and reset everything else to the built-in defaults.
+        {"unknown.kvxx",
+         QByteArray("<ParamList>\n  <param name=\"ECALL_NUMBR\" value=\"112\"/>\n  <Vehicle/>\n"
+                    "</ParamList>\n"),
+         "В файле нет ни одного параметра, известного программе."},
         {"missing.kvxx", QByteArray(), missingReason.constData()},
     };
     for (const auto& c : cases) {
@@ -512,6 +517,7 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
         EXPECT_TRUE(logged.contains(QString::fromUtf8(c.reason))) << logged.toStdString();
         EXPECT_TRUE(form->FConfig.FConfigData == before);
         EXPECT_EQ(form->FEditor.edtEcallNumber->text(), QStringLiteral("+79005554433"));
+        EXPECT_EQ(form->FEditor.edtVehicleVIN->text(), QStringLiteral("XTA21099012345678"));
         EXPECT_FALSE(form->FUILocked);
     }
     // A cancelled dialog says nothing.
