@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,6 +61,12 @@ protected:
         GiveVehicle(*form);
     }
     QString LogText() const { return form->mmoLog->toPlainText(); }
+    // Shows the window and makes it the active one, so that keys and clicks reach it.
+    bool ShowActive() {
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
     // Runs an action to its end and returns the text of the box it showed, empty when none;
     // the box is saved under the name `screenshot` when one is given.
     QString RunToEnd(QAction* action, const QString& screenshot = {}) {
@@ -319,18 +326,41 @@ TEST_F(ConfigWindowTest, NothingHappensWhenTheUnitCannotBeAsked) {
     EXPECT_FALSE(form->FUILocked);
 }
 
-// A number typed into a box and not yet committed (the box keeps the focus) is what Ctrl+W and
-// Ctrl+S take: a number outside the box's range as its nearer bound, a text that is no number
-// as the value the box held. The box then shows what the unit and the file got.
-TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberTypedIntoABox) {
+enum class Entry { Typed, Pasted };
+
+// Gives the number box `name` the focus with a click into it, as a person does.
+QAbstractSpinBox* ClickIntoBox(TMainForm& form, const char* name) {
+    auto* box = form.findChild<QAbstractSpinBox*>(QLatin1String(name));
+    if (box == nullptr)
+        return nullptr;
+    auto* field = box->findChild<QLineEdit*>();
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    return QApplication::focusWidget() == box ? box : nullptr;
+}
+
+// Empties the box that has the focus and puts `text` into it: typed key by key, or pasted from
+// the clipboard with Ctrl+V.
+void PutIntoFocusedBox(const QString& text, Entry entry) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    if (entry == Entry::Typed) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    } else if (!text.isEmpty()) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    }
+}
+
+// A number typed or pasted into a box and not yet committed (the box keeps the focus) is what
+// Ctrl+W and Ctrl+S take: a number outside the box's range as its nearer bound, an emptied box
+// as the value it held. The box then shows what the unit and the file got.
+TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberPutIntoABox) {
     const QString path = folders.programDir.file(QStringLiteral("typed.kvxx"));
     form->SaveDialog1.Responder = [&path](kvx::TFileDialog& d) {
         d.FileName = path;
         return true;
     };
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(ShowActive());
     using Field = qint64 (*)(const kvx::TConfigData&);
     const Field angle = [](const kvx::TConfigData& c) -> qint64 { return c.unit_rollover_angle; };
     const Field delay = [](const kvx::TConfigData& c) -> qint64 { return c.unit_rollover_delay; };
@@ -339,65 +369,116 @@ TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberTypedIntoABox) {
     const struct {
         const char* box;
         QWidget* page;
-        const char* keys;  // typed after Ctrl+A and Delete
+        const char* text;
         const char* shown;
         Field field;
         qint64 value;
         const char* unitParam;  // the parameter the Write sends; empty: not one of them
     } cases[] = {
-        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "15", "20", angle, 20,
+        // A spin box, 20..180 and 500..10000.
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "200", "180", angle, 180,
          "UNIT_ROLLOVER_ANGLE"},
         {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "90", "90", angle, 90,
          "UNIT_ROLLOVER_ANGLE"},
-        // The box refuses the digit that would take it above 180.
-        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "999", "99", angle, 99,
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "15", "20", angle, 20,
          "UNIT_ROLLOVER_ANGLE"},
-        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "", "99", angle, 99,
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "", "20", angle, 20,
          "UNIT_ROLLOVER_ANGLE"},
-        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "7", "500", delay, 500,
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "12000", "10000", delay, 10000,
          "UNIT_ROLLOVER_DELAY"},
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "99999999999999999999", "10000", delay,
+         10000, "UNIT_ROLLOVER_DELAY"},
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "-7", "500", delay, 500,
+         "UNIT_ROLLOVER_DELAY"},
+        // The 32-bit box, 0..4294967295.
         {"edtEGTSUnitID", form->tsERASMS, "", "0", unitId, 0, ""},
+        {"edtEGTSUnitID", form->tsERASMS, "4294967296", "4294967295", unitId, 4294967295LL, ""},
         {"edtEGTSUnitID", form->tsERASMS, "4000000000", "4000000000", unitId, 4000000000LL, ""},
-        {"edtEGTSUnitID", form->tsERASMS, "4294967296", "429496729", unitId, 429496729, ""},
+        {"edtEGTSUnitID", form->tsERASMS, "-1", "0", unitId, 0, ""},
+        // The decimal box, 0.0..65.5.
         {"edtASI15Treshold", form->tsERAAccidentReg, "", "1.4", asi15, 1400, ""},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "70", "65.5", asi15, 65500, ""},
         {"edtASI15Treshold", form->tsERAAccidentReg, "32.3", "32.3", asi15, 32300, ""},
-        {"edtASI15Treshold", form->tsERAAccidentReg, "70", "7.0", asi15, 7000, ""},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "-1", "0.0", asi15, 0, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.box << " '" << c.keys << "'");
-        const kvxtest::PageInView inView(c.page);
-        auto* box = form->findChild<QAbstractSpinBox*>(QLatin1String(c.box));
-        ASSERT_NE(box, nullptr);
-        auto* field = box->findChild<QLineEdit*>();
-        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-        ASSERT_EQ(QApplication::focusWidget(), box);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.keys));
+        for (const Entry entry : {Entry::Typed, Entry::Pasted}) {
+            SCOPED_TRACE(testing::Message() << c.box << " '" << c.text << "' "
+                                            << (entry == Entry::Typed ? "typed" : "pasted"));
+            const kvxtest::PageInView inView(c.page);
+            QAbstractSpinBox* box = ClickIntoBox(*form, c.box);
+            ASSERT_NE(box, nullptr);
+            PutIntoFocusedBox(QLatin1String(c.text), entry);
+            EXPECT_EQ(box->text(), QLatin1String(c.text)) << "taken as it was put in";
 
-        emu->ClearReceived();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
-        ASSERT_TRUE(WaitSettled(*form, 30s));
-        ASSERT_FALSE(emu->ReceivedCommands().empty());
-        EXPECT_EQ(emu->ReceivedCommands().back(), "psave v");
-        EXPECT_EQ(box->text(), QLatin1String(c.shown));
-        EXPECT_EQ(c.field(form->FConfig.FConfigData), c.value);
-        if (c.unitParam[0] != '\0') {
-            emu->WithUnit([&](kvxemu::UnitModel& u) {
-                EXPECT_EQ(u.config.saved.at(c.unitParam).value, std::to_string(c.value));
-            });
+            emu->ClearReceived();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+            ASSERT_TRUE(WaitSettled(*form, 30s));
+            ASSERT_FALSE(emu->ReceivedCommands().empty());
+            EXPECT_EQ(emu->ReceivedCommands().back(), "psave v");
+            EXPECT_EQ(box->text(), QLatin1String(c.shown));
+            EXPECT_EQ(c.field(form->FConfig.FConfigData), c.value);
+            if (c.unitParam[0] != '\0') {
+                emu->WithUnit([&](kvxemu::UnitModel& u) {
+                    EXPECT_EQ(u.config.saved.at(c.unitParam).value, std::to_string(c.value));
+                });
+            }
+            // Put in again, so that Save meets a number still being entered by itself.
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            PutIntoFocusedBox(QLatin1String(c.text), entry);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(box->text(), QLatin1String(c.shown));
+            kvx::TConfigData saved;
+            ASSERT_TRUE(kvx::LoadConfigFromFile(path, saved));
+            EXPECT_EQ(c.field(saved), c.value);
+            ASSERT_TRUE(QFile::remove(path));
         }
-        // Typed again, so that Save meets a number still being typed by itself.
-        ASSERT_EQ(QApplication::focusWidget(), box);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.keys));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-        kvx::TConfigData saved;
-        ASSERT_TRUE(kvx::LoadConfigFromFile(path, saved));
-        EXPECT_EQ(c.field(saved), c.value);
-        ASSERT_TRUE(QFile::remove(path));
     }
+}
+
+// Enter, or leaving the box, takes what was put into it: a number outside the range as its
+// nearer bound, which the box then shows.
+TEST_F(ConfigWindowTest, ABoxTakesANumberOutsideItsRangeAsItsNearerBound) {
+    ASSERT_TRUE(ShowActive());
+    const struct {
+        const char* box;
+        QWidget* page;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "200", "180"},
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "7", "20"},
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "12000", "10000"},
+        {"edtEGTSUnitID", form->tsERASMS, "5000000000", "4294967295"},
+        {"edtEGTSUnitID", form->tsERASMS, "-5", "0"},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "300", "65.5"},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "-2.5", "0.0"},
+    };
+    for (const auto& c : cases) {
+        for (const Qt::Key commit : {Qt::Key_Return, Qt::Key_Tab}) {
+            for (const Entry entry : {Entry::Typed, Entry::Pasted}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.box << " '" << c.text << "' "
+                             << (entry == Entry::Typed ? "typed" : "pasted") << " then "
+                             << (commit == Qt::Key_Tab ? "Tab" : "Enter"));
+                const kvxtest::PageInView inView(c.page);
+                QAbstractSpinBox* box = ClickIntoBox(*form, c.box);
+                ASSERT_NE(box, nullptr);
+                PutIntoFocusedBox(QLatin1String(c.text), entry);
+                EXPECT_EQ(box->text(), QLatin1String(c.text));
+                QTest::keyClick(QApplication::focusWidget(), commit);
+                EXPECT_EQ(box->text(), QLatin1String(c.shown));
+                EXPECT_EQ(QApplication::focusWidget() == box, commit == Qt::Key_Return);
+            }
+        }
+    }
+    // What the boxes hold now is what the editor takes.
+    kvx::TConfigData taken = form->FConfig.FConfigData;
+    ASSERT_TRUE(form->ControlsToConfig(taken));
+    EXPECT_EQ(taken.unit_rollover_angle, 20);
+    EXPECT_EQ(taken.unit_rollover_delay, 10000);
+    EXPECT_EQ(taken.unit_id, 0u);
+    EXPECT_EQ(taken.asi15_treshold, 0);
 }
 
 TEST(ConfigWindowBootLoader, ReadAndWriteNeedTheApplicationFirmware) {
