@@ -312,6 +312,7 @@ bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, TConfigLo
     TConfigData scratch;
     SetDefaultConfig(scratch);
     bool hasChild = false;
+    bool hasKnown = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement())
@@ -325,8 +326,10 @@ bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, TConfigLo
             attributes.hasAttribute(QLatin1String("name")) &&
             attributes.hasAttribute(QLatin1String("value"))) {
             const TParamRow* row = FindParam(attributes.value(QLatin1String("name")));
-            if (row != nullptr && row->InFiles())
+            if (row != nullptr && row->InFiles()) {
                 ApplyValue(*row, attributes.value(QLatin1String("value")), scratch);
+                hasKnown = true;
+            }
         }
         xml.skipCurrentElement();
     }
@@ -334,6 +337,8 @@ bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, TConfigLo
         return Refuse(error, TConfigLoadError::NotXml, XmlErrorDetail(xml));
     if (!hasChild)
         return Refuse(error, TConfigLoadError::NoParameters);
+    if (!hasKnown)
+        return Refuse(error, TConfigLoadError::NoKnownParameters);
     config = scratch;
     if (error != nullptr)
         *error = {};

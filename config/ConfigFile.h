@@ -36,6 +36,8 @@ struct TConfigLoadError {
         NotXml,        // not well-formed XML, or no element at all
         OtherRoot,     // the root element is not "ParamList"
         NoParameters,  // "ParamList" holds nothing
+        // "ParamList" holds no parameter that files carry
+        NoKnownParameters,
     };
     TKind kind = None;
     // What the system or the XML reader said, or the name of the root found; may be empty.
@@ -44,8 +46,10 @@ struct TConfigLoadError {
 
 // Reads a configuration document into `config`: the built-in defaults overlaid with every
 // parameter of the document that files carry. False, with `config` unchanged, when the document
-// is not well-formed XML, its root is not "ParamList" or the root has no child; `error` then
-// says why. Only the document up to the end of its root element is read.
+// is not well-formed XML, its root is not "ParamList", the root has no child, or none of its
+// children is a parameter that files carry (such a file would load as the built-in defaults,
+// which nobody meant to write to a unit); `error` then says why. Only the document up to the end
+// of its root element is read.
 bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config,
                          TConfigLoadError* error = nullptr);
 // The same from a file; also false when it cannot be opened.

@@ -78,6 +78,29 @@ TConfigIOMessage DisconnectedMessage(TConfigIO io, const QString& ioError) {
         name, {consequence});
 }
 
+// The unit answered "* FAIL" to a write's parameter or to "psave v": what it runs with now.
+TConfigIOMessage RefusedWriteMessage(const QString& ioError, int paramsSet) {
+    if (ioError == QLatin1String(kLoadSaveFailedMark))
+        return Told(BothFailedText(TConfigIO::Write), {},
+                    {kvx::GetLangText("ParamsSaveRefused",
+                                      "Устройство отказалось сохранить параметры: все новые "
+                                      "значения установлены и действуют до его перезапуска, но "
+                                      "не сохранены. Запишите параметры ещё раз")});
+    // The unit refused that parameter's value: the ones it confirmed before it are live.
+    const QString consequence =
+        paramsSet == 0
+            ? kvx::GetLangText("WriteRefusedNothingChanged",
+                               "Параметры в устройстве не изменены. Исправьте значение и "
+                               "запишите параметры ещё раз")
+            : kvx::GetLangText("WriteRefusedPartlyApplied",
+                               "Новые значения не сохранены в устройстве: до перезапуска оно "
+                               "работает с теми из них, что были записаны до этого параметра. "
+                               "Исправьте значение и запишите параметры ещё раз");
+    return Told(
+        kvx::GetLangText("WriteParamError", "Не удалось записать параметр"), ioError,
+        {kvx::GetLangText("WriteValueRefused", "Устройство не приняло его значение"), consequence});
+}
+
 QString LoadReasonText(TConfigLoadError::TKind kind) {
     switch (kind) {
         case TConfigLoadError::Unreadable:
@@ -86,6 +109,9 @@ QString LoadReasonText(TConfigLoadError::TKind kind) {
             return kvx::GetLangText("ConfigFileNotXml", "Файл не является документом XML");
         case TConfigLoadError::OtherRoot:
             return kvx::GetLangText("ConfigFileOtherRoot", "Корневой элемент файла не ParamList");
+        case TConfigLoadError::NoKnownParameters:
+            return kvx::GetLangText("ConfigFileNoKnownParams",
+                                    "В файле нет ни одного параметра, известного программе");
         case TConfigLoadError::NoParameters:
         case TConfigLoadError::None:
             break;
@@ -95,9 +121,13 @@ QString LoadReasonText(TConfigLoadError::TKind kind) {
 
 }  // namespace
 
-TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError, TLastExchange last) {
+TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError, TLastExchange last,
+                                        int paramsSet) {
     if (last == TLastExchange::LinkLost)
         return DisconnectedMessage(io, ioError);
+    if (io == TConfigIO::Write && last == TLastExchange::Refused &&
+        ioError != QLatin1String(kNoAnswerMark))
+        return RefusedWriteMessage(ioError, paramsSet);
     if (ioError == QLatin1String(kNoAnswerMark))
         return Trailing(kvx::GetLangText("DeviceNotResponding", "Устройство не отвечает"));
     if (ioError == QLatin1String(kLoadSaveFailedMark)) {

@@ -18,10 +18,12 @@ struct TConfigIOMessage {
 };
 
 // The report of a sequence that failed with `ioError` ("#", "@" or a parameter's name), by how
-// its last command ended: a unit unplugged under it, or an answer to "psave v" that never came,
-// leaves the unit in a state the report must tell.
+// its last command ended: a unit unplugged under it, a write the unit refused part-way, or an
+// answer to "psave v" that never came, leaves the unit in a state the report must tell.
+// `paramsSet` is the number of parameters the unit confirmed setting before it.
 TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError,
-                                        TLastExchange last = TLastExchange::Answered);
+                                        TLastExchange last = TLastExchange::Answered,
+                                        int paramsSet = 0);
 // The report of a sequence ended by an error that is none of those, with its reason.
 TConfigIOMessage ConfigIOBrokenMessage(TConfigIO io, const QString& reason);
 

@@ -284,19 +284,26 @@ public:
     TRecvState SendCmd(const QString& command, int timeoutMs, QStringList& lines) override {
         last_.reset();  // a command that throws leaves no outcome behind
         last_ = channel_.SendCmd(command, timeoutMs, lines);
+        if (*last_ == RECV_OK && command.startsWith(QLatin1String("pset ")))
+            ++paramsSet_;
         return *last_;
     }
 
     TLastExchange Last() const {
+        if (last_ == RECV_FAIL)
+            return TLastExchange::Refused;
         if (!last_ || !AnswerLost(*last_))
             return TLastExchange::Answered;
         // The sequences send no empty command: nothing sent means that the port had closed.
         return *last_ == RECV_NOP ? TLastExchange::LinkLost : TLastExchange::AnswerLost;
     }
 
+    int ParamsSet() const { return paramsSet_; }
+
 private:
     CommandChannel& channel_;
     std::optional<TRecvState> last_;
+    int paramsSet_ = 0;
 };
 
 bool LinkAnswers(CommandChannel& channel, QString& ioError) {
@@ -323,6 +330,7 @@ TSequenceOutcome RunConfigSequence(CommandChannel& channel,
         outcome.broken = QStringLiteral("unknown error");
         qCWarning(lcConfig) << "configuration sequence broken off by an unknown error";
     }
+    outcome.paramsSet = watched.ParamsSet();
     if (!outcome.ok) {
         outcome.last = watched.Last();
         if (ioError.isEmpty() && outcome.broken.isEmpty())

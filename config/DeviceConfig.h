@@ -47,17 +47,21 @@ std::span<const TWriteItem> WriteItems();
 
 // How the last command of a sequence ended, as far as a failure's report needs it.
 enum class TLastExchange {
-    Answered,    // answered, refused, not sent, or no command at all
+    Answered,    // answered "* OK", not sent, or no command at all
+    Refused,     // answered "* FAIL": the unit did not carry the command out
     AnswerLost,  // no answer in time: the unit may have carried the command out
     LinkLost,    // the command port closed under it: the unit was unplugged or restarted
 };
 
 // How a sequence ended: done, failed with the reason in its ioError, or broken off by an error
-// of another kind, whose reason `broken` holds; and how its last command ended.
+// of another kind, whose reason `broken` holds; how its last command ended; and how many
+// parameters the unit confirmed setting ("pset" answered "* OK"), which tells whether a write
+// that failed has changed anything on the unit.
 struct TSequenceOutcome {
     bool ok = false;
     QString broken;
     TLastExchange last = TLastExchange::Answered;
+    int paramsSet = 0;
 };
 
 // Runs `sequence` over `channel`, watching how each of its commands ends. An exception ends it

@@ -51,7 +51,7 @@ void LogSkipped(TMainForm& form) {
 void ReportFailure(TMainForm& form, kvx::TConfigIO io, const TRunResult& result) {
     const kvx::TConfigIOMessage message =
         result.broken.isEmpty()
-            ? kvx::ConfigIOFailureMessage(io, form.FConfig.FIOError, result.last)
+            ? kvx::ConfigIOFailureMessage(io, form.FConfig.FIOError, result.last, result.paramsSet)
             : kvx::ConfigIOBrokenMessage(io, result.broken);
     form.Synchronize([&] {
         form.LogError(message.logLine);

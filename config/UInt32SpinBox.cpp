@@ -2,6 +2,9 @@
 
 #include <QLineEdit>
 #include <algorithm>
+#include <optional>
+
+#include "config/TypedNumber.h"
 
 namespace kvx {
 
@@ -9,10 +12,9 @@ TUInt32SpinBox::TUInt32SpinBox(QWidget* parent) : QAbstractSpinBox(parent) {
     lineEdit()->setText(QStringLiteral("0"));
     connect(this, &QAbstractSpinBox::editingFinished, this, &TUInt32SpinBox::TakeTypedText);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        bool ok = false;
-        const qulonglong typed = text().toULongLong(&ok);
-        if (ok && typed >= FMinimum && typed <= FMaximum && typed != FValue) {
-            FValue = static_cast<quint32>(typed);
+        const std::optional<qint64> typed = TypedWholeNumber(text());
+        if (typed && InRange(*typed) && *typed != FValue) {
+            FValue = static_cast<quint32>(*typed);
             emit valueChanged(FValue);
         }
     });
@@ -48,28 +50,32 @@ QAbstractSpinBox::StepEnabled TUInt32SpinBox::stepEnabled() const {
     return enabled;
 }
 
+// A number outside the range stays as typed (Intermediate) until it is taken.
 QValidator::State TUInt32SpinBox::validate(QString& input, int& /*pos*/) const {
-    if (input.isEmpty())
-        return QValidator::Intermediate;
-    for (const QChar c : input) {
-        if (!c.isDigit() || c.unicode() > 127)
-            return QValidator::Invalid;
-    }
-    bool ok = false;
-    const qulonglong value = input.toULongLong(&ok);
-    if (!ok || value > FMaximum)
+    if (!IsWholeNumberTyped(input))
         return QValidator::Invalid;
-    return value >= FMinimum ? QValidator::Acceptable : QValidator::Intermediate;
+    const std::optional<qint64> typed = TypedWholeNumber(input);
+    return typed && InRange(*typed) && input.front().isDigit() ? QValidator::Acceptable
+                                                               : QValidator::Intermediate;
 }
 
 void TUInt32SpinBox::fixup(QString& input) const {
-    input = QString::number(FValue);
+    input = QString::number(Taken(input));
 }
 
 void TUInt32SpinBox::TakeTypedText() {
-    bool ok = false;
-    const qulonglong typed = text().toULongLong(&ok);
-    setValue(ok ? static_cast<qint64>(std::min<qulonglong>(typed, FMaximum)) : FValue);
+    setValue(Taken(text()));
+}
+
+qint64 TUInt32SpinBox::Taken(const QString& typed) const {
+    const std::optional<qint64> number = TypedWholeNumber(typed);
+    if (!number)
+        return FValue;
+    return std::clamp<qint64>(*number, FMinimum, FMaximum);
+}
+
+bool TUInt32SpinBox::InRange(qint64 value) const {
+    return value >= FMinimum && value <= FMaximum;
 }
 
 QSize TUInt32SpinBox::sizeHint() const {

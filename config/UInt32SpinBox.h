@@ -21,6 +21,7 @@ public:
 
     // Takes the typed text as the value: a number above the range becomes the maximum, below
     // it the minimum; a text that is no number leaves the value. The box then shows the value.
+    // Runs when the user leaves the box or presses Enter.
     void TakeTypedText();
 
     void stepBy(int steps) override;
@@ -35,6 +36,10 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    // The value that the text `typed` gives by the rule of TakeTypedText.
+    qint64 Taken(const QString& typed) const;
+    bool InRange(qint64 value) const;
+
     quint32 FValue = 0;
     quint32 FMinimum = 0;
     quint32 FMaximum = 4294967295U;

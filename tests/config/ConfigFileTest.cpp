@@ -194,7 +194,7 @@ TEST(ConfigFileValues, ParametersFilesDoNotCarryArePassedOver) {
     kvx::TConfigData config = Marked();
     ASSERT_TRUE(kvx::LoadConfigFromBytes(
         Doc(Param("EGTS_UNIT_SERIAL_NUMBER", "99") + Param("EGTS_UNIT_IMEI", "123") +
-            Param("NO_SUCH_PARAMETER", "1")),
+            Param("NO_SUCH_PARAMETER", "1") + Param("ECALL_NUMBER", "112")),
         config));
     EXPECT_TRUE(config == Defaults());
 }
@@ -204,6 +204,7 @@ TEST(ConfigFileValues, ParametersFilesDoNotCarryArePassedOver) {
 TEST(ConfigFileDocuments, Outcomes) {
     using Why = kvx::TConfigLoadError;
     constexpr Why::TKind loads = Why::None;
+    constexpr Why::TKind unknown = Why::NoKnownParameters;
     struct Case {
         const char* label;
         QByteArray bytes;
@@ -223,17 +224,30 @@ TEST(ConfigFileDocuments, Outcomes) {
          loads, 7},
         {"empty root", "<ParamList/>", Why::NoParameters, 1234},
         {"root with blanks only", "<ParamList>\n  \n</ParamList>", Why::NoParameters, 1234},
-        {"root with a comment only", "<ParamList><!-- nothing --></ParamList>", loads, 0},
-        {"root with other elements", "<ParamList><foo/><bar>1</bar></ParamList>", loads, 0},
-        {"element Param", Doc(Param("x", "y").replace("param", "Param")), loads, 0},
+        // Nothing in it is a parameter this tool knows: loaded, it would be the built-in defaults.
+        {"root with a comment only", "<ParamList><!-- nothing --></ParamList>", unknown, 1234},
+        {"root with other elements", "<ParamList><foo/><bar>1</bar></ParamList>", unknown, 1234},
+        {"unknown names only",
+         Doc(Param("NO_SUCH_PARAMETER", "1") + Param("EGTS_UNIT_IMEI", "123") +
+             Param("egts_radio_mute_delay_2", "7")),
+         unknown, 1234},
+        {"element Param", Doc(Param("x", "y").replace("param", "Param")), unknown, 1234},
         {"param without value", "<ParamList><param name=\"EGTS_RADIO_MUTE_DELAY\"/></ParamList>",
-         loads, 0},
+         unknown, 1234},
         {"attribute Name",
-         "<ParamList><param Name=\"EGTS_RADIO_MUTE_DELAY\" value=\"7\"/></ParamList>", loads, 0},
+         "<ParamList><param Name=\"EGTS_RADIO_MUTE_DELAY\" value=\"7\"/></ParamList>", unknown,
+         1234},
+        {"nested parameter", "<ParamList><g>" + one + "</g></ParamList>", unknown, 1234},
+        // One parameter it knows is enough, whatever else the file holds.
+        {"one known among others",
+         "<ParamList><!-- c --><foo/>" + Param("NO_SUCH_PARAMETER", "1") +
+             Param("ECALL_NUMBER", "1") + "</ParamList>",
+         loads, 0},
+        {"a known one whose number does not convert", Doc(Param("EGTS_RADIO_MUTE_DELAY", "x")),
+         loads, 0},
         {"param with content",
          "<ParamList><param name=\"EGTS_RADIO_MUTE_DELAY\" value=\"7\"><x/>t</param></ParamList>",
          loads, 7},
-        {"nested ParamList ignored", "<ParamList><g>" + one + "</g></ParamList>", loads, 0},
         {"root paramlist", "<paramlist>" + one + "</paramlist>", Why::OtherRoot, 1234},
         {"root Config", "<Config>" + one + "</Config>", Why::OtherRoot, 1234},
         {"truncated", Doc(one).left(Doc(one).size() - 6), Why::NotXml, 1234},
@@ -466,6 +480,12 @@ TEST(DefaultsFile, MissingDamagedOrPartial) {
     EXPECT_TRUE(config == Defaults());
 
     dir.write("Defaults.xml", "<ParamList><param name=");
+    config = Marked();
+    kvx::LoadDefaultConfig(config, dir.path());
+    EXPECT_TRUE(config == Defaults());
+
+    // Refused like any other file: the built-in defaults all the same.
+    dir.write("Defaults.xml", Doc(Param("NO_SUCH_PARAMETER", "1")));
     config = Marked();
     kvx::LoadDefaultConfig(config, dir.path());
     EXPECT_TRUE(config == Defaults());

@@ -99,6 +99,57 @@ TEST(ConfigIOMessages, LostLinkAndLostSaveAnswer) {
     }
 }
 
+// The unit answered "* FAIL": a write says what the unit runs with now, by how many parameters
+// it had set before; a read, or a refused link check, is told as before.
+TEST(ConfigIOMessages, ARefusal) {
+    using kvx::TLastExchange;
+    const QString refused = QStringLiteral("Устройство не приняло его значение");
+    const QString nothing = QStringLiteral(
+        "Параметры в устройстве не изменены. Исправьте значение и запишите параметры ещё раз");
+    const QString part = QStringLiteral(
+        "Новые значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что "
+        "были записаны до этого параметра. Исправьте значение и запишите параметры ещё раз");
+    const QString unsaved = QStringLiteral(
+        "Устройство отказалось сохранить параметры: все новые значения установлены и действуют "
+        "до его перезапуска, но не сохранены. Запишите параметры ещё раз");
+    const struct {
+        TConfigIO io;
+        const char* ioError;
+        int paramsSet;
+        QString log;
+        QString box;
+    } cases[] = {
+        {TConfigIO::Write, "EGTS_ECALL_TEST_NUMBER", 0,
+         "Не удалось записать параметр: EGTS_ECALL_TEST_NUMBER. " + refused + ". " + nothing + ".",
+         "Не удалось записать параметр:\r\nEGTS_ECALL_TEST_NUMBER\r\n\r\n" + refused + ".\r\n\r\n" +
+             nothing + "."},
+        // The first parameters were unknown to the unit: nothing was set before the refusal.
+        {TConfigIO::Write, "EGTS_ECALL_MANUAL_DIAL_ATTEMPTS", 0,
+         "Не удалось записать параметр: EGTS_ECALL_MANUAL_DIAL_ATTEMPTS. " + refused + ". " +
+             nothing + ".",
+         "Не удалось записать параметр:\r\nEGTS_ECALL_MANUAL_DIAL_ATTEMPTS\r\n\r\n" + refused +
+             ".\r\n\r\n" + nothing + "."},
+        {TConfigIO::Write, "ECALL_MSD_VERSION", 13,
+         "Не удалось записать параметр: ECALL_MSD_VERSION. " + refused + ". " + part + ".",
+         "Не удалось записать параметр:\r\nECALL_MSD_VERSION\r\n\r\n" + refused + ".\r\n\r\n" +
+             part + "."},
+        {TConfigIO::Write, "@", 15, "Не удалось записать параметры. " + unsaved + ".",
+         "Не удалось записать параметры\r\n\r\n" + unsaved + "."},
+        {TConfigIO::Write, "#", 0, "Устройство не отвечает...", "Устройство не отвечает..."},
+        {TConfigIO::Read, "EGTS_RADIO_MUTE_DELAY", 0,
+         "Не удалось прочитать параметр: EGTS_RADIO_MUTE_DELAY",
+         "Не удалось прочитать параметр:\r\nEGTS_RADIO_MUTE_DELAY"},
+        {TConfigIO::Read, "#", 0, "Устройство не отвечает...", "Устройство не отвечает..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ioError) + (c.io == TConfigIO::Read ? " read" : " write"));
+        const kvx::TConfigIOMessage m = kvx::ConfigIOFailureMessage(
+            c.io, QString::fromUtf8(c.ioError), TLastExchange::Refused, c.paramsSet);
+        EXPECT_EQ(m.logLine, c.log);
+        EXPECT_EQ(m.boxText, c.box);
+    }
+}
+
 TEST(ConfigIOMessages, AFileNotLoadedIsNamedWithWhy) {
     using Why = kvx::TConfigLoadError;
     const QString file = QStringLiteral("/home/fitter/site.kvxx");
@@ -118,6 +169,7 @@ TEST(ConfigIOMessages, AFileNotLoadedIsNamedWithWhy) {
         {Why::Unreadable, "Файл не удалось прочитать"},
         {Why::NotXml, "Файл не является документом XML"},
         {Why::NoParameters, "В элементе ParamList нет параметров"},
+        {Why::NoKnownParameters, "В файле нет ни одного параметра, известного программе"},
     };
     for (const auto& r : reasons) {
         EXPECT_TRUE(kvx::ConfigLoadFailureMessage(file, {r.kind, {}})

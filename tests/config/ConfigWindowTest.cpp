@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,6 +61,12 @@ protected:
         GiveVehicle(*form);
     }
     QString LogText() const { return form->mmoLog->toPlainText(); }
+    // Shows the window and makes it the active one, so that keys and clicks reach it.
+    bool ShowActive() {
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
     // Runs an action to its end and returns the text of the box it showed, empty when none;
     // the box is saved under the name `screenshot` when one is given.
     QString RunToEnd(QAction* action, const QString& screenshot = {}) {
@@ -208,10 +215,34 @@ const FailureCase kFailures[] = {
      "Значения в редакторе не изменены."},
     {"WriteNoNopAnswer", false, [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); },
      "Устройство не отвечает...", "Устройство не отвечает..."},
+    // A refused value: what the unit runs with now depends on whether any parameter before it
+    // was set.
+    {"WriteFirstRefused", false,
+     [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_ECALL_TEST_NUMBER"})); },
+     "Не удалось записать параметр:\r\nEGTS_ECALL_TEST_NUMBER\r\n\r\nУстройство не приняло его "
+     "значение.\r\n\r\nПараметры в устройстве не изменены. Исправьте значение и запишите "
+     "параметры ещё раз.",
+     "Не удалось записать параметр: EGTS_ECALL_TEST_NUMBER. Устройство не приняло его значение. "
+     "Параметры в устройстве не изменены. Исправьте значение и запишите параметры ещё раз."},
     {"WriteMsdVersionRefused", false,
      [](auto& e) { e.AddFault(Fault::Fail({"Invalid value"}).ForParams({"ECALL_MSD_VERSION"})); },
-     "Не удалось записать параметр:\r\nECALL_MSD_VERSION",
-     "Не удалось записать параметр: ECALL_MSD_VERSION"},
+     "Не удалось записать параметр:\r\nECALL_MSD_VERSION\r\n\r\nУстройство не приняло его "
+     "значение.\r\n\r\nНовые значения не сохранены в устройстве: до перезапуска оно работает с "
+     "теми из них, что были записаны до этого параметра. Исправьте значение и запишите "
+     "параметры ещё раз.",
+     "Не удалось записать параметр: ECALL_MSD_VERSION. Устройство не приняло его значение. Новые "
+     "значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что были "
+     "записаны до этого параметра. Исправьте значение и запишите параметры ещё раз.",
+     "write-refused"},
+    {"WriteLastRefused", false,
+     [](auto& e) { e.AddFault(Fault::Fail({}).ForParams({"TRACKER_LOG_MODE"})); },
+     "Не удалось записать параметр:\r\nTRACKER_LOG_MODE\r\n\r\nУстройство не приняло его "
+     "значение.\r\n\r\nНовые значения не сохранены в устройстве: до перезапуска оно работает с "
+     "теми из них, что были записаны до этого параметра. Исправьте значение и запишите "
+     "параметры ещё раз.",
+     "Не удалось записать параметр: TRACKER_LOG_MODE. Устройство не приняло его значение. Новые "
+     "значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что были "
+     "записаны до этого параметра. Исправьте значение и запишите параметры ещё раз."},
     // The unit takes the VIN and is gone before it answers: the parameters before it and the
     // VIN are live on the unit, none is saved.
     {"WriteUnplugged", false,
@@ -228,10 +259,25 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFailures, ::testing::ValuesIn(kFailures),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(ConfigWindowTest, WriteWhoseSaveFailsSaysSo) {
+// Every parameter was set and the unit refused to save them: they are live until it restarts.
+TEST_F(ConfigWindowTest, WriteWhoseSaveIsRefusedSaysTheValuesAreLiveButNotSaved) {
+    SetText(form->FConfig.FConfigData.vehicle_vin, "XTA21099087654321");
+    form->ConfigToControls(form->FConfig.FConfigData);
     emu->AddFault(Fault::Fail({}).ForWord("psave"));
-    EXPECT_EQ(RunToEnd(form->ActionWrite), QStringLiteral("Не удалось записать параметры..."));
+    EXPECT_EQ(RunToEnd(form->ActionWrite),
+              QStringLiteral("Не удалось записать параметры\r\n\r\nУстройство отказалось "
+                             "сохранить параметры: все новые значения установлены и действуют до "
+                             "его перезапуска, но не сохранены. Запишите параметры ещё раз."));
+    EXPECT_TRUE(LogText().endsWith(QStringLiteral(
+        "Не удалось записать параметры. Устройство отказалось сохранить параметры: все новые "
+        "значения установлены и действуют до его перезапуска, но не сохранены. Запишите "
+        "параметры ещё раз.")))
+        << LogText().toStdString();
     EXPECT_EQ(emu->ReceivedCommands().size(), 17u);
+    emu->WithUnit([](kvxemu::UnitModel& u) {
+        EXPECT_EQ(u.config.live.at("EGTS_VEHICLE_VIN").value, "XTA21099087654321");
+        EXPECT_NE(u.config.saved.at("EGTS_VEHICLE_VIN").value, "XTA21099087654321");
+    });
 }
 
 // The unit saves, then its answer is lost: unplugged in the middle of it, or cut off. Whether
@@ -280,18 +326,41 @@ TEST_F(ConfigWindowTest, NothingHappensWhenTheUnitCannotBeAsked) {
     EXPECT_FALSE(form->FUILocked);
 }
 
-// A number typed into a box and not yet committed (the box keeps the focus) is what Ctrl+W and
-// Ctrl+S take: a number outside the box's range as its nearer bound, a text that is no number
-// as the value the box held. The box then shows what the unit and the file got.
-TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberTypedIntoABox) {
+enum class Entry { Typed, Pasted };
+
+// Gives the number box `name` the focus with a click into it, as a person does.
+QAbstractSpinBox* ClickIntoBox(TMainForm& form, const char* name) {
+    auto* box = form.findChild<QAbstractSpinBox*>(QLatin1String(name));
+    if (box == nullptr)
+        return nullptr;
+    auto* field = box->findChild<QLineEdit*>();
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    return QApplication::focusWidget() == box ? box : nullptr;
+}
+
+// Empties the box that has the focus and puts `text` into it: typed key by key, or pasted from
+// the clipboard with Ctrl+V.
+void PutIntoFocusedBox(const QString& text, Entry entry) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    if (entry == Entry::Typed) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    } else if (!text.isEmpty()) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    }
+}
+
+// A number typed or pasted into a box and not yet committed (the box keeps the focus) is what
+// Ctrl+W and Ctrl+S take: a number outside the box's range as its nearer bound, an emptied box
+// as the value it held. The box then shows what the unit and the file got.
+TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberPutIntoABox) {
     const QString path = folders.programDir.file(QStringLiteral("typed.kvxx"));
     form->SaveDialog1.Responder = [&path](kvx::TFileDialog& d) {
         d.FileName = path;
         return true;
     };
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(ShowActive());
     using Field = qint64 (*)(const kvx::TConfigData&);
     const Field angle = [](const kvx::TConfigData& c) -> qint64 { return c.unit_rollover_angle; };
     const Field delay = [](const kvx::TConfigData& c) -> qint64 { return c.unit_rollover_delay; };
@@ -300,65 +369,116 @@ TEST_F(ConfigWindowTest, WriteAndSaveTakeTheNumberTypedIntoABox) {
     const struct {
         const char* box;
         QWidget* page;
-        const char* keys;  // typed after Ctrl+A and Delete
+        const char* text;
         const char* shown;
         Field field;
         qint64 value;
         const char* unitParam;  // the parameter the Write sends; empty: not one of them
     } cases[] = {
-        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "15", "20", angle, 20,
+        // A spin box, 20..180 and 500..10000.
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "200", "180", angle, 180,
          "UNIT_ROLLOVER_ANGLE"},
         {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "90", "90", angle, 90,
          "UNIT_ROLLOVER_ANGLE"},
-        // The box refuses the digit that would take it above 180.
-        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "999", "99", angle, 99,
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "15", "20", angle, 20,
          "UNIT_ROLLOVER_ANGLE"},
-        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "", "99", angle, 99,
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "", "20", angle, 20,
          "UNIT_ROLLOVER_ANGLE"},
-        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "7", "500", delay, 500,
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "12000", "10000", delay, 10000,
          "UNIT_ROLLOVER_DELAY"},
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "99999999999999999999", "10000", delay,
+         10000, "UNIT_ROLLOVER_DELAY"},
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "-7", "500", delay, 500,
+         "UNIT_ROLLOVER_DELAY"},
+        // The 32-bit box, 0..4294967295.
         {"edtEGTSUnitID", form->tsERASMS, "", "0", unitId, 0, ""},
+        {"edtEGTSUnitID", form->tsERASMS, "4294967296", "4294967295", unitId, 4294967295LL, ""},
         {"edtEGTSUnitID", form->tsERASMS, "4000000000", "4000000000", unitId, 4000000000LL, ""},
-        {"edtEGTSUnitID", form->tsERASMS, "4294967296", "429496729", unitId, 429496729, ""},
+        {"edtEGTSUnitID", form->tsERASMS, "-1", "0", unitId, 0, ""},
+        // The decimal box, 0.0..65.5.
         {"edtASI15Treshold", form->tsERAAccidentReg, "", "1.4", asi15, 1400, ""},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "70", "65.5", asi15, 65500, ""},
         {"edtASI15Treshold", form->tsERAAccidentReg, "32.3", "32.3", asi15, 32300, ""},
-        {"edtASI15Treshold", form->tsERAAccidentReg, "70", "7.0", asi15, 7000, ""},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "-1", "0.0", asi15, 0, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.box << " '" << c.keys << "'");
-        const kvxtest::PageInView inView(c.page);
-        auto* box = form->findChild<QAbstractSpinBox*>(QLatin1String(c.box));
-        ASSERT_NE(box, nullptr);
-        auto* field = box->findChild<QLineEdit*>();
-        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-        ASSERT_EQ(QApplication::focusWidget(), box);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.keys));
+        for (const Entry entry : {Entry::Typed, Entry::Pasted}) {
+            SCOPED_TRACE(testing::Message() << c.box << " '" << c.text << "' "
+                                            << (entry == Entry::Typed ? "typed" : "pasted"));
+            const kvxtest::PageInView inView(c.page);
+            QAbstractSpinBox* box = ClickIntoBox(*form, c.box);
+            ASSERT_NE(box, nullptr);
+            PutIntoFocusedBox(QLatin1String(c.text), entry);
+            EXPECT_EQ(box->text(), QLatin1String(c.text)) << "taken as it was put in";
 
-        emu->ClearReceived();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
-        ASSERT_TRUE(WaitSettled(*form, 30s));
-        ASSERT_FALSE(emu->ReceivedCommands().empty());
-        EXPECT_EQ(emu->ReceivedCommands().back(), "psave v");
-        EXPECT_EQ(box->text(), QLatin1String(c.shown));
-        EXPECT_EQ(c.field(form->FConfig.FConfigData), c.value);
-        if (c.unitParam[0] != '\0') {
-            emu->WithUnit([&](kvxemu::UnitModel& u) {
-                EXPECT_EQ(u.config.saved.at(c.unitParam).value, std::to_string(c.value));
-            });
+            emu->ClearReceived();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+            ASSERT_TRUE(WaitSettled(*form, 30s));
+            ASSERT_FALSE(emu->ReceivedCommands().empty());
+            EXPECT_EQ(emu->ReceivedCommands().back(), "psave v");
+            EXPECT_EQ(box->text(), QLatin1String(c.shown));
+            EXPECT_EQ(c.field(form->FConfig.FConfigData), c.value);
+            if (c.unitParam[0] != '\0') {
+                emu->WithUnit([&](kvxemu::UnitModel& u) {
+                    EXPECT_EQ(u.config.saved.at(c.unitParam).value, std::to_string(c.value));
+                });
+            }
+            // Put in again, so that Save meets a number still being entered by itself.
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            PutIntoFocusedBox(QLatin1String(c.text), entry);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(box->text(), QLatin1String(c.shown));
+            kvx::TConfigData saved;
+            ASSERT_TRUE(kvx::LoadConfigFromFile(path, saved));
+            EXPECT_EQ(c.field(saved), c.value);
+            ASSERT_TRUE(QFile::remove(path));
         }
-        // Typed again, so that Save meets a number still being typed by itself.
-        ASSERT_EQ(QApplication::focusWidget(), box);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.keys));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-        kvx::TConfigData saved;
-        ASSERT_TRUE(kvx::LoadConfigFromFile(path, saved));
-        EXPECT_EQ(c.field(saved), c.value);
-        ASSERT_TRUE(QFile::remove(path));
     }
+}
+
+// Enter, or leaving the box, takes what was put into it: a number outside the range as its
+// nearer bound, which the box then shows.
+TEST_F(ConfigWindowTest, ABoxTakesANumberOutsideItsRangeAsItsNearerBound) {
+    ASSERT_TRUE(ShowActive());
+    const struct {
+        const char* box;
+        QWidget* page;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "200", "180"},
+        {"edtUnitRolloverAngle", form->tsERAAccidentRegLite, "7", "20"},
+        {"edtUnitRolloverDelay", form->tsERAAccidentRegLite, "12000", "10000"},
+        {"edtEGTSUnitID", form->tsERASMS, "5000000000", "4294967295"},
+        {"edtEGTSUnitID", form->tsERASMS, "-5", "0"},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "300", "65.5"},
+        {"edtASI15Treshold", form->tsERAAccidentReg, "-2.5", "0.0"},
+    };
+    for (const auto& c : cases) {
+        for (const Qt::Key commit : {Qt::Key_Return, Qt::Key_Tab}) {
+            for (const Entry entry : {Entry::Typed, Entry::Pasted}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.box << " '" << c.text << "' "
+                             << (entry == Entry::Typed ? "typed" : "pasted") << " then "
+                             << (commit == Qt::Key_Tab ? "Tab" : "Enter"));
+                const kvxtest::PageInView inView(c.page);
+                QAbstractSpinBox* box = ClickIntoBox(*form, c.box);
+                ASSERT_NE(box, nullptr);
+                PutIntoFocusedBox(QLatin1String(c.text), entry);
+                EXPECT_EQ(box->text(), QLatin1String(c.text));
+                QTest::keyClick(QApplication::focusWidget(), commit);
+                EXPECT_EQ(box->text(), QLatin1String(c.shown));
+                EXPECT_EQ(QApplication::focusWidget() == box, commit == Qt::Key_Return);
+            }
+        }
+    }
+    // What the boxes hold now is what the editor takes.
+    kvx::TConfigData taken = form->FConfig.FConfigData;
+    ASSERT_TRUE(form->ControlsToConfig(taken));
+    EXPECT_EQ(taken.unit_rollover_angle, 20);
+    EXPECT_EQ(taken.unit_rollover_delay, 10000);
+    EXPECT_EQ(taken.unit_id, 0u);
+    EXPECT_EQ(taken.asi15_treshold, 0);
 }
 
 TEST(ConfigWindowBootLoader, ReadAndWriteNeedTheApplicationFirmware) {
@@ -441,6 +561,11 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
          QByteArray("<paramlist><param name=\"ECALL_NUMBER\" value=\"1\"/></paramlist>"),
          "Корневой элемент файла не ParamList (paramlist)."},
         {"empty.kvxx", QByteArray("<ParamList/>"), "В элементе ParamList нет параметров."},
+        // Loaded, it would wipe the VIN and reset everything else to the built-in defaults.
+        {"unknown.kvxx",
+         QByteArray("<ParamList>\n  <param name=\"ECALL_NUMBR\" value=\"112\"/>\n  <Vehicle/>\n"
+                    "</ParamList>\n"),
+         "В файле нет ни одного параметра, известного программе."},
         {"missing.kvxx", QByteArray(), missingReason.constData()},
     };
     for (const auto& c : cases) {
@@ -473,6 +598,7 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
         EXPECT_TRUE(logged.contains(QString::fromUtf8(c.reason))) << logged.toStdString();
         EXPECT_TRUE(form->FConfig.FConfigData == before);
         EXPECT_EQ(form->FEditor.edtEcallNumber->text(), QStringLiteral("+79005554433"));
+        EXPECT_EQ(form->FEditor.edtVehicleVIN->text(), QStringLiteral("XTA21099012345678"));
         EXPECT_FALSE(form->FUILocked);
     }
     // A cancelled dialog says nothing.

@@ -106,10 +106,12 @@ struct SequenceFailure {
     const char* ioError;
     std::size_t commands;
     kvx::TLastExchange last = kvx::TLastExchange::Answered;
+    int paramsSet = 0;  // parameters the unit confirmed setting
 };
 
 constexpr auto kAnswerLost = kvx::TLastExchange::AnswerLost;
 constexpr auto kLinkLost = kvx::TLastExchange::LinkLost;
+constexpr auto kRefused = kvx::TLastExchange::Refused;
 
 // Runs `sequence` against a fresh unit with the case's fault, as the window runs it. Only a
 // failed save has sent "psave v".
@@ -126,6 +128,7 @@ void ExpectFailure(const SequenceFailure& c, Sequence sequence) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.broken.isEmpty()) << outcome.broken.toStdString();
     EXPECT_EQ(outcome.last, c.last);
+    EXPECT_EQ(outcome.paramsSet, c.paramsSet);
     EXPECT_EQ(error, QLatin1String(c.ioError));
     const std::vector<std::string> commands = unit.ReceivedCommands();
     if (c.commands != 0) {
@@ -141,12 +144,13 @@ TEST_F(DeviceConfigTest, ReadFailures) {
     const SequenceFailure cases[] = {
         {"no nop answer", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("nop")); }, "#", 1,
          kAnswerLost},
-        {"nop fails", [](auto& e) { e.AddFault(Fault::Fail({}).ForWord("nop")); }, "#", 1},
+        {"nop fails", [](auto& e) { e.AddFault(Fault::Fail({}).ForWord("nop")); }, "#", 1,
+         kRefused},
         {"pload silent", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("pload")); }, "@", 2,
          kAnswerLost},
         {"first parameter fails",
          [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_RADIO_MUTE_DELAY"})); },
-         "EGTS_RADIO_MUTE_DELAY", 3},
+         "EGTS_RADIO_MUTE_DELAY", 3, kRefused},
         {"VIN of 20 characters",
          [](auto& e) { Give(e, "EGTS_VEHICLE_VIN", "XTA21099012345678ABC"); }, "EGTS_VEHICLE_VIN",
          54},
@@ -201,27 +205,37 @@ TEST_F(DeviceConfigTest, WriteFailures) {
          kAnswerLost},
         {"first parameter fails",
          [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_ECALL_TEST_NUMBER"})); },
-         "EGTS_ECALL_TEST_NUMBER", 2},
+         "EGTS_ECALL_TEST_NUMBER", 2, kRefused},
+        // Parameters the unit does not know are no change to it.
+        {"first known parameter fails",
+         [](auto& e) {
+             e.AddFault(
+                 Fault::UnknownName({"EGTS_ECALL_TEST_NUMBER", "EGTS_ECALL_AUTO_DIAL_ATTEMPTS"}));
+             e.AddFault(Fault::Fail({"Busy"}).ForParams({"EGTS_ECALL_MANUAL_DIAL_ATTEMPTS"}));
+         },
+         "EGTS_ECALL_MANUAL_DIAL_ATTEMPTS", 4, kRefused},
         {"middle parameter silent",
          [](auto& e) { e.AddFault(Fault::NoAnswer().ForParams({"UNIT_ROLLOVER_ENABLE"})); },
-         "UNIT_ROLLOVER_ENABLE", 11, kAnswerLost},
+         "UNIT_ROLLOVER_ENABLE", 11, kAnswerLost, 9},
         {"msd version fails",
          [](auto& e) {
              e.AddFault(Fault::Fail({"Invalid value"}).ForParams({"ECALL_MSD_VERSION"}));
          },
-         "ECALL_MSD_VERSION", 15},
+         "ECALL_MSD_VERSION", 15, kRefused, 13},
         {"last parameter fails",
          [](auto& e) { e.AddFault(Fault::Fail({}).ForParams({"TRACKER_LOG_MODE"})); },
-         "TRACKER_LOG_MODE", 16},
-        {"psave fails", [](auto& e) { e.AddFault(Fault::Fail({}).ForWord("psave")); }, "@", 17},
+         "TRACKER_LOG_MODE", 16, kRefused, 14},
+        {"psave fails", [](auto& e) { e.AddFault(Fault::Fail({}).ForWord("psave")); }, "@", 17,
+         kRefused, 15},
         {"psave silent", [](auto& e) { e.AddFault(Fault::NoAnswer().ForWord("psave")); }, "@", 17,
-         kAnswerLost},
+         kAnswerLost, 15},
         // The unit saves, then its answer is lost with it.
         {"unit unplugged during the save",
-         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForWord("psave")); }, "@", 0, kLinkLost},
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForWord("psave")); }, "@", 0, kLinkLost,
+         15},
         {"unit unplugged mid-write",
          [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForParams({"EGTS_VEHICLE_TYPE"})); },
-         "EGTS_VEHICLE_TYPE", 0, kLinkLost},
+         "EGTS_VEHICLE_TYPE", 0, kLinkLost, 5},
     };
     for (const SequenceFailure& c : cases) {
         ExpectFailure(c, [&](kvx::CommandChannel& port, QString& error, QStringList& names) {

@@ -553,9 +553,12 @@ TEST_F(EditorWindowTest, UnitIdBoxHoldsTheWholeUnsignedRange) {
     QTest::keyClicks(box, QStringLiteral("3000000000"));
     QTest::keyClick(box, Qt::Key_Up);
     EXPECT_EQ(box->value(), 3000000001U);
-    QString over = QStringLiteral("4294967296");
+    // Beyond the range it is kept as typed until taken; what is no number is refused.
     int pos = 0;
-    EXPECT_EQ(box->validate(over, pos), QValidator::Invalid);
+    QString over = QStringLiteral("4294967296");
+    EXPECT_EQ(box->validate(over, pos), QValidator::Intermediate);
+    QString letters = QStringLiteral("12a");
+    EXPECT_EQ(box->validate(letters, pos), QValidator::Invalid);
 }
 
 }  // namespace
