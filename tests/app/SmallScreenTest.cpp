@@ -194,6 +194,17 @@ TEST_P(SmallScreenLookTest, EveryControlOfEveryPageKeepsItsSizeAndItsPlace) {
     if (QLatin1String(look.language) != QLatin1String("Russian")) {
         ASSERT_EQ(kvx::CurrentLanguage(), QLatin1String(look.language));
     }
+    const auto checkPages = [&](const QString& where) {
+        ForEachPage(*form->PageControl1, [&](QWidget& page) {
+            std::vector<QString> faults;
+            FindFaults(*form, QStringLiteral("MainForm"), faults);
+            for (const QString& fault : faults)
+                ADD_FAILURE() << page.objectName().toStdString() << ": " << fault.toStdString();
+            const QString picture = QStringLiteral("small-screen/%1/%2/%3")
+                                        .arg(QLatin1String(look.name), where, page.objectName());
+            EXPECT_FALSE(kvxtest::SaveScreenshot(*form, picture).isEmpty());
+        });
+    };
     for (const char* screen : {kNetbook, kLaptop}) {
         SCOPED_TRACE(screen);
         MaximiseOn(*form, screen);
@@ -202,17 +213,15 @@ TEST_P(SmallScreenLookTest, EveryControlOfEveryPageKeepsItsSizeAndItsPlace) {
         EXPECT_TRUE(form->size().expandedTo(minimum) == form->size())
             << "smallest size " << Describe(minimum).toStdString() << " in "
             << Describe(form->size()).toStdString();
-        ForEachPage(*form->PageControl1, [&](QWidget& page) {
-            std::vector<QString> faults;
-            FindFaults(*form, QStringLiteral("MainForm"), faults);
-            for (const QString& fault : faults)
-                ADD_FAILURE() << page.objectName().toStdString() << ": " << fault.toStdString();
-            const QString picture =
-                QStringLiteral("small-screen/%1/%2/%3")
-                    .arg(QLatin1String(look.name), QLatin1String(screen), page.objectName());
-            EXPECT_FALSE(kvxtest::SaveScreenshot(*form, picture).isEmpty());
-        });
+        checkPages(QLatin1String(screen));
     }
+    // And as small as a user can make it.
+    SCOPED_TRACE("smallest");
+    form->showNormal();
+    form->resize(1, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == form->minimumSize(); }));
+    QCoreApplication::processEvents();
+    checkPages(QStringLiteral("Smallest"));
 }
 
 // The pictures of the two pages a fitter uses most, on the netbook's screen: the settings page
