@@ -522,6 +522,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    // The first show fits the window, frame and all, into the work area of its screen.
+    void showEvent(QShowEvent* event) override;
     // Registers for device arrival and removal; virtual so that a test can make start-up fail.
     virtual void RegisterDevNotify();
 
@@ -593,6 +595,7 @@ private:
 
     void WaitForWorkers();
 
+    bool FShownOnce = false;  // the window was shown (and fitted to its screen) once
     std::map<int, std::pair<int, int>> FWindowTimers;  // id -> (Qt timer id, period)
     std::atomic<bool> FClosing{false};
     std::mutex FWorkersLock;

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -18,17 +19,23 @@
 #include "app/HiddenPages.h"
 #include "app/MainForm.h"
 #include "app/ProgressGauge.h"
+#include "app/ScrollPages.h"
 #include "app/StatusHints.h"
 #include "app/StatusPanels.h"
 #include "services/ServiceLogPane.h"
 #include "ui/ActionWidgets.h"
+#include "ui/FormWorkArea.h"
 
 using kvx::TextRole;
 
 namespace {
 
-// Design size of the window's client area; the window never gets smaller.
+// Design size of the window's client area: its first size where the screen has room.
 constexpr QSize kDesignClientSize{934, 773};
+// The smallest client area: the tool bar, the tabs and the status bar still fit, and the pages
+// scroll. Well inside the work area of a 1024 × 600 screen, so that the window takes the work
+// area of any screen it is likely to meet.
+constexpr QSize kSmallestClientSize{640, 480};
 
 struct ActionDef {
     QAction* TMainForm::*field;
@@ -283,9 +290,30 @@ void TMainForm::BuildPages() {
     modemLayout->addStretch(1);
     BuildEditorPages();
 
+    // A page scrolls when the window is too small for it. The emergency-call page only holds its
+    // inner pages, which scroll themselves.
+    for (QTabWidget* tabs : {PageControl1, PageControl2}) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i) != tsERA)
+                kvx::ScrollPageContent(*tabs->widget(i));
+        }
+    }
+
     setCentralWidget(central);
     resize(kDesignClientSize);
-    setMinimumSize(kDesignClientSize);
+    setMinimumSize(kSmallestClientSize);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FShownOnce || event->spontaneous())
+        return;
+    FShownOnce = true;
+    // Start-up fitted the window before it had a frame; now the frame counts too, so that the
+    // first size fits the work area of the screen the window opens on. A maximised window has
+    // its size from the window system.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        kvx::FitFormToWorkArea(this);
 }
 
 void TMainForm::BuildCommonPage() {

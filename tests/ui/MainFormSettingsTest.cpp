@@ -127,7 +127,9 @@ TEST_F(MainFormSettingsTest, FirstStartWithoutFilesUsesDefaultsAndWritesTheFileA
     EXPECT_EQ(form->FSavedSettings, kDefaults);
     EXPECT_EQ(kvx::ActiveStyleName(), kvx::StartStyleName);
     EXPECT_EQ(form->FBlueColor, kBlue);
-    EXPECT_EQ(form->size(), QSize(934, 773));
+    // The design size, as far as the screen's work area has room for it.
+    const QSize first = QSize(934, 773).boundedTo(WorkArea(*form).size());
+    EXPECT_EQ(form->size(), first);
     EXPECT_EQ(form->FSavedBounds, QRect(form->pos(), form->size()));
     EXPECT_EQ(form->edtTermCmd->count(), 0);
     // The folder is there, the file only after the exit.
@@ -141,8 +143,8 @@ TEST_F(MainFormSettingsTest, FirstStartWithoutFilesUsesDefaultsAndWritesTheFileA
     EXPECT_EQ(saved.Keys(u"APPLICATION"), QStringList({"Top", "Left", "Width", "Height"}));
     EXPECT_EQ(kvx::ReadSettingsSection(saved, {}), kDefaults);
     EXPECT_EQ(saved.ReadString(u"SETTINGS", u"DefaultOnConnect", {}), QStringLiteral("1"));
-    EXPECT_EQ(saved.ReadInteger(u"APPLICATION", u"Width", 0), 934);
-    EXPECT_EQ(saved.ReadInteger(u"APPLICATION", u"Height", 0), 773);
+    EXPECT_EQ(saved.ReadInteger(u"APPLICATION", u"Width", 0), first.width());
+    EXPECT_EQ(saved.ReadInteger(u"APPLICATION", u"Height", 0), first.height());
     // The program folder's file is only ever read.
     EXPECT_FALSE(QFileInfo::exists(folders.programDir.path() + QStringLiteral("/config.ini")));
 }

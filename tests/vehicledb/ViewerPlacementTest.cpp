@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "support/ModalWatcher.h"
+#include "support/OffscreenDesktop.h"
 #include "support/WindowTest.h"
 #include "ui/DialogPlacement.h"
 #include "vehicledb/ViewDataBase.h"
@@ -17,14 +18,8 @@
 namespace {
 
 // This program's offscreen screen is 1920 × 1080, room for the main window and the viewer as on
-// a laptop, where the default offscreen screen is narrower than the viewer. Set before the test
-// main creates the application.
-const bool kWideScreen = [] {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KVX_WIDE_SCREEN);
-    return true;
-}();
+// a laptop, where the default offscreen screen is narrower than the viewer.
+const bool kWideScreen = kvxtest::UseOffscreenDesktop(KVX_WIDE_SCREEN);
 
 class ViewerPlacementTest : public kvxtest::WindowTest {
 protected:
