@@ -56,6 +56,7 @@ class QGroupBox;
 
 namespace kvx {
 class DeviceSource;
+class TFilteredLineEdit;
 class PanelStatusBar;
 class ProgressGauge;
 class ServiceLogView;
@@ -560,7 +561,7 @@ private:
     void BuildOrientationPage();
     void ApplyEditorLanguage();
     // Routes a text box's typed keys and changes through its filter's handlers.
-    void InstallInputFilter(QLineEdit* edit, kvx::TInputFilter filter);
+    void InstallInputFilter(kvx::TFilteredLineEdit* edit, kvx::TInputFilter filter);
     // Asks before a record without VIN or vehicle type is taken; true on Yes or when neither is
     // missing.
     bool ConfirmMissingVehicleData(const kvx::TConfigData& Config);

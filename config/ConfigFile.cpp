@@ -10,6 +10,7 @@
 #include "config/FieldRules.h"
 #include "config/ParamTable.h"
 #include "ui/AtomicFile.h"
+#include "ui/FileErrorText.h"
 
 namespace kvx {
 
@@ -346,9 +347,10 @@ bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, TConfigLo
 }
 
 bool LoadConfigFromFile(const QString& fileName, TConfigData& config, TConfigLoadError* error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Refuse(error, TConfigLoadError::Unreadable, file.errorString());
+    QFile file;
+    if (const int openError = OpenForReading(file, fileName); openError != 0)
+        return Refuse(error, TConfigLoadError::Unreadable,
+                      FileErrorText(openError, FileAccess::Read));
     return LoadConfigFromBytes(file.readAll(), config, error);
 }
 

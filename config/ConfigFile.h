@@ -40,7 +40,8 @@ struct TConfigLoadError {
         NoKnownParameters,
     };
     TKind kind = None;
-    // What the system or the XML reader said, or the name of the root found; may be empty.
+    // What the XML reader said, or the name of the root found, or for an unreadable file its
+    // cause in the interface language (FileErrorText); may be empty.
     QString detail;
 };
 

@@ -149,7 +149,9 @@ TConfigIOMessage ConfigIOBrokenMessage(TConfigIO io, const QString& reason) {
 
 TConfigIOMessage ConfigLoadFailureMessage(const QString& fileName, const TConfigLoadError& error) {
     QString reason = LoadReasonText(error.kind);
-    if (!error.detail.isEmpty())
+    if (error.kind == TConfigLoadError::Unreadable && !error.detail.isEmpty())
+        reason = error.detail;  // the file's error names its cause, in the interface language
+    else if (!error.detail.isEmpty())
         reason += QStringLiteral(" (%1)").arg(error.detail);
     return Told(kvx::GetLangText("ConfigLoadFailed", "Не удалось загрузить конфигурацию из файла"),
                 fileName, {reason, EditorKeptText()});

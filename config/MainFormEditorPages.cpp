@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/MainForm.h"
+#include "config/FilteredLineEdit.h"
 #include "config/NumberBox.h"
 #include "config/UInt32SpinBox.h"
 #include "ui/Language.h"
@@ -131,7 +132,10 @@ void TMainForm::BuildEditorPages() {
             case TEditorKind::Text:
             case TEditorKind::Vin:
             case TEditorKind::EcallNumber: {
-                auto* edit = new QLineEdit(group);
+                // A box with an alphabet lets pastes in whole, for its change handler to clean.
+                auto* edit = def.filter != kvx::TInputFilter::None
+                                 ? new kvx::TFilteredLineEdit(group)
+                                 : new QLineEdit(group);
                 // Wide enough to show the longest text the box takes.
                 edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(
                                           QString(static_cast<int>(def.max), u'D')) +
@@ -272,7 +276,7 @@ void TMainForm::BuildEditorPages() {
             &TMainForm::cbMSDFormatVersionChange);
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (auto* edit = qobject_cast<QLineEdit*>(FEditor.FControls[i]);
+        if (auto* edit = qobject_cast<kvx::TFilteredLineEdit*>(FEditor.FControls[i]);
             edit != nullptr && rows[i].filter != kvx::TInputFilter::None)
             InstallInputFilter(edit, rows[i].filter);
     }

@@ -18,6 +18,21 @@ using kvx::TextRole;
 
 namespace {
 
+QStringList HistoryOf(const QComboBox& box) {
+    QStringList history;
+    history.reserve(box.count());
+    for (int i = 0; i < box.count(); ++i)
+        history.append(box.itemText(i));
+    return history;
+}
+
+// Shows a history entry in the command box, or an empty line for HistoryCursor::kTypedLine.
+void ShowHistoryEntry(QComboBox& box, int position) {
+    box.setCurrentIndex(position);
+    if (position == kvx::HistoryCursor::kTypedLine)
+        box.setEditText(QString());
+}
+
 // Hands the keys typed in the command box to the window before the box handles them. It watches
 // the combo box itself: the box has the focus (its line edit only stands in for it) and passes
 // keys on to the line edit directly, past any filter there.
@@ -30,6 +45,14 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
+        // The box's own Up and Down step through its items from the selected one, which after
+        // an edit is no longer what the box shows; the history walks as in a shell instead.
+        // Alt with an arrow still opens the list.
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            WalkHistory(key->key() == Qt::Key_Up);
+            return true;
+        }
         // Enter reaches us as a key, not as a character; it stands for the carriage return.
         const QChar c = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                             ? QChar(u'\r')
@@ -38,6 +61,16 @@ protected:
     }
 
 private:
+    void WalkHistory(bool older) {
+        QComboBox& box = *form_->edtTermCmd;
+        kvx::HistoryCursor& cursor = form_->FTerminal.FHistoryCursor;
+        const QStringList history = HistoryOf(box);
+        const std::optional<int> to =
+            older ? cursor.Older(history, box.currentText()) : cursor.Newer(history);
+        if (to)
+            ShowHistoryEntry(box, *to);
+    }
+
     TMainForm* form_;
 };
 
@@ -63,6 +96,8 @@ void TMainForm::BuildTerminalPage() {
     // history stays on the arrow keys and in the list.
     edtTermCmd->setCompleter(nullptr);
     edtTermCmd->installEventFilter(new CommandLineKeys(this));
+    connect(edtTermCmd, &QComboBox::activated, this,
+            [this](int index) { FTerminal.FHistoryCursor.MoveTo(index); });
 
     btnTermSend = new QPushButton(tsTerminal);
     btnTermSend->setObjectName(QStringLiteral("btnTermSend"));
@@ -99,6 +134,7 @@ void TMainForm::btnTermSendClick() {
     FTerminal.FTermCmd = kvx::CleanTerminalCommand(edtTermCmd->currentText());
     if (FTerminal.FTermCmd.isEmpty())
         return;
+    FTerminal.FHistoryCursor.Reset();
     // The unit's answer, terminator lines included, shows in the terminal view as it arrives.
     StartDeviceOperation({.echoTerminal = true, .run = [this, command = FTerminal.FTermCmd] {
                               if (kvx::SendTerminalCommand(*this, command) == kvx::RECV_OK)
@@ -112,10 +148,7 @@ void TMainForm::TerminalStep() {
         ShowLogMode();
     }
 
-    QStringList history;
-    history.reserve(edtTermCmd->count());
-    for (int i = 0; i < edtTermCmd->count(); ++i)
-        history.append(edtTermCmd->itemText(i));
+    QStringList history = HistoryOf(*edtTermCmd);
     const kvx::HistoryChange change =
         kvx::AddToHistory(history, FTerminal.FTermCmd, kvx::kTermHistoryMax);
     if (change.modified) {

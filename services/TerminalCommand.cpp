@@ -1,5 +1,6 @@
 #include "services/TerminalCommand.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ui/TextCodec.h"
@@ -109,6 +110,24 @@ HistoryChange AddToHistory(QStringList& history, const QString& command, int max
         change.modified = true;
     }
     return change;
+}
+
+std::optional<int> HistoryCursor::Older(const QStringList& history, QStringView shown) {
+    // The list may have been refilled meanwhile; never go on from past its end.
+    int next = std::min<int>(position_, static_cast<int>(history.size()) - 1) + 1;
+    if (next < history.size() && SameCommand(history[next], shown))
+        ++next;
+    if (next >= history.size())
+        return std::nullopt;
+    position_ = next;
+    return position_;
+}
+
+std::optional<int> HistoryCursor::Newer(const QStringList& history) {
+    if (position_ == kTypedLine)
+        return std::nullopt;
+    position_ = std::min<int>(position_, static_cast<int>(history.size())) - 1;
+    return position_;
 }
 
 }  // namespace kvx

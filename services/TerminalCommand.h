@@ -50,4 +50,28 @@ struct HistoryChange {
 // dropped.
 HistoryChange AddToHistory(QStringList& history, const QString& command, int maxItems);
 
+// Where Up and Down have taken the command box in the history, as in a shell: Up recalls the
+// newest command, Up again the one before; Down walks back toward the newest and then to an
+// empty line. The history itself is the caller's list, newest first.
+class HistoryCursor {
+public:
+    // The history entry the box shows, or kTypedLine while it shows a line of its own.
+    static constexpr int kTypedLine = -1;
+    int Position() const { return position_; }
+
+    // Up: the next older entry, passing over one that is the same command as the box shows
+    // (right after a send the box still shows the newest entry). nullopt at the oldest entry.
+    std::optional<int> Older(const QStringList& history, QStringView shown);
+    // Down: the next newer entry, or kTypedLine (an empty box) after the newest. nullopt when
+    // the box already shows a line of its own.
+    std::optional<int> Newer(const QStringList& history);
+    // The user picked an entry from the list.
+    void MoveTo(int index) { position_ = index; }
+    // A command was sent: the next Up starts again from the newest entry.
+    void Reset() { position_ = kTypedLine; }
+
+private:
+    int position_ = kTypedLine;
+};
+
 }  // namespace kvx

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "services/TerminalCommand.h"
+
 class QPushButton;
 
 namespace kvx {
@@ -10,6 +12,8 @@ namespace kvx {
 struct TerminalPart {
     // The cleaned command line of the latest send; kept until the next one.
     QString FTermCmd;
+    // Where Up and Down have taken the command box in the history.
+    HistoryCursor FHistoryCursor;
     QPushButton* btnTermClear = nullptr;
 };
 

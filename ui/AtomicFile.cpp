@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ui/Fd.h"
+#include "ui/FileErrorText.h"
 
 namespace kvx {
 
@@ -40,7 +41,7 @@ bool IsTemporaryName(const QString& entryName, const QString& prefix) {
 }
 
 QString ErrorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return FileErrorText(error, FileAccess::Write);
 }
 
 QByteArray Encoded(const QString& path) {

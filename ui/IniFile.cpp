@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ui/AtomicFile.h"
+#include "ui/FileErrorText.h"
 #include "ui/HexDigit.h"
 #include "ui/TextCodec.h"
 
@@ -208,9 +209,9 @@ std::optional<IniFile> IniFile::LoadFile(const QString& path, const IniLimits& l
             *reason = why;
         return std::nullopt;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+    QFile file;
+    if (const int error = OpenForReading(file, path); error != 0)
+        return fail(FileErrorText(error, FileAccess::Read));
     const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(limits.maxBytes);
     // The size is checked before reading and again by what is read, for a file that grows or
     // is not a regular file.
@@ -218,7 +219,7 @@ std::optional<IniFile> IniFile::LoadFile(const QString& path, const IniLimits& l
         return fail(tooLarge);
     const QByteArray bytes = file.read(limits.maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+        return fail(FileErrorText(LastReadError(), FileAccess::Read));
     if (bytes.size() > limits.maxBytes)
         return fail(tooLarge);
     return Parse(DecodeText(bytes), &limits, reason);

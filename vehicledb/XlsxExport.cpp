@@ -7,10 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "ui/AtomicFile.h"
+#include "ui/FileErrorText.h"
 
 namespace kvx {
 
@@ -39,14 +39,14 @@ QString DropEmptyTextMarks(lxw_worksheet* sheet) {
         return QStringLiteral("the sheet's rows are not where they were expected");
     std::unique_ptr<FILE, int (*)(FILE*)> cleaned(std::tmpfile(), &std::fclose);
     if (!cleaned || std::fflush(rows) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return FileErrorText(errno, FileAccess::Write);
     std::rewind(rows);
     std::array<char, 64 * 1024> buffer{};
     while (const size_t got = std::fread(buffer.data(), 1, buffer.size(), rows)) {
         const auto end = std::remove(buffer.begin(), buffer.begin() + got, kEmptyTextMark[0]);
         const auto keep = size_t(end - buffer.begin());
         if (std::fwrite(buffer.data(), 1, keep, cleaned.get()) != keep)
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return FileErrorText(errno, FileAccess::Write);
     }
     if (std::ferror(rows) != 0)
         return QStringLiteral("cannot read the sheet's rows back");

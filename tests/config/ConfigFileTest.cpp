@@ -9,11 +9,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
+#include <cerrno>
 
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
 #include "support/TempDir.h"
+#include "ui/FileErrorText.h"
 
 namespace {
 
@@ -312,7 +314,7 @@ TEST(ConfigFileDocuments, ARefusalNamesWhatItFound) {
     kvx::TConfigLoadError why;
     EXPECT_FALSE(kvx::LoadConfigFromFile(dir.file("none.kvxx"), config, &why));
     EXPECT_EQ(why.kind, kvx::TConfigLoadError::Unreadable);
-    EXPECT_EQ(why.detail, QStringLiteral("No such file or directory"));
+    EXPECT_EQ(why.detail, kvx::FileErrorText(ENOENT, kvx::FileAccess::Read));
     EXPECT_EQ(config.radio_mute_delay, 1234);
 
     EXPECT_FALSE(kvx::LoadConfigFromBytes("<Config/>", config, &why));

@@ -6,13 +6,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -24,6 +27,7 @@
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
 #include "support/AppFolders.h"
+#include "support/FolderWithoutNewFiles.h"
 #include "support/ModalWatcher.h"
 #include "support/PageInView.h"
 #include "support/Screenshot.h"
@@ -39,6 +43,11 @@ using kvxtest::WaitSettled;
 using Watcher = kvxtest::ModalWatcher<QMessageBox>;
 
 namespace {
+
+// The system's own words for an errno value, as the tool quotes them.
+QString SystemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // The editor takes a record back only with a VIN and a vehicle type (or after a question): the
 // working record gets both and the editor shows it.
@@ -516,6 +525,22 @@ protected:
         }
     }
 
+    // Triggers action and closes the message box it shows; the box's text. The box is saved as a
+    // screenshot under `screenshot` when a name is given.
+    QString BoxShownBy(QAction* action, const QString& screenshot = {}) {
+        QString shown;
+        Watcher box([&](QMessageBox& b) {
+            shown = b.text();
+            if (!screenshot.isEmpty()) {
+                EXPECT_FALSE(kvxtest::SaveScreenshot(b, screenshot).isEmpty());
+            }
+            b.accept();
+        });
+        action->trigger();
+        EXPECT_TRUE(box.seen());
+        return shown;
+    }
+
     kvxtest::AppFolders folders;
     std::unique_ptr<TMainForm> form;
     QString asked;
@@ -546,11 +571,9 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
     SetText(form->FConfig.FConfigData.ecall_number, "+79005554433");
     form->ConfigToControls(form->FConfig.FConfigData);
     const kvx::TConfigData before = form->FConfig.FConfigData;
-    // The system's own words for a missing file, in the language Qt speaks now.
-    QFile absent(folders.programDir.file(QStringLiteral("missing.kvxx")));
-    ASSERT_FALSE(absent.open(QIODevice::ReadOnly));
+    // A missing file is named so in the interface language; the system's words follow.
     const QByteArray missingReason =
-        QStringLiteral("Файл не удалось прочитать (%1).").arg(absent.errorString()).toUtf8();
+        QStringLiteral("Файл не существует (%1).").arg(SystemText(ENOENT)).toUtf8();
     const struct {
         const char* file;
         QByteArray bytes;  // none: the file is not there
@@ -574,18 +597,8 @@ TEST_F(ConfigFileActions, AFileThatDoesNotLoadSaysWhyAndChangesNothing) {
                                  ? folders.programDir.file(QLatin1String(c.file))
                                  : folders.programDir.write(QLatin1String(c.file), c.bytes);
         Choose(path);
-        QString shown;
-        const bool first = &c == &cases[0];
-        Watcher box([&shown, first](QMessageBox& b) {
-            shown = b.text();
-            if (first) {
-                EXPECT_FALSE(
-                    kvxtest::SaveScreenshot(b, QStringLiteral("config-load-failed")).isEmpty());
-            }
-            b.accept();
-        });
-        form->ActionLoad->trigger();
-        EXPECT_TRUE(box.seen());
+        const QString shown = BoxShownBy(
+            form->ActionLoad, &c == &cases[0] ? QStringLiteral("config-load-failed") : QString());
         EXPECT_TRUE(shown.startsWith(
             QStringLiteral("Не удалось загрузить конфигурацию из файла:\r\n%1\r\n\r\n").arg(path)))
             << shown.toStdString();
@@ -614,19 +627,42 @@ TEST_F(ConfigFileActions, AFailedSaveSaysWhyAndKeepsTheOldFile) {
     const QString path = folders.programDir.write(QStringLiteral("old.kvxx"), "old contents");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
     Choose(path);
-    QString shown;
-    Watcher box([&shown](QMessageBox& b) {
-        shown = b.text();
-        b.accept();
-    });
-    form->ActionSave->trigger();
-    EXPECT_TRUE(box.seen());
+    const QString shown = BoxShownBy(form->ActionSave);
     EXPECT_TRUE(shown.startsWith(path + QStringLiteral(": "))) << shown.toStdString();
     EXPECT_TRUE(form->mmoLog->toPlainText().contains(shown));
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old contents");
     EXPECT_FALSE(form->FUILocked);
+}
+
+// A save the system refuses names the cause in the interface language, the system's own words
+// only after it.
+TEST_F(ConfigFileActions, ARefusedSaveSaysWhyInTheInterfaceLanguage) {
+    const QString locked = folders.programDir.file(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    kvxtest::FolderWithoutNewFiles noNewFiles(locked);
+    ASSERT_TRUE(noNewFiles.ok()) << noNewFiles.why();
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        // Immutable for root, without write permission for anyone else.
+        {locked + QStringLiteral("/unit.kvxx"),
+         QStringLiteral("Нет прав доступа (%1)")
+             .arg(SystemText(::geteuid() == 0 ? EPERM : EACCES))},
+        {folders.programDir.path() + QStringLiteral("/no/such/folder/unit.kvxx"),
+         QStringLiteral("Папка не существует (%1)").arg(SystemText(ENOENT))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Choose(c.path);
+        const QString shown = BoxShownBy(
+            form->ActionSave, &c == &cases[0] ? QStringLiteral("config-save-refused") : QString());
+        EXPECT_EQ(shown.toStdString(), (c.path + QStringLiteral(": ") + c.reason).toStdString());
+        EXPECT_TRUE(form->mmoLog->toPlainText().endsWith(shown));
+        EXPECT_FALSE(QFile::exists(c.path));
+    }
 }
 
 TEST_F(ConfigFileActions, NothingWhileTheInterfaceIsLocked) {

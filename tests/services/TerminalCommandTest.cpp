@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "emulator/Emulator.h"
@@ -110,6 +111,56 @@ TEST(TerminalCommandTest, FullHistoryDropsItsOldestEntry) {
     EXPECT_EQ(history.size(), 50);
     EXPECT_EQ(history.front(), "cmd 2");
     EXPECT_EQ(history.back(), "cmd 3");
+}
+
+TEST(TerminalCommandTest, HistoryCursorWalksAsInAShell) {
+    const QStringList history{"version", "state", "sn"};
+    constexpr int typed = kvx::HistoryCursor::kTypedLine;
+    constexpr std::optional<int> stays = std::nullopt;
+    struct Step {
+        const char* key;    // "up", "down", or "pick N" from the list
+        const char* shown;  // what the box shows before the key
+        std::optional<int> to;
+    };
+    const Step steps[] = {
+        {"down", "", stays},         // on the typed line already
+        {"up", "", 0},               // the newest
+        {"up", "version", 1},        //
+        {"up", "state", 2},          // the oldest
+        {"up", "sn", stays},         // stays on the oldest
+        {"down", "sn", 1},           //
+        {"down", "state", 0},        //
+        {"down", "version", typed},  // an empty box after the newest
+        {"up", "VERSION", 1},        // the box shows the newest already: on to the one before
+        {"pick 2", "sn", 2},         // picked from the list
+        {"down", "sn", 1},
+    };
+    kvx::HistoryCursor cursor;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.key) + " on \"" + s.shown + "\"");
+        const QString key = QString::fromLatin1(s.key);
+        std::optional<int> to;
+        if (key == "up") {
+            to = cursor.Older(history, QString::fromLatin1(s.shown));
+        } else if (key == "down") {
+            to = cursor.Newer(history);
+        } else {
+            cursor.MoveTo(key.sliced(5).toInt());
+            to = cursor.Position();
+        }
+        EXPECT_EQ(to, s.to);
+    }
+
+    // A send starts the walk again from the newest entry.
+    cursor.Reset();
+    EXPECT_EQ(cursor.Older(history, u"pget c=log"_s), 0);
+
+    // A list emptied or shortened meanwhile is never walked past its end.
+    cursor.MoveTo(2);
+    EXPECT_EQ(cursor.Older(QStringList{"a"}, u"x"_s), std::nullopt);
+    EXPECT_EQ(cursor.Newer(QStringList{"a"}), 0);
+    EXPECT_EQ(cursor.Older(QStringList{}, u""_s), std::nullopt);
+    EXPECT_EQ(cursor.Older(QStringList{"a"}, u"a"_s), std::nullopt);
 }
 
 TEST(TerminalCommandTest, CyrillicReachesTheUnitAsWindows1251Bytes) {

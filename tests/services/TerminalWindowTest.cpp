@@ -1,6 +1,7 @@
 // The terminal page and the modem information request of the window, against an emulated unit.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -157,12 +158,53 @@ TEST_F(TerminalWindowTest, WhatIsTypedGoesOutAsTyped) {
         }
         EXPECT_EQ(emu->ReceivedCommands(), (std::vector<std::string>{c.typed}));
     }
-    // The history is still there, on the arrow keys.
+}
+
+TEST_F(TerminalWindowTest, ArrowKeysWalkTheHistoryAsInAShell) {
+    for (const char* command : {"sn", "state", "version"}) {
+        Type(QString::fromLatin1(command));
+        Press(Qt::Key_Return);
+    }
+    ASSERT_EQ(History(), (QStringList{"version", "state", "sn"}));
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    const auto shown = [this] { return form->edtTermCmd->currentText(); };
+
+    // The box emptied after a send: Up recalls the newest, then the ones before, and stops at
+    // the oldest; Down walks back and ends on an empty box.
     Type("");
-    const int shown = form->edtTermCmd->currentIndex();
-    ASSERT_LT(shown + 1, History().size());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(form->edtTermCmd->currentText(), History().value(shown + 1));
+    struct Step {
+        Qt::Key key;
+        const char* shows;
+    };
+    for (const Step& s :
+         {Step{Qt::Key_Up, "version"}, Step{Qt::Key_Up, "state"}, Step{Qt::Key_Up, "sn"},
+          Step{Qt::Key_Up, "sn"}, Step{Qt::Key_Down, "state"}, Step{Qt::Key_Down, "version"},
+          Step{Qt::Key_Down, ""}, Step{Qt::Key_Down, ""}, Step{Qt::Key_Up, "version"},
+          Step{Qt::Key_Up, "state"}}) {
+        key(s.key);
+        EXPECT_EQ(shown().toStdString(), s.shows) << (s.key == Qt::Key_Up ? "Up" : "Down");
+    }
+    // Return sends what the box shows; the list stays newest first.
+    emu->ClearReceived();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(emu->ReceivedCommands(), (std::vector<std::string>{"state"}));
+    EXPECT_EQ(History(), (QStringList{"state", "version", "sn"}));
+
+    // The box still shows the command just sent: Up goes on to the one before it rather than
+    // showing it again.
+    ASSERT_EQ(shown(), "state");
+    key(Qt::Key_Up);
+    EXPECT_EQ(shown(), "version");
+
+    // A command picked from the drop-down list is where Up and Down go on from.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->edtTermCmd->view()->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->edtTermCmd->view()->isVisible(); }));
+    ASSERT_EQ(shown(), "sn");
+    key(Qt::Key_Down);
+    EXPECT_EQ(shown(), "version");
 }
 
 TEST_F(TerminalWindowTest, CommandIsCleanedAndCyrillicGoesOutInWindows1251) {

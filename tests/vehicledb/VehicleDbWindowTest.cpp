@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
 
 #include "DbTestSupport.h"
 #include "SampleVehicles.h"
@@ -371,10 +373,15 @@ TEST_F(ViewerTest, FailedExportsAreReported) {
     viewer->btnExportCSVClick();
     viewer->btnExportExcelClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->Busy() && boxes.texts.size() == 2; }, 20000));
-    for (const QString& text : boxes.texts)
+    // The cause in the interface language, the system's own words only after it.
+    const QString cause = QStringLiteral("\r\nПапка не существует (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(ENOENT)));
+    for (const QString& text : boxes.texts) {
         EXPECT_TRUE(
             text.startsWith(QStringLiteral("Не удалось сохранить экспорт в файл:\r\n  ") + missing))
             << text.toStdString();
+        EXPECT_TRUE(text.endsWith(cause)) << text.toStdString();
+    }
     EXPECT_EQ(boxes.icons[1], QMessageBox::Critical);
     EXPECT_TRUE(viewer->btnExportExcel->isEnabled());
 }

@@ -1,0 +1,63 @@
+#include "ui/FileErrorText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+
+#include "ui/Language.h"
+
+namespace kvx {
+
+namespace {
+
+QString CauseText(int error, FileAccess access) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return GetLangText("FileErrorNoAccess", "Нет прав доступа");
+        case ENOSPC:
+        case EDQUOT:
+            return GetLangText("FileErrorDiskFull", "Диск заполнен");
+        case EROFS:
+            return GetLangText("FileErrorReadOnlyFileSystem",
+                               "Файловая система доступна только для чтения");
+        case ENOENT:
+        case ENOTDIR:
+            // A save creates its file, so only the folder can be missing; a load needs the file.
+            return access == FileAccess::Write
+                       ? GetLangText("FileErrorNoFolder", "Папка не существует")
+                       : GetLangText("FileErrorNoFile", "Файл не существует");
+        default:
+            break;
+    }
+    return access == FileAccess::Write
+               ? GetLangText("FileErrorWriteFailed", "Не удалось записать файл")
+               : GetLangText("FileErrorReadFailed", "Не удалось прочитать файл");
+}
+
+}  // namespace
+
+QString FileErrorText(int error, FileAccess access) {
+    return QStringLiteral("%1 (%2)").arg(CauseText(error, access),
+                                         QString::fromLocal8Bit(std::strerror(error)));
+}
+
+int OpenForReading(QFile& file, const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EIO;
+    }
+    return 0;
+}
+
+int LastReadError() {
+    return errno != 0 ? errno : EIO;
+}
+
+}  // namespace kvx
