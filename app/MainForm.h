@@ -127,6 +127,9 @@ public:
     // ---- Steps of start-up and closing that other subsystems own --------------------------
     void Disconnect();
     void LockUI(bool lock);
+    // Enables the device controls by the rule for the unit's state, or none of them while the
+    // interface is locked. Every change of their enabled state goes through here.
+    void ApplyEnableRule();
     void InstallLogViewHook();
     void LoadProgramSettings();
     void SaveProgramSettings();
