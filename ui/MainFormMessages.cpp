@@ -44,8 +44,8 @@ int ShowMessage(TMainForm* form, const MessageKind& kind, const QString& text,
         caption, text, kind.type, kind.buttons, 0, MsgDlgBtn::Yes, form, [&](QDialog& box) {
             if (shown != nullptr)
                 *shown = &box;
-            // A box closed from elsewhere, while what runs in front of
-            // it goes on, takes its dimming with it.
+            // A box closed from elsewhere, while the code waiting for it is still held up by
+            // another box, takes its dimming with it at once.
             if (TGrayForm* dim = overlay.get())
                 QObject::connect(&box, &QDialog::finished, dim, [dim] { TGrayForm::Kill(dim); });
         });
