@@ -3,9 +3,11 @@
 namespace kvx {
 
 TEnableState ComputeEnableState(const TEnableInputs& in) {
+    TEnableState s;
+    if (in.locked)
+        return s;
     const bool c = in.connected;
     const bool f = c && in.devState == TSTATE_FIRM;
-    TEnableState s;
     s.restart = c;
     s.read = s.write = s.format = s.readStatus = f;
     s.readTroubleCodes = c;

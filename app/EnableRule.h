@@ -6,13 +6,16 @@
 
 namespace kvx {
 
-// What decides which device controls an unlock enables.
+// What decides which device controls are enabled.
 struct TEnableInputs {
     bool connected = false;
     TDevState devState = TSTATE_UNKNOWN;
     bool errorCodesStored = false;
     qsizetype imageSize = 0;  // the loaded firmware image, header included
     quint32 imageBase = 0;    // its load address
+    // The interface is locked for an operation: whatever the unit's state, no device control
+    // may be enabled, since its handler would do nothing.
+    bool locked = false;
 };
 
 // The enabled state of every control that the interface lock disables.

@@ -124,7 +124,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         // Closing when it ends would take its outcome out of sight: the fitter is told to wait
         // instead, and nothing is remembered.
         FCloseRequested = false;
-        MsgNotification(kvx::GetLangText(QStringLiteral("OperationStillRunning"),
+        MsgRefusedClose(kvx::GetLangText(QStringLiteral("OperationStillRunning"),
                                          QStringLiteral("Выполняется операция «%1».\r\n"
                                                         "Окно можно будет закрыть после её "
                                                         "завершения."))

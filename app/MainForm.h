@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QSerialPort>
 #include <QStringList>
@@ -38,6 +39,7 @@
 #include "vehicledb/VehicleDbPart.h"
 
 class QAction;
+class QDialog;
 class QMenu;
 class QMenuBar;
 class QToolBar;
@@ -128,6 +130,9 @@ public:
     // ---- Steps of start-up and closing that other subsystems own --------------------------
     void Disconnect();
     void LockUI(bool lock);
+    // Enables the device controls by the rule for the unit's state, or none of them while the
+    // interface is locked. Every change of their enabled state goes through here.
+    void ApplyEnableRule();
     void InstallLogViewHook();
     void LoadProgramSettings();
     void SaveProgramSettings();
@@ -334,6 +339,12 @@ public:
     void MsgNotification(const QString& Text);
     // True only when the answer is Yes; closing the box without a button is No.
     bool MsgConfirmation(const QString& Text);
+    // The warning that a close request has to wait for the running long operation. It goes when
+    // that operation ends, or comes to a box of its own; the window stays open.
+    void MsgRefusedClose(const QString& Text);
+    // UI thread; nothing when the warning is not open.
+    void CloseRefusedCloseWarning();
+    QPointer<QDialog> FRefusedCloseBox;
 
     // ---- Link objects: locks in the order FCommLock, FLink.FSendLock, FLink.FRecvLock --------
     std::recursive_mutex FCommLock;  // one command sequence at a time

@@ -24,31 +24,10 @@ void SetEnabled(Control* control, bool enabled) {
 
 }  // namespace
 
-void TMainForm::LockUI(bool lock) {
-    if (lock) {
-        // A long operation unlocks at its own end. A lock taken while it runs (its unit is lost
-        // and found again as it restarts) must not start a safety unlock under it.
-        if (!FUIKeepLocked)
-            SetWindowTimer(kTimerUnlock, kSafetyUnlockMs);
-        FUILocked = true;
-        // Handlers reached from now on see the lock and do nothing. The screen shows the
-        // change as soon as this thread returns to its event loop, which it does right after
-        // starting the operation's worker.
-        for (QAction* action : {ActionRestart, ActionRead, ActionWrite, ActionFormat,
-                                ActionReadStatus, ActionReadTroubleCodes, ActionClearTroubleCodes,
-                                ActionUpdateFirmware, ActionOpenFirmware})
-            action->setEnabled(false);
-        SetEnabled(cbUpdateMethodOTA, false);
-        for (QPushButton* button :
-             {btnTermSend, btnCommonRefresh, btnModemInfoRequest, btnStateRequest})
-            SetEnabled(button, false);
-        SetEnabled(chkStateRequest, false);
-        StatusBar1->setPanelText(4, QString());
-        return;
-    }
-
-    const kvx::TEnableState e = kvx::ComputeEnableState(
-        {FConnected, FDevState, FThereAreErrorCodes, FFirmware.FFWData.size(), FFirmware.FFWBase});
+void TMainForm::ApplyEnableRule() {
+    const kvx::TEnableState e =
+        kvx::ComputeEnableState({FConnected, FDevState, FThereAreErrorCodes,
+                                 FFirmware.FFWData.size(), FFirmware.FFWBase, FUILocked});
     ActionRestart->setEnabled(e.restart);
     ActionRead->setEnabled(e.read);
     ActionWrite->setEnabled(e.write);
@@ -64,6 +43,28 @@ void TMainForm::LockUI(bool lock) {
     SetEnabled(btnModemInfoRequest, e.modemInfoRequest);
     SetEnabled(btnStateRequest, e.stateRequest);
     SetEnabled(chkStateRequest, e.stateRequest);
+}
+
+void TMainForm::LockUI(bool lock) {
+    if (lock) {
+        // A long operation unlocks at its own end. A lock taken while it runs (its unit is lost
+        // and found again as it restarts) must not start a safety unlock under it.
+        if (!FUIKeepLocked)
+            SetWindowTimer(kTimerUnlock, kSafetyUnlockMs);
+        FUILocked = true;
+        // Handlers reached from now on see the lock and do nothing. The screen shows the
+        // change as soon as this thread returns to its event loop, which it does right after
+        // starting the operation's worker.
+        ApplyEnableRule();
+        StatusBar1->setPanelText(4, QString());
+        return;
+    }
+    // A connection holds the lock until its identification ends, which asks for the unlock
+    // itself. An operation of this thread that ends meanwhile (a file dialog that was open when
+    // the unit came back) leaves the unlock to it: unlocked now, the controls would show the
+    // unit's state from before it was identified, and stay so.
+    if (FConnecting)
+        return;
 
     FReconnecting = false;
     // What the operation left for the next frame is on the screen before the interface unlocks.
@@ -72,6 +73,7 @@ void TMainForm::LockUI(bool lock) {
     pnlProgress->hide();
     FUIKeepLocked = false;
     FUILocked = false;
+    ApplyEnableRule();
     // The close asked for during the operation, once the code that unlocked has returned.
     if (FCloseRequested)
         QMetaObject::invokeMethod(

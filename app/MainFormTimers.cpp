@@ -52,8 +52,9 @@ void TMainForm::WMTimer(int id) {
     switch (id) {
         case kTimerUnlock:
             KillWindowTimer(kTimerUnlock);
-            // A long operation, and a connection's identification, unlock at their own end.
-            if (!FUIKeepLocked && !FConnecting)
+            // A long operation unlocks at its own end (a connection's identification too, which
+            // the unlock itself waits for).
+            if (!FUIKeepLocked)
                 LockUI(false);
             break;
         case kTimerReconnect:

@@ -64,10 +64,13 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
     const QAction* const longOperation = op.action;
     if (longOperation != nullptr)
         FLongOperation = longOperation;
-    // Only the operation that set the name takes it away.
+    // Only the operation that set the name takes it away. A close request refused while it ran
+    // was told to wait for it: that warning goes with it.
     const auto endLongOperation = [this, longOperation] {
-        if (const QAction* running = longOperation; running != nullptr)
-            FLongOperation.compare_exchange_strong(running, nullptr);
+        if (const QAction* running = longOperation;
+            running != nullptr && FLongOperation.compare_exchange_strong(running, nullptr))
+            QMetaObject::invokeMethod(
+                this, [this] { CloseRefusedCloseWarning(); }, Qt::QueuedConnection);
     };
     try {
         StartWorker([this, endLongOperation, op = std::move(op)] {

@@ -232,8 +232,9 @@ void TMainForm::ShowConnectionState(bool Connected) {
         StatusBar1Resize();
         ActionDisconnect->setVisible(true);
         ActionConnect->setVisible(false);
-        ActionRead->setEnabled(true);
-        ActionWrite->setEnabled(true);
+        // Connecting holds the interface locked until identification ends: its unlock enables
+        // what the identified unit allows.
+        ApplyEnableRule();
         FDevName.clear();
         FDevState = kvx::TSTATE_UNKNOWN;
         FRDP = 255;

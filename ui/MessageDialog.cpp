@@ -171,7 +171,8 @@ int ExtMessageDlg(const QString& caption, const QString& msg, MsgDlgType type,
 }
 
 int ExtMessageDlgEx(const QString& caption, const QString& msg, MsgDlgType type,
-                    MsgDlgButtons buttons, int helpCtx, MsgDlgBtn defaultButton, QWidget* owner) {
+                    MsgDlgButtons buttons, int helpCtx, MsgDlgBtn defaultButton, QWidget* owner,
+                    const std::function<void(QDialog&)>& opened) {
     MessageForm box(type, caption.isEmpty() ? DefaultCaption(type) : caption, msg, owner);
     for (const ButtonDef& def : kButtons) {
         if (buttons.Contains(def.button))
@@ -181,6 +182,8 @@ int ExtMessageDlgEx(const QString& caption, const QString& msg, MsgDlgType type,
     box.setProperty("HelpContext", helpCtx);
     if (buttons.Contains(defaultButton))
         box.SetDefault({defaultButton});
+    if (opened)
+        opened(box);
     const int result = box.Run();
     return result == -1 ? EscapeModalResult(buttons) : result;
 }

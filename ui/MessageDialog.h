@@ -3,9 +3,11 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "ui/MessageDialogTypes.h"
 
+class QDialog;
 class QWidget;
 
 // The tool's message dialogs: the platform's message box with a caption of our own, placed over
@@ -27,8 +29,11 @@ extern std::uint8_t ExtMsgDlgPosition;
 int ExtMessageDlg(const QString& caption, const QString& msg, MsgDlgType type,
                   MsgDlgButtons buttons, int helpCtx, QWidget* owner);
 // The same with a chosen default button, which also takes the focus when it is offered.
+// `opened`, when given, gets the box just before it is shown, for a caller that may have to close
+// it before it is answered (it then ends as if closed without a button).
 int ExtMessageDlgEx(const QString& caption, const QString& msg, MsgDlgType type,
-                    MsgDlgButtons buttons, int helpCtx, MsgDlgBtn defaultButton, QWidget* owner);
+                    MsgDlgButtons buttons, int helpCtx, MsgDlgBtn defaultButton, QWidget* owner,
+                    const std::function<void(QDialog&)>& opened = {});
 
 // Moves form, size unchanged, to the centre of owner's window (of the main window without an
 // owner; of the screen without either).

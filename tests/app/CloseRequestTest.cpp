@@ -9,11 +9,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <chrono>
 #include <functional>
 
@@ -180,6 +183,92 @@ TEST_F(CloseDuringALongOperation, IsRefusedWithAMessageAndTheOutcomeStaysInView)
 
     form->close();
     EXPECT_FALSE(form->isVisible());
+}
+
+// The refused-close warning belongs to the operation that runs: it goes when the operation ends,
+// before a box the operation ends with, so that it never stays open under (or after) that box.
+TEST_F(CloseDuringALongOperation, TheWarningGoesWhenTheOperationEnds) {
+    const struct {
+        const char* what;
+        std::function<void()> start;
+        bool endsWithABox;
+    } cases[] = {
+        {"a Read that fails",
+         [&] {
+             emu->AddFault(kvxemu::Fault::Delay(500ms).ForWord("nop"));
+             emu->AddFault(kvxemu::Fault::Fail({"Error"}).ForParams({"EGTS_UNIT_ID"}));
+             QTest::mouseClick(form->ToolBar1->widgetForAction(form->ActionRead), Qt::LeftButton);
+         },
+         true},
+        {"an erase, which reports its end",
+         [&] {
+             emu->AddFault(kvxemu::Fault::Delay(1s).ForWord("sfid"));
+             QTest::mouseClick(form->FBlackBox.btnFormat, Qt::LeftButton);
+         },
+         true},
+        {"a firmware update, which reports into the pane",
+         [&] {
+             emu->AddFault(kvxemu::Fault::Delay(1s).ForWord("sfer"));
+             form->cbUpdateMethodOTA->setChecked(true);
+             QTest::mouseClick(form->FFirmware.btnUpdateFirmware, Qt::LeftButton);
+         },
+         false},
+    };
+    form->PageControl1->setCurrentWidget(form->tsCommon);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(kvxtest::WaitSettled(*form, 30s));
+        const QString warningText = OperationStillRunningText(QString()).left(20);
+        QPointer<QMessageBox> warning;
+        bool warningSeen = false;
+        bool resultSeen = false;
+        bool warningUnderResult = false;
+        bool warningAfterEnd = false;
+        const auto warningOpen = [&] {
+            const QMessageBox* box = warning.data();
+            return box != nullptr && box->isVisible();
+        };
+        // The fitter answers the erase's question, reads the result, and looks whether the
+        // warning is still there once the operation has ended.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            const QList<QMessageBox*> boxes = form->findChildren<QMessageBox*>();
+            for (QMessageBox* box : boxes) {
+                if (box->isVisible() && box->text().startsWith(warningText)) {
+                    warning = box;
+                    warningSeen = true;
+                }
+            }
+            for (QMessageBox* box : boxes) {
+                if (!box->isVisible() || box == warning)
+                    continue;
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    yes->click();
+                    continue;
+                }
+                resultSeen = true;
+                warningUnderResult = warningUnderResult || warningOpen();
+                box->button(QMessageBox::Ok)->click();
+            }
+            const bool ended = form->FLongOperation == nullptr && !form->FUILocked;
+            if (ended && warningOpen()) {
+                warningAfterEnd = true;
+                warning->button(QMessageBox::Ok)->click();
+            }
+        });
+        look.start(10);
+        c.start();
+        ASSERT_TRUE(form->FUILocked);
+        form->close();
+        EXPECT_TRUE(PumpUntil([&] { return !form->FUILocked && !form->FConnecting; }, 60s));
+        EXPECT_TRUE(warningSeen);
+        EXPECT_EQ(resultSeen, c.endsWithABox);
+        EXPECT_FALSE(warningUnderResult);
+        EXPECT_FALSE(warningAfterEnd);
+        // Whatever the window was asked to do when it unlocked has been done.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(form->isVisible());
+    }
 }
 
 // Each long operation names itself; the window stays open after each.

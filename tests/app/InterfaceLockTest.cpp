@@ -50,6 +50,9 @@ TEST(EnableRule, Table) {
     };
     const Case cases[] = {
         {"disconnected: nothing", {false, kvx::TSTATE_FIRM, true, 1000, kvx::kApplicationBase}, {}},
+        {"locked: nothing, whatever the unit allows",
+         {true, kvx::TSTATE_FIRM, true, 1000, kvx::kApplicationBase, true},
+         {}},
         {"application firmware", {true, kvx::TSTATE_FIRM, false, 0, 0}, firmware},
         {"unknown program counts as not firmware", {true, kvx::TSTATE_UNKNOWN, false, 0, 0}, boot},
         {"boot loader", {true, kvx::TSTATE_BOOT, false, 0, 0}, boot},
