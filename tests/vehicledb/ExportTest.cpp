@@ -64,6 +64,20 @@ const ListRows& Awkward() {
     return rows;
 }
 
+// Exports the rows to CSV and reads the file back with Python's csv module: one array of fields
+// per line.
+QJsonArray ExportedCsvLines(const ListRows& rows) {
+    kvxtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("export.csv"));
+    EXPECT_EQ(kvx::ExportCsv(path, rows), QString());
+    return Python(
+               "import csv, json, sys\n"
+               "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+               "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n",
+               path)
+        .array();
+}
+
 TEST(CsvExportTest, LayoutOfPlainRows) {
     const ListRows rows = {
         Listed("XTA21700080123456", "8970101234567890123", "Lada", "Vesta", "Белый"),
@@ -78,16 +92,7 @@ TEST(CsvExportTest, LayoutOfPlainRows) {
 
 // A value holding the separator, a quote or a line break reads back as one field.
 TEST(CsvExportTest, AwkwardValuesReadBackByPythonCsv) {
-    kvxtest::TempDir dir;
-    const QString path = dir.file(QStringLiteral("export.csv"));
-    ASSERT_EQ(kvx::ExportCsv(path, Awkward()), QString());
-    const QJsonDocument read = Python(
-        "import csv, json, sys\n"
-        "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-        "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n",
-        path);
-    ASSERT_TRUE(read.isArray());
-    const QJsonArray lines = read.array();
+    const QJsonArray lines = ExportedCsvLines(Awkward());
     ASSERT_EQ(lines.size(), qsizetype(Awkward().size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ListRow& row = Awkward()[size_t(i)];
@@ -132,16 +137,7 @@ TEST(CsvExportTest, FieldsASpreadsheetWouldRunAsFormulasStartWithAnApostrophe) {
     rows.push_back(Listed("XTA21700080123456", "", "\t=1+1", "Vesta", ""));  // trimmed first
     rows.push_back(Listed("XTA21700080123456", "", "", "-1", ""));
 
-    kvxtest::TempDir dir;
-    const QString path = dir.file(QStringLiteral("export.csv"));
-    ASSERT_EQ(kvx::ExportCsv(path, rows), QString());
-    const QJsonDocument read = Python(
-        "import csv, json, sys\n"
-        "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-        "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n",
-        path);
-    ASSERT_TRUE(read.isArray());
-    const QJsonArray lines = read.array();
+    const QJsonArray lines = ExportedCsvLines(rows);
     ASSERT_EQ(lines.size(), qsizetype(rows.size()));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString written = QString::fromUtf8(cases[i].written);
