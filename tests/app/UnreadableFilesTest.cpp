@@ -21,6 +21,7 @@
 #include "services/FirmwareImage.h"
 #include "support/AppFolders.h"
 #include "support/ModalWatcher.h"
+#include "support/Screenshot.h"
 #include "support/WarningLog.h"
 #include "ui/Language.h"
 #include "ui/SettingsFiles.h"
@@ -155,6 +156,8 @@ TEST_F(UnreadableFilesTest, AreRefusedAtOnceWithTheReason) {
             QString shown;
             const kvxtest::ModalWatcher<QMessageBox> box([&shown](QMessageBox& b) {
                 shown = b.text();
+                EXPECT_FALSE(
+                    kvxtest::SaveScreenshot(b, QStringLiteral("config-load-refused")).isEmpty());
                 b.accept();
             });
             form.ActionLoadExecute();
