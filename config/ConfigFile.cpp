@@ -1,16 +1,17 @@
 #include "config/ConfigFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
 #include <vector>
 
+#include "config/ConfigLog.h"
 #include "config/ConfigValues.h"
 #include "config/FieldRules.h"
 #include "config/ParamTable.h"
 #include "ui/AtomicFile.h"
-#include "ui/FileErrorText.h"
+#include "ui/RegularFile.h"
 
 namespace kvx {
 
@@ -347,11 +348,10 @@ bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config, TConfigLo
 }
 
 bool LoadConfigFromFile(const QString& fileName, TConfigData& config, TConfigLoadError* error) {
-    QFile file;
-    if (const int openError = OpenForReading(file, fileName); openError != 0)
-        return Refuse(error, TConfigLoadError::Unreadable,
-                      FileErrorText(openError, FileAccess::Read));
-    return LoadConfigFromBytes(file.readAll(), config, error);
+    const FileContents file = ReadRegularFile(fileName, kMaxConfigFileBytes);
+    if (!file.ok())
+        return Refuse(error, TConfigLoadError::Unreadable, FileReadErrorText(file.error));
+    return LoadConfigFromBytes(file.bytes, config, error);
 }
 
 QByteArray ConfigFileBytes(const TConfigData& config) {
@@ -384,8 +384,16 @@ bool SaveConfigToFile(const QString& fileName, const TConfigData& config, QStrin
 }
 
 void LoadDefaultConfig(TConfigData& config, const QString& folder) {
-    if (!LoadConfigFromFile(folder + u'/' + QLatin1String(kDefaultsFileName), config))
-        SetDefaultConfig(config);
+    const QString path = folder + u'/' + QLatin1String(kDefaultsFileName);
+    TConfigLoadError error;
+    if (LoadConfigFromFile(path, config, &error))
+        return;
+    // Its absence is the usual case; anything else that keeps it from being used is named.
+    if (QFileInfo::exists(path))
+        qCWarning(lcConfig).noquote()
+            << path
+            << "not used:" << error.detail + QStringLiteral("; the built-in defaults apply");
+    SetDefaultConfig(config);
 }
 
 }  // namespace kvx

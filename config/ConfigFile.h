@@ -18,6 +18,8 @@
 namespace kvx {
 
 inline constexpr char kDefaultsFileName[] = "Defaults.xml";
+// A configuration file holds about 6 KB; a file beyond this bound is refused before it is read.
+inline constexpr qint64 kMaxConfigFileBytes = 4 * 1024 * 1024;
 
 // The parameter names of a written file, in their order (every parameter that files carry).
 std::span<const std::string_view> ConfigFileOrder();
@@ -53,7 +55,8 @@ struct TConfigLoadError {
 // of its root element is read.
 bool LoadConfigFromBytes(const QByteArray& bytes, TConfigData& config,
                          TConfigLoadError* error = nullptr);
-// The same from a file; also false when it cannot be opened.
+// The same from a file; also false when it cannot be opened, is no regular file (a named pipe, a
+// device) or is larger than kMaxConfigFileBytes.
 bool LoadConfigFromFile(const QString& fileName, TConfigData& config,
                         TConfigLoadError* error = nullptr);
 
@@ -66,7 +69,7 @@ bool SaveConfigToFile(const QString& fileName, const TConfigData& config,
                       QString* reason = nullptr);
 
 // Fills `config` from `folder`/Defaults.xml, or with the built-in defaults when that file is
-// missing or unusable.
+// missing or unusable; an unusable one is named with the reason on the warning output.
 void LoadDefaultConfig(TConfigData& config, const QString& folder);
 
 }  // namespace kvx

@@ -1,17 +1,16 @@
 #include "services/FirmwareImage.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 #include <QtEndian>
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <new>
 
 #include "link/Identity.h"
 #include "services/FirmwareLog.h"
 #include "ui/Language.h"
+#include "ui/RegularFile.h"
 
 namespace kvx {
 namespace {
@@ -24,9 +23,6 @@ T Field(const QByteArray& bytes, int offset) {
 bool AllZero(const std::array<quint8, 12>& bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](quint8 b) { return b == 0; });
 }
-
-// Reads `length` bytes at `offset`; fewer when the source ends or fails.
-using ReadAt = std::function<QByteArray(qint64 offset, qint64 length)>;
 
 FirmwareImage::LoadResult Failed(TFirmwareLoadError error, qint64 fileSize = 0) {
     FirmwareImage::LoadResult result;
@@ -109,33 +105,6 @@ bool FirmwareSuitsUnit(const TFirmwareFileHeader& h, const TFirmwareTarget& unit
 
 namespace {
 
-FirmwareImage::LoadResult CheckFrom(qint64 fileSize, const ReadAt& readAt,
-                                    const TFirmwareTarget& unit) {
-    if (fileSize < kFirmwareMinFileSize || fileSize > kFirmwareMaxFileSize)
-        return Failed(TFirmwareLoadError::InvalidSize);
-    QByteArray data = readAt(0, kFirmwareHeaderSize);
-    if (data.size() < int(kFirmwareHeaderSize))
-        return Failed(TFirmwareLoadError::UnableRead);
-    const TFirmwareFileHeader header = TFirmwareFileHeader::Parse(data);
-    if (!FirmwareLayoutValid(header, quint64(fileSize)))
-        return Failed(TFirmwareLoadError::InvalidFormat);
-    if (!FirmwareSuitsUnit(header, unit))
-        return Failed(TFirmwareLoadError::Incompatible);
-    const QByteArray payload = readAt(header.offset, header.size);
-    if (payload.size() < qint64(header.size))
-        return Failed(TFirmwareLoadError::UnableRead);
-    data += payload;
-    qToLittleEndian<quint32>(kFirmwareHeaderSize, data.data() + TFirmwareFileHeader::kOffsetField);
-    TSHA1Digest digest{};
-    SHA1OfBuffer(payload.constData(), header.size, digest);
-    if (digest != header.digest)
-        return Failed(TFirmwareLoadError::Corrupted);
-    FirmwareImage::LoadResult result;
-    result.fileSize = fileSize;
-    result.image = FirmwareImage::FromData(data);
-    return result;
-}
-
 FirmwareImage::LoadResult Unexpected(const QString& detail) {
     FirmwareImage::LoadResult result = Failed(TFirmwareLoadError::Unexpected);
     result.detail = detail;
@@ -155,15 +124,20 @@ std::optional<FirmwareImage> FirmwareImage::FromData(const QByteArray& data) {
 
 FirmwareImage::LoadResult FirmwareImage::Load(const QString& path, const TFirmwareTarget& unit) {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return Failed(TFirmwareLoadError::UnableOpen);
-        const ReadAt readAt = [&file](qint64 offset, qint64 length) {
-            if (!file.seek(offset))
-                return QByteArray();
-            return file.read(length);
-        };
-        return CheckFrom(file.size(), readAt, unit);
+        // No image is larger than the largest file: one beyond it is not read at all.
+        const FileContents file = ReadRegularFile(path, kFirmwareMaxFileSize);
+        switch (file.error.kind) {
+            case FileReadError::None:
+                return Check(file.bytes, unit);
+            case FileReadError::TooLarge:
+                return Failed(TFirmwareLoadError::InvalidSize);
+            case FileReadError::CannotRead:
+                return Failed(TFirmwareLoadError::UnableRead);
+            case FileReadError::CannotOpen:
+            case FileReadError::NotAFile:
+                break;
+        }
+        return Failed(TFirmwareLoadError::UnableOpen);
     } catch (const std::bad_alloc&) {
         qCWarning(lcFirmware) << "firmware file" << path << ": out of memory";
         return Unexpected(QStringLiteral("Out of memory"));
@@ -175,10 +149,27 @@ FirmwareImage::LoadResult FirmwareImage::Load(const QString& path, const TFirmwa
 
 FirmwareImage::LoadResult FirmwareImage::Check(const QByteArray& file,
                                                const TFirmwareTarget& unit) {
-    const ReadAt readAt = [&file](qint64 offset, qint64 length) {
-        return file.mid(offset, length);
-    };
-    return CheckFrom(file.size(), readAt, unit);
+    const qint64 fileSize = file.size();
+    if (fileSize < kFirmwareMinFileSize || fileSize > kFirmwareMaxFileSize)
+        return Failed(TFirmwareLoadError::InvalidSize);
+    QByteArray data = file.first(kFirmwareHeaderSize);
+    const TFirmwareFileHeader header = TFirmwareFileHeader::Parse(data);
+    if (!FirmwareLayoutValid(header, quint64(fileSize)))
+        return Failed(TFirmwareLoadError::InvalidFormat);
+    if (!FirmwareSuitsUnit(header, unit))
+        return Failed(TFirmwareLoadError::Incompatible);
+    // The layout check keeps the payload inside the file.
+    const QByteArray payload = file.sliced(header.offset, header.size);
+    data += payload;
+    qToLittleEndian<quint32>(kFirmwareHeaderSize, data.data() + TFirmwareFileHeader::kOffsetField);
+    TSHA1Digest digest{};
+    SHA1OfBuffer(payload.constData(), header.size, digest);
+    if (digest != header.digest)
+        return Failed(TFirmwareLoadError::Corrupted);
+    LoadResult result;
+    result.fileSize = fileSize;
+    result.image = FromData(data);
+    return result;
 }
 
 QStringList FirmwareInfoLines(const TFirmwareFileHeader& h, const QString& path, qint64 fileSize) {

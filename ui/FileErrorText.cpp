@@ -1,9 +1,5 @@
 #include "ui/FileErrorText.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 
@@ -43,21 +39,6 @@ QString CauseText(int error, FileAccess access) {
 QString FileErrorText(int error, FileAccess access) {
     return QStringLiteral("%1 (%2)").arg(CauseText(error, access),
                                          QString::fromLocal8Bit(std::strerror(error)));
-}
-
-int OpenForReading(QFile& file, const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return EIO;
-    }
-    return 0;
-}
-
-int LastReadError() {
-    return errno != 0 ? errno : EIO;
 }
 
 }  // namespace kvx

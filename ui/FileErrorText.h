@@ -5,8 +5,6 @@
 
 #include <QString>
 
-class QFile;
-
 namespace kvx {
 
 enum class FileAccess { Read, Write };
@@ -16,13 +14,5 @@ enum class FileAccess { Read, Write };
 // (writing), the file does not exist (reading); any other error says that the file could not be
 // read or written. The caller names the path, as its message already does.
 QString FileErrorText(int error, FileAccess access);
-
-// Opens path read-only into file as QFile::open would, keeping what QFile does not: the errno
-// value when it fails. 0 on success.
-int OpenForReading(QFile& file, const QString& path);
-
-// The errno value of file's last failed read, taken right after that read; EIO when the system
-// left none.
-int LastReadError();
 
 }  // namespace kvx

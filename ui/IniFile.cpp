@@ -1,12 +1,10 @@
 #include "ui/IniFile.h"
 
-#include <QFile>
-#include <QStringDecoder>
 #include <limits>
 
 #include "ui/AtomicFile.h"
-#include "ui/FileErrorText.h"
 #include "ui/HexDigit.h"
+#include "ui/RegularFile.h"
 #include "ui/TextCodec.h"
 
 namespace kvx {
@@ -74,40 +72,20 @@ IniLine ParseLine(QStringView line) {
 }
 
 // Calls take(line) for each line of text (ending at CR LF, LF or a lone CR) while it returns
-// true; the text after the last line end is the last line. Returns where the lines it took end.
+// true; the text after the last line end is the last line.
 template <class Take>
-qsizetype ForEachLine(QStringView text, bool last, Take take) {
+void ForEachLine(QStringView text, Take take) {
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = start;
         while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        // Without its line end the line may go on in the text that follows.
-        if (end == text.size() && !last)
-            return start;
         if (!take(text.sliced(start, end - start)))
-            return end;
+            return;
         start = end + 1;
         if (start < text.size() && text[end] == u'\r' && text[start] == u'\n')
             ++start;
     }
-    return text.size();
-}
-
-// A decoder for the encoding that the first bytes of a file announce (see DecodeText), and how
-// many of those bytes the mark takes.
-std::pair<QStringDecoder, qsizetype> DecoderFor(QByteArrayView head) {
-    // The mark is skipped; a second one belongs to the text.
-    const auto unicode = [](QStringConverter::Encoding encoding) {
-        return QStringDecoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-    };
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return {unicode(QStringConverter::Utf8), 3};
-    if (head.startsWith("\xFF\xFE"))
-        return {unicode(QStringConverter::Utf16LE), 2};
-    if (head.startsWith("\xFE\xFF"))
-        return {unicode(QStringConverter::Utf16BE), 2};
-    return {QStringDecoder("windows-1251"), 0};
 }
 
 }  // namespace
@@ -121,7 +99,7 @@ std::optional<IniFile> IniFile::Parse(QStringView text, const IniLimits* limits,
     Section* current = nullptr;  // stays valid: sections are only added at section lines
     qsizetype lines = 0;
     QString refusal;
-    ForEachLine(text, true, [&](QStringView rawLine) {
+    ForEachLine(text, [&](QStringView rawLine) {
         const QStringView line = rawLine.trimmed();
         const IniLine parsed = ParseLine(line);
         if (parsed.kind == IniLine::Blank)
@@ -157,72 +135,19 @@ std::optional<IniFile> IniFile::Parse(QStringView text, const IniLimits* limits,
     return ini;
 }
 
-std::optional<QString> IniFile::FindValueInFile(const QString& path, QStringView section,
-                                                QStringView key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    constexpr qint64 kBlock = 64 * 1024;
-    QByteArray bytes = file.read(kBlock);
-    auto [decoder, mark] = DecoderFor(bytes);
-    bytes.remove(0, mark);
-    QString text;
-    bool inSection = false;
-    std::optional<QString> found;
-    while (true) {
-        const bool last = file.atEnd() || file.error() != QFileDevice::NoError;
-        text += decoder.decode(bytes);
-        const qsizetype used = ForEachLine(text, last, [&](QStringView line) {
-            const IniLine parsed = ParseLine(line);
-            if (parsed.kind == IniLine::SectionStart)
-                inSection = parsed.name.compare(section, Qt::CaseInsensitive) == 0;
-            else if (inSection && parsed.kind == IniLine::Value &&
-                     parsed.name.compare(key, Qt::CaseInsensitive) == 0)
-                found = parsed.value.toString();
-            return !found;
-        });
-        if (found || last)
-            return found;
-        text.remove(0, used);
-        bytes = file.read(kBlock);
-    }
-}
-
 IniFile IniFile::FromBytes(QByteArrayView bytes) {
     return FromText(DecodeText(bytes));
 }
 
-std::optional<IniFile> IniFile::LoadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return FromBytes(bytes);
-}
-
 std::optional<IniFile> IniFile::LoadFile(const QString& path, const IniLimits& limits,
                                          QString* reason) {
-    const auto fail = [&](const QString& why) -> std::optional<IniFile> {
+    const FileContents file = ReadRegularFile(path, limits.maxBytes);
+    if (!file.ok()) {
         if (reason != nullptr)
-            *reason = why;
+            *reason = FileReadErrorText(file.error);
         return std::nullopt;
-    };
-    QFile file;
-    if (const int error = OpenForReading(file, path); error != 0)
-        return fail(FileErrorText(error, FileAccess::Read));
-    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(limits.maxBytes);
-    // The size is checked before reading and again by what is read, for a file that grows or
-    // is not a regular file.
-    if (file.size() > limits.maxBytes)
-        return fail(tooLarge);
-    const QByteArray bytes = file.read(limits.maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(FileErrorText(LastReadError(), FileAccess::Read));
-    if (bytes.size() > limits.maxBytes)
-        return fail(tooLarge);
-    return Parse(DecodeText(bytes), &limits, reason);
+    }
+    return Parse(DecodeText(file.bytes), &limits, reason);
 }
 
 const IniFile::Section* IniFile::FindSection(QStringView name) const {

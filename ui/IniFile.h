@@ -33,16 +33,10 @@ public:
     static IniFile FromText(QStringView text);
     // Bytes as found on disk: see DecodeText for the encodings.
     static IniFile FromBytes(QByteArrayView bytes);
-    // Nothing when the file cannot be opened or read.
-    static std::optional<IniFile> LoadFile(const QString& path);
-    // The same for a file that must keep within limits; nothing, with the reason when asked for,
-    // when it cannot be read or passes one of them.
+    // A regular file (see ReadRegularFile) that keeps within the limits; nothing, with the reason
+    // when asked for, when it cannot be read, is no regular file or passes one of them.
     static std::optional<IniFile> LoadFile(const QString& path, const IniLimits& limits,
                                            QString* reason = nullptr);
-    // The value that LoadFile(path)->ReadString(section, key) gives, read only up to the line
-    // that holds it. Nothing when the file cannot be opened or has no such value.
-    static std::optional<QString> FindValueInFile(const QString& path, QStringView section,
-                                                  QStringView key);
 
     // A key that is present gives its value even when that is empty.
     QString ReadString(QStringView section, QStringView key, const QString& def) const;

@@ -9,6 +9,8 @@
 
 namespace kvx {
 
+Q_LOGGING_CATEGORY(lcLanguage, "kvx.language")
+
 namespace {
 
 struct LanguageState {
@@ -43,7 +45,8 @@ QString FindLanguageFile(const QString& name) {
         return {};
     const QDir folder(ProgramFolder() + QStringLiteral("/Language"));
     const QString fileName = name + QStringLiteral(".lng");
-    if (QFileInfo(folder.filePath(fileName)).isFile())
+    // Whatever stands under the exact name is the language's file, to be taken or refused.
+    if (QFileInfo::exists(folder.filePath(fileName)))
         return folder.filePath(fileName);
     const QStringList candidates = folder.entryList(QDir::Files, QDir::Name);
     for (const QString& candidate : candidates) {
@@ -60,6 +63,20 @@ void Drop(LanguageState& state) {
 }
 
 }  // namespace
+
+std::optional<LanguageFile> ReadLanguageFile(const QString& path, const QString& name,
+                                             QString* reason) {
+    std::optional<IniFile> texts = IniFile::LoadFile(path, kLanguageFileLimits, reason);
+    if (!texts)
+        return std::nullopt;
+    QString displayName = texts->ReadString(name, QStringLiteral("Language"), QString());
+    if (displayName.isEmpty()) {
+        if (reason != nullptr)
+            *reason = QStringLiteral("no display name (Language) in the section [%1]").arg(name);
+        return std::nullopt;
+    }
+    return LanguageFile{std::move(*texts), std::move(displayName)};
+}
 
 std::recursive_mutex& LangLock() {
     return State().lock;
@@ -103,17 +120,17 @@ bool LoadLanguage(const QString& name) {
         const QString path = FindLanguageFile(name);
         if (path.isEmpty())
             return false;
-        std::optional<IniFile> file = IniFile::LoadFile(path, kLanguageFileLimits);
-        if (!file)
+        QString reason;
+        std::optional<LanguageFile> file = ReadLanguageFile(path, name, &reason);
+        if (!file) {
+            qCWarning(lcLanguage).noquote() << path << "not loaded:" << reason;
             return false;
-        QString displayName = file->ReadString(name, QStringLiteral("Language"), QString());
-        if (displayName.isEmpty())
-            return false;
+        }
 
         std::lock_guard guard(state.lock);
-        state.file = std::move(file);
+        state.file = std::move(file->texts);
         state.current = name;
-        state.currentName = std::move(displayName);
+        state.currentName = std::move(file->displayName);
         return true;
     } catch (...) {
         std::lock_guard guard(state.lock);

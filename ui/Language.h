@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <mutex>
+#include <optional>
 
 #include "ui/IniFile.h"
 
 namespace kvx {
+
+Q_DECLARE_LOGGING_CATEGORY(lcLanguage)
 
 // The process-wide language service. Every visible text is looked up by a key together with its
 // built-in Russian text; a loaded language file "<program folder>/Language/<name>.lng" (an INI
@@ -21,6 +25,16 @@ inline constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
 inline constexpr IniLimits kLanguageFileLimits{
     .maxBytes = kMaxLanguageFileBytes, .maxSections = 64, .maxLines = 16384};
 
+// A language file as the service takes it: read within kLanguageFileLimits, with a non-empty
+// display name under "Language" in its section `name`.
+struct LanguageFile {
+    IniFile texts;
+    QString displayName;
+};
+// Nothing, with the reason when asked for, when the file at path is not such a file.
+std::optional<LanguageFile> ReadLanguageFile(const QString& path, const QString& name,
+                                             QString* reason = nullptr);
+
 // The text of key in the loaded language, else def. In either, "\r" (backslash, r) is removed,
 // "\n" becomes CR LF and "\t" a TAB; any other backslash stays.
 QString GetLangText(const QString& key, const QString& def);
@@ -32,8 +46,8 @@ QString GetLangText(const char* key, const char* def);
 // Makes name the current language. A name equal to the current one in any letter case succeeds
 // at once without reading the file again. Otherwise the loaded file is dropped first; then the
 // file is read (found without regard to the letter case of its name when the exact name does
-// not exist) and kept only when its section name holds a non-empty "Language" key. False leaves
-// the built-in texts in force, as does a file beyond kLanguageFileLimits.
+// not exist) and kept only when ReadLanguageFile takes it. False leaves the built-in texts in
+// force; a file that is there but not taken is named with the reason on the warning output.
 bool LoadLanguage(const QString& name);
 
 // The name passed to the last successful LoadLanguage; empty when none is loaded.

@@ -1,20 +1,18 @@
 #include "ui/LanguageList.h"
 
 #include <QDir>
-#include <QFileInfo>
 
-#include "ui/IniFile.h"
 #include "ui/Language.h"
 
 namespace kvx {
 
 QString ReadLanguageDisplayName(const QString& fileName, const QString& section) {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.isFile() || info.size() > kMaxLanguageFileBytes)
+    if (fileName.isEmpty())
         return {};
     try {
-        // The list needs one value of each file: reading stops at it.
-        return IniFile::FindValueInFile(fileName, section, u"Language").value_or(QString());
+        // Read as the language service reads it, so that the list offers only files that load.
+        const std::optional<LanguageFile> file = ReadLanguageFile(fileName, section);
+        return file ? file->displayName : QString();
     } catch (...) {
         return {};
     }

@@ -14,8 +14,8 @@ struct LanguageEntry {
 };
 
 // The display name a language file gives itself: the value of "Language" in its section
-// section. Empty for an empty or missing file name, a file that cannot be read or is larger
-// than a language file may be (kMaxLanguageFileBytes), or no such key.
+// section. Empty for an empty or missing file name and for any file the language service would
+// not load (see ReadLanguageFile).
 QString ReadLanguageDisplayName(const QString& fileName, const QString& section);
 
 // "Russian" = "Русский" first, then one entry per file "*.lng" (any letter case) in folder, by

@@ -6,13 +6,9 @@
 #include <QLoggingCategory>
 #include <QTranslator>
 
+#include "ui/Language.h"
+
 namespace kvx {
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcLanguage, "kvx.language")
-
-}  // namespace
 
 QString QtLocaleOfLanguage(const QString& language) {
     for (int code = QLocale::C + 1; code <= QLocale::LastLanguage; ++code) {

@@ -6,14 +6,21 @@ namespace kvx {
 
 namespace {
 
+// Spreadsheets run a cell that begins with one of these as a formula; a tab or a carriage return
+// in front is dropped before they look.
+bool MightRunAsFormula(const QString& value) {
+    return !value.isEmpty() && QStringView(u"=+-@\t\r").contains(value.front());
+}
+
 QString CsvField(const QString& value) {
-    const bool quote = value.contains(u';') || value.contains(u'"') || value.contains(u'\r') ||
-                       value.contains(u'\n');
+    // The apostrophe makes a spreadsheet show the text instead of running it, and is not shown.
+    QString field = MightRunAsFormula(value) ? u'\'' + value : value;
+    const bool quote = field.contains(u';') || field.contains(u'"') || field.contains(u'\r') ||
+                       field.contains(u'\n');
     if (!quote)
-        return value;
-    QString quoted = value;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+        return field;
+    field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + field + u'"';
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "vehicledb/VehicleDatabase.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
 
+#include "ui/Fd.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -14,30 +19,119 @@ QString DateText(const QDateTime& time) {
     return time.toString(QLatin1String(kDateTextFormat));
 }
 
-void TVehicleDatabase::Create(const QString& path) {
-    // The name is claimed before anything is written: a file that another instance of the tool
-    // created since the caller looked (while its question was open, say) is left alone with its
-    // rows, and only a file claimed here is removed when its table cannot be made.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST)
-        return;
-    const bool claimed = fd >= 0;
-    if (claimed)
-        ::close(fd);
-    try {
-        SqliteConnection db(path, SqliteConnection::OpenMode::Create);
-        // One transaction: the file holds the table, or nothing was committed to it.
-        db.Exec("BEGIN IMMEDIATE");
-        db.Exec(kCreateCarsSql);
-        db.Exec("COMMIT");
-    } catch (const EDatabaseError&) {
-        if (claimed) {
-            QFile::remove(path);
-            QFile::remove(path + QStringLiteral("-journal"));
-        }
-        throw;
+namespace {
+
+QString SystemError(const QString& path) {
+    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(errno)), path);
+}
+
+// The journals SQLite keeps beside a database. Beside a file that holds nothing they are left
+// over from a creation cut short, and SQLite would play such a journal back into the new file.
+void RemoveJournalsOf(const QString& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString journal = path + QLatin1String(suffix);
+        if (::unlink(QFile::encodeName(journal).constData()) != 0 && errno != ENOENT)
+            throw EDatabaseError(SystemError(journal));
     }
+}
+
+// A new file of a name of its own beside path, with the access SQLite gives the files it makes.
+Fd CreateBeside(const QString& path, QByteArray& name) {
+    const QFileInfo target(path);
+    const QString prefix =
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name =
+            QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate(), 36));
+        Fd fd(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (fd || errno != EEXIST)
+            return fd;
+    }
+    return Fd(-1);
+}
+
+// The temporary file of a creation, removed unless it became the database.
+class NewFile {
+public:
+    explicit NewFile(const QString& path) : fd_(CreateBeside(path, name_)) {
+        if (!fd_)
+            throw EDatabaseError(SystemError(path));
+    }
+    ~NewFile() {
+        if (fd_ && !placed_)
+            ::unlink(name_.constData());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    QString Path() const { return QFile::decodeName(name_); }
+
+    // Puts the file in place of path: beside nothing, or in place of a file that holds nothing.
+    // A database made there meanwhile is kept. The rename is atomic, so path always names
+    // either nothing, the file that was there, or the whole new database.
+    void PlaceAt(const QString& path) {
+        if (::fsync(fd_.get()) != 0)
+            throw EDatabaseError(SystemError(Path()));
+        if (TVehicleDatabase::IsCreated(path))
+            return;
+        RemoveJournalsOf(path);
+        const QByteArray target = QFile::encodeName(path);
+        int renamed = ::renameat2(AT_FDCWD, name_.constData(), AT_FDCWD, target.constData(),
+                                  RENAME_NOREPLACE);
+        // A file there already (the empty one, or a database made a moment ago), or a file system
+        // that cannot rename without replacing.
+        if (renamed != 0 && (errno == EEXIST || errno == EINVAL || errno == ENOSYS)) {
+            if (TVehicleDatabase::IsCreated(path))
+                return;
+            renamed = ::rename(name_.constData(), target.constData());
+        }
+        if (renamed != 0)
+            throw EDatabaseError(SystemError(path));
+        placed_ = true;
+        // The rename reaches the disk with the folder.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    QByteArray name_;
+    Fd fd_;
+    bool placed_ = false;
+};
+
+}  // namespace
+
+bool TVehicleDatabase::IsCreated(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    if (info.isFile() && info.size() == 0)
+        return false;
+    try {
+        // Opened for writing, so that SQLite plays back a journal left by a transaction cut short
+        // before it looks: a creation cut short then holds nothing again.
+        SqliteConnection db(path, SqliteConnection::OpenMode::Existing);
+        SqliteStatement tables(db, "SELECT COUNT(*) FROM sqlite_master");
+        return !tables.Step() || tables.Int(0) != 0;
+    } catch (const EDatabaseError&) {
+        return true;
+    }
+}
+
+void TVehicleDatabase::Create(const QString& path) {
+    NewFile file(path);
+    {
+        SqliteConnection db(file.Path(), SqliteConnection::OpenMode::Existing);
+        // Nobody else sees the file until it is whole, and a failure throws it away: it needs no
+        // journal.
+        db.Exec("PRAGMA journal_mode = OFF");
+        db.Exec(kCreateCarsSql);
+    }
+    file.PlaceAt(path);
 }
 
 TVehicleDatabase::TVehicleDatabase(const QString& path)

@@ -39,9 +39,15 @@ inline constexpr int kCarsSchemaVersion = 0;
 // EDatabaseError with the database layer's text.
 class TVehicleDatabase {
 public:
-    // Creates a new file holding the empty table. On any failure the file it began is removed
-    // again, so that no file without the table is left behind. A file that exists already (made
-    // by another instance a moment ago) is left as it is.
+    // Whether the file at path is a database already: it holds at least one table. A missing
+    // file, an empty one and one without any table (what a creation cut short may leave) are
+    // not; a file that cannot be looked into counts as one, so that using it says why.
+    static bool IsCreated(const QString& path);
+
+    // Creates the file holding the empty table. It is built under a temporary name beside path
+    // and then renamed to path, so that a creation cut short (a crash, a kill) leaves no file
+    // at path. A file there that IsCreated (made by another instance a moment ago) is left as it
+    // is; one that is not is replaced, together with any journal of it.
     static void Create(const QString& path);
 
     // Opens an existing file; a missing file is an error, never created.

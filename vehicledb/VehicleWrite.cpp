@@ -103,7 +103,8 @@ VehicleWriteResult WriteVehicleRecord(const VehicleInputs& inputs, const QString
                         kvx::GetLangText("DoYouWantContinue", "Вы хотите продолжить?")))
         return VehicleWriteResult::Declined;
 
-    if (!QFileInfo::exists(databasePath)) {
+    // A file that holds nothing (a creation cut short) is no database yet: it is created anew.
+    if (!TVehicleDatabase::IsCreated(databasePath)) {
         if (!ui.Confirm(kvx::GetLangText("DatabaseNotExists", "Нет файла базы данных!") + kCrLf +
                         kvx::GetLangText("DatabaseCreatePrompt", "Создать?!")))
             return VehicleWriteResult::Declined;

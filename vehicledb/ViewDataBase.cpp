@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTimeEdit>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -225,7 +224,7 @@ void TViewDataBase::btnViewDataClick() {
     ListView1->clear();
     lblRecordsNum->clear();
     const QString path = kvx::DatabaseFilePath();
-    if (!QFileInfo::exists(path)) {
+    if (!kvx::TVehicleDatabase::IsCreated(path)) {
         ShowBox(kvx::MsgDlgType::Error, kvx::GetLangText("Error", "Ошибка"),
                 kvx::GetLangText("DatabaseNotExists", "Не найден файл базы данных!"));
         return;
@@ -271,7 +270,7 @@ void TViewDataBase::N1Click() {
     if (selected == nullptr || !selected->isSelected() || FBusy)
         return;
     const QString path = kvx::DatabaseFilePath();
-    if (!QFileInfo::exists(path))
+    if (!kvx::TVehicleDatabase::IsCreated(path))
         return;
     try {
         kvx::TVehicleDatabase db(path);

@@ -25,9 +25,18 @@ QString Check(lxw_error error) {
     return error == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(error));
 }
 
-// libxlsxwriter writes no cell at all for an empty text. Such a cell is written holding this
-// byte, which no UTF-8 text contains, and DropEmptyTextMarks takes it out again.
+// libxlsxwriter writes no cell at all for an empty text, and none of its functions or workbook
+// options writes one. Such a cell is written holding this byte, which no UTF-8 text contains,
+// and DropEmptyTextMarks takes it out again.
 constexpr char kEmptyTextMark[] = "\xFF";
+
+// DropEmptyTextMarks works on the sheet's row file through fields of the library's worksheet
+// (optimize_tmpfile and file), which are not part of its interface and may change with any
+// version. They are used as libxlsxwriter 1.1.4 (Debian 12's) lays them out: another version must
+// be checked against this code before it is let in here.
+static_assert(LXW_VERSION_ID == 114,
+              "XlsxExport.cpp relies on libxlsxwriter 1.1.4's lxw_worksheet::optimize_tmpfile and "
+              "lxw_worksheet::file; check DropEmptyTextMarks against this version");
 
 // In constant-memory mode the rows of the sheet that are done wait as XML in a temporary file of
 // the library (a row is done once a later row is begun) until the workbook is saved. Copies them

@@ -293,11 +293,11 @@ TEST(ConfigFileDocuments, EntityExpansionDoesNotBlowUp) {
     EXPECT_LE(Text(config, "ECALL_NUMBER").size(), 17);
 }
 
-TEST(ConfigFileDocuments, FiftyMegabytesAreReadOrRefusedWhole) {
+TEST(ConfigFileDocuments, AFileAsLargeAsAllowedIsReadOrRefusedWhole) {
     kvxtest::TempDir dir;
     QByteArray big = "<ParamList>\n";
     const QByteArray filler = Param("NO_SUCH_PARAMETER", QByteArray(200, 'x'));
-    while (big.size() < 50 * 1024 * 1024)
+    while (big.size() + 2 * filler.size() < kvx::kMaxConfigFileBytes)
         big += filler;
     big += Param("EGTS_RADIO_MUTE_DELAY", "9");
     kvx::TConfigData config = Marked();

@@ -427,7 +427,8 @@ TEST_F(ConnectionTest, APortErrorOfAPortThatIsStillThereKeepsTheConnection) {
         emit form->ComPort1->errorOccurred(error);
         emit form->ComPort2->errorOccurred(error);
     }
-    QTest::qWait(100);
+    // The handlers are queued: they have run once the posted calls are delivered.
+    QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
     EXPECT_TRUE(form->FConnected);
     EXPECT_FALSE(LogText().contains(QStringLiteral("Устройство отключено")))
         << LogText().toStdString();

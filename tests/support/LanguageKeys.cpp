@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "ui/IniFile.h"
+#include "ui/Language.h"
 
 namespace kvxtest {
 
@@ -62,7 +63,7 @@ std::map<QString, QStringList> CollectLanguageKeys(const QString& sourceRoot) {
 
 std::set<QString> LanguageFileKeys(const QString& path, const QString& section) {
     std::set<QString> keys;
-    const std::optional<kvx::IniFile> file = kvx::IniFile::LoadFile(path);
+    const std::optional<kvx::IniFile> file = kvx::IniFile::LoadFile(path, kvx::kLanguageFileLimits);
     if (!file)
         return keys;
     for (const QString& key : file->Keys(section)) {

@@ -1,12 +1,12 @@
 // The reasons of failed file reads and writes, in the interface language.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 
 #include "support/TempDir.h"
 #include "ui/FileErrorText.h"
+#include "ui/RegularFile.h"
 
 namespace {
 
@@ -39,16 +39,14 @@ TEST(FileErrorTextTest, CommonCausesAreNamedWithTheSystemsTextAfter) {
     }
 }
 
-TEST(FileErrorTextTest, OpeningForReadingKeepsTheSystemsErrorNumber) {
+TEST(FileErrorTextTest, AFileThatCannotBeReadIsNamedByItsCause) {
     kvxtest::TempDir dir;
-    QFile file;
-    EXPECT_EQ(kvx::OpenForReading(file, dir.file("absent.xml")), ENOENT);
-    EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(kvx::OpenForReading(file, dir.file("absent/inner.xml")), ENOENT);
-
-    QFile present;
-    ASSERT_EQ(kvx::OpenForReading(present, dir.write("present.xml", "<ParamList/>")), 0);
-    EXPECT_EQ(present.readAll(), "<ParamList/>");
+    for (const QString& path : {dir.file("absent.xml"), dir.file("absent/inner.xml")}) {
+        const kvx::FileContents read = kvx::ReadRegularFile(path, 1024);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error.systemError, ENOENT);
+        EXPECT_EQ(kvx::FileReadErrorText(read.error), kvx::FileErrorText(ENOENT, FileAccess::Read));
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <csignal>
 #include <optional>
 #include <random>
@@ -17,6 +16,9 @@
 namespace {
 
 using kvx::IniFile;
+
+// Bounds that no file of these tests comes near.
+constexpr kvx::IniLimits kRoomy{.maxBytes = 1 << 20, .maxSections = 1000, .maxLines = 10000};
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -179,9 +181,9 @@ TEST(IniFileRead, ReadBoolIsAnyNonZeroInteger) {
 
 TEST(IniFileRead, LoadFileFailsOnlyWhenTheFileCannotBeRead) {
     const kvxtest::TempDir dir;
-    EXPECT_FALSE(IniFile::LoadFile(dir.file("missing.ini")));
-    EXPECT_FALSE(IniFile::LoadFile(dir.path()));
-    const auto empty = IniFile::LoadFile(dir.write("empty.ini", {}));
+    EXPECT_FALSE(IniFile::LoadFile(dir.file("missing.ini"), kRoomy));
+    EXPECT_FALSE(IniFile::LoadFile(dir.path(), kRoomy));
+    const auto empty = IniFile::LoadFile(dir.write("empty.ini", {}), kRoomy);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->Sections().isEmpty());
 }
@@ -234,7 +236,7 @@ TEST(IniFileWrite, SavedFileReadsBackTheSame) {
 
     const QByteArray bytes = ReadAll(path);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    const auto loaded = IniFile::LoadFile(path);
+    const auto loaded = IniFile::LoadFile(path, kRoomy);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->ToText(), ini.ToText());
     EXPECT_EQ(loaded->ReadString(u"settings", u"language", {}), QString::fromUtf8("Українська"));
@@ -242,7 +244,7 @@ TEST(IniFileWrite, SavedFileReadsBackTheSame) {
 
 TEST(IniFileLimits, AFileBeyondABoundIsRefusedWithTheReason) {
     const kvxtest::TempDir dir;
-    const kvx::IniLimits limits{.maxBytes = 100, .maxSections = 2, .maxLines = 3};
+    const kvx::IniLimits limits{.maxBytes = 1024, .maxSections = 2, .maxLines = 3};
     const struct {
         const char* what;
         QByteArray bytes;
@@ -250,7 +252,7 @@ TEST(IniFileLimits, AFileBeyondABoundIsRefusedWithTheReason) {
     } cases[] = {
         {"at every bound", "[A]\na=1\n[B]\nb=2\n\n\nc=3\n", ""},
         {"a repeated section counts once", "[A]\n[B]\n[a]\nx=1\n", ""},
-        {"bytes", QByteArray(101, ';'), "larger than 100 bytes"},
+        {"bytes", QByteArray(1025, ';'), "Размер файла больше 1 КБ"},
         {"sections", "[A]\n[B]\n[C]\n", "more than 2 sections"},
         {"values and kept lines", "[A]\na=1\n;comment\nno value\nb=2\n", "more than 3 lines"},
         {"lines before any section", ";1\n;2\n;3\n;4\n", "more than 3 lines"},
@@ -261,12 +263,12 @@ TEST(IniFileLimits, AFileBeyondABoundIsRefusedWithTheReason) {
         QString reason;
         const auto ini = IniFile::LoadFile(dir.write("file.ini", c.bytes), limits, &reason);
         EXPECT_EQ(ini.has_value(), *c.reason == 0);
-        EXPECT_EQ(reason, QLatin1String(c.reason));
+        EXPECT_EQ(reason, QString::fromUtf8(c.reason));
     }
     // A file that is not a regular file and never ends, and one that is not there.
     QString reason;
     EXPECT_FALSE(IniFile::LoadFile(QStringLiteral("/dev/zero"), limits, &reason));
-    EXPECT_EQ(reason, QStringLiteral("larger than 100 bytes"));
+    EXPECT_EQ(reason, QStringLiteral("Это не обычный файл"));
     EXPECT_FALSE(IniFile::LoadFile(dir.file("none.ini"), limits, &reason));
     EXPECT_FALSE(reason.isEmpty());
 }
@@ -380,48 +382,4 @@ TEST(IniFileSaveModes, AFailedSaveSaysWhy) {
 
 }  // namespace
 
-namespace {
-
-// A file that puts its lines past the first blocks that the scan reads.
-QByteArray Filler(int lines) {
-    QByteArray text;
-    for (int i = 0; i < lines; ++i)
-        text += "Filler" + QByteArray::number(i) + "=some text of a translated line\r\n";
-    return text;
-}
-
-TEST(IniFileFindValue, GivesWhatTheWholeFileGives) {
-    const QByteArray far = Filler(5000);  // about 200 KB
-    auto utf16 = QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const struct {
-        const char* what;
-        QByteArray bytes;
-    } files[] = {
-        {"first line", "\xEF\xBB\xBF[English]\nLanguage=English\n"},
-        {"far down, CR LF", "[English]\r\n" + far + "Language=English\r\n"},
-        {"in a repeated section", "[English]\n" + far + "[Other]\nLanguage=No\n[ENGLISH]\n" + far +
-                                      "  language =  Later  \nLanguage=Not the first\n"},
-        {"before any section", "Language=No\n[English]\nOK=OK\n"},
-        {"commented out", "[English]\n;Language=No\n"},
-        {"last line without a line end", "[English]\n" + far + "Language=Last"},
-        {"Windows-1251", "[English]\n" + far + "Language=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\n"},
-        {"UTF-16", utf16(QStringLiteral("[English]\n") + QString::fromLatin1(far) +
-                         QStringLiteral("Language=Тоҷикӣ\n"))},
-        {"empty", QByteArray()},
-    };
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.what);
-        const kvxtest::TempDir dir;
-        const QString path = dir.write("English.lng", f.bytes);
-        const std::optional<IniFile> whole = IniFile::LoadFile(path);
-        ASSERT_TRUE(whole);
-        std::optional<QString> expected;
-        if (whole->ValueExists(u"english", u"LANGUAGE"))
-            expected = whole->ReadString(u"english", u"LANGUAGE", {});
-        EXPECT_EQ(IniFile::FindValueInFile(path, u"english", u"LANGUAGE"), expected);
-    }
-    EXPECT_EQ(IniFile::FindValueInFile(QStringLiteral("/nonexistent/x.lng"), u"A", u"B"),
-              std::nullopt);
-}
-
-}  // namespace
+namespace {}  // namespace

@@ -1,7 +1,9 @@
 // The languages the settings dialog offers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <ostream>
 
@@ -94,6 +96,33 @@ TEST(LanguageList, AFileLargerThanALanguageFileIsLeftOut) {
     dir.write(QStringLiteral("Language/Fits.lng"), fits);
     const std::vector<LanguageEntry> expected{kRussian, {"Fits", "Fits"}};
     EXPECT_EQ(kvx::ListLanguages(dir.path() + QStringLiteral("/Language")), expected);
+}
+
+// The list offers only what the language service loads: a file that passes one of the service's
+// bounds, or is no regular file, is left out, however well its first lines read.
+TEST(LanguageList, FilesTheServiceWouldNotLoadAreLeftOut) {
+    const kvxtest::TempDir dir;
+    const auto path = [&](const char* name) {
+        return dir.file(QStringLiteral("Language/") + QLatin1String(name) + QStringLiteral(".lng"));
+    };
+    QByteArray sections = LanguageFile("Sections", "Sections");
+    for (int i = 0; i < 64; ++i)
+        sections += "[S" + QByteArray::number(i) + "]\n";
+    dir.write(QStringLiteral("Language/Sections.lng"), sections);
+    QByteArray lines = LanguageFile("Lines", "Lines");
+    for (int i = 0; i < 16384; ++i)
+        lines += "K" + QByteArray::number(i) + "=T\n";
+    dir.write(QStringLiteral("Language/Lines.lng"), lines);
+    const QString fits = dir.write(QStringLiteral("Fits.lng"), LanguageFile("Linked", "Linked"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("Pipe")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("Zero")));
+    ASSERT_TRUE(QFile::link(fits, path("Linked")));
+
+    const std::vector<LanguageEntry> expected{kRussian, {"Linked", "Linked"}};
+    EXPECT_EQ(kvx::ListLanguages(dir.path() + QStringLiteral("/Language")), expected);
+    for (const char* name : {"Sections", "Lines", "Pipe", "Zero"}) {
+        EXPECT_EQ(kvx::ReadLanguageDisplayName(path(name), QLatin1String(name)), QString()) << name;
+    }
 }
 
 }  // namespace

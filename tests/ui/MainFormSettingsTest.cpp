@@ -32,6 +32,7 @@
 #include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/FolderWithoutNewFiles.h"
+#include "support/WarningLog.h"
 #include "ui/FormWorkArea.h"
 #include "ui/IniFile.h"
 #include "ui/Language.h"
@@ -43,6 +44,7 @@ namespace {
 
 using kvx::IniFile;
 using kvx::TSettings;
+using kvxtest::WarningLog;
 
 const TSettings kDefaults{
     .Language = QStringLiteral("Russian"), .DarkTheme = false, .DefaultOnConnect = true};
@@ -100,7 +102,9 @@ protected:
     QString WriteConfig(const QByteArray& bytes) const {
         return folders.programDir.write(QStringLiteral("config.ini"), bytes);
     }
-    IniFile Saved() const { return IniFile::LoadFile(SettingsPath()).value_or(IniFile()); }
+    IniFile Saved() const {
+        return IniFile::LoadFile(SettingsPath(), kvx::kSettingsFileLimits).value_or(IniFile());
+    }
     QDateTime SavedTime() const { return QFileInfo(SettingsPath()).lastModified(); }
     void AgeSettingsFile() const {
         QFile file(SettingsPath());
@@ -404,27 +408,6 @@ TEST_F(MainFormSettingsTest, ASettingsFolderWithoutNewFilesGetsTheFileRewritten)
               QStringList({"Settings.ini"}));
 }
 
-// The warnings the program writes while an object of this class lives.
-class WarningLog {
-public:
-    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::Take); }
-    ~WarningLog() {
-        qInstallMessageHandler(previous_);
-        Lines().clear();
-    }
-    static QStringList& Lines() {
-        static QStringList lines;
-        return lines;
-    }
-
-private:
-    static void Take(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg)
-            Lines().append(text);
-    }
-    QtMessageHandler previous_;
-};
-
 TEST_F(MainFormSettingsTest, AReadOnlySettingsFileIsNotRewrittenAndTheLogSaysWhy) {
     const QByteArray old = FirstRunFile();
     const QByteArray name = QFile::encodeName(SettingsPath());
@@ -458,9 +441,9 @@ TEST_F(MainFormSettingsTest, OversizedSettingsFilesAreNotReadAndSayWhy) {
         QByteArray bytes;
         const char* reason;
     } cases[] = {
-        {"Settings.ini of 2 MB", true, dark + QByteArray(2 << 20, ';'), "larger than"},
+        {"Settings.ini of 2 MB", true, dark + QByteArray(2 << 20, ';'), "больше 1024 КБ"},
         {"Settings.ini of 100,000 sections", true, dark + tinySections, "more than 64 sections"},
-        {"config.ini of 2 MB", false, dark + QByteArray(2 << 20, ';'), "larger than"},
+        {"config.ini of 2 MB", false, dark + QByteArray(2 << 20, ';'), "больше 1024 КБ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,7 +456,7 @@ TEST_F(MainFormSettingsTest, OversizedSettingsFilesAreNotReadAndSayWhy) {
             form = Start();
             ASSERT_EQ(WarningLog::Lines().size(), 1);
             EXPECT_TRUE(WarningLog::Lines()[0].contains(path));
-            EXPECT_TRUE(WarningLog::Lines()[0].contains(QLatin1String(c.reason)))
+            EXPECT_TRUE(WarningLog::Lines()[0].contains(QString::fromUtf8(c.reason)))
                 << WarningLog::Lines()[0].toStdString();
         }
         EXPECT_EQ(form->FSettings, kDefaults);

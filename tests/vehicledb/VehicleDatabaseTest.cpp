@@ -136,7 +136,8 @@ TEST_F(VehicleDatabaseTest, OpeningNeverCreatesAFile) {
 // A table that could not be created leaves no file behind, which would make every later write
 // fail for want of the table.
 TEST_F(VehicleDatabaseTest, FailedCreateLeavesNoFile) {
-    // SQLite cannot create its journal where a folder of that name stands.
+    // A folder where the file's journal stands cannot be cleared away, and a journal there would
+    // be played back into the new file.
     QDir().mkpath(path + QStringLiteral("-journal"));
     try {
         TVehicleDatabase::Create(path);

@@ -5,6 +5,11 @@
 //   vehicledb_probe hold <file>   (a save that stops half-way, prints "holding <its file>" and
 //                                  waits to be killed)
 //   vehicledb_probe path          (where the database file of this program would be)
+//   vehicledb_probe create <database> <step>
+//   vehicledb_probe create-in-place <database> <step>
+//                                 (the database created, by this program's way or straight into
+//                                  the file as another program may, killed at that step of its
+//                                  writing; see KillAtStep)
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,9 +18,11 @@
 #include <cstdio>
 
 #include "DbTestSupport.h"
+#include "KillingVfs.h"
 #include "ui/AtomicFile.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/DatabaseLocation.h"
+#include "vehicledb/VehicleDatabase.h"
 #include "vehicledb/XlsxExport.h"
 
 int main(int argc, char** argv) {
@@ -54,6 +61,24 @@ int main(int argc, char** argv) {
         });
         std::printf("error: %s\n", error.toUtf8().constData());
         return 1;
+    }
+    if (args.size() == 4 && args[1].startsWith(QStringLiteral("create"))) {
+        kvxtest::KillAtStep(args[3].toInt());
+        try {
+            if (args[1] == QStringLiteral("create")) {
+                kvx::TVehicleDatabase::Create(args[2]);
+            } else {
+                kvx::SqliteConnection db(args[2], kvx::SqliteConnection::OpenMode::Create);
+                db.Exec("BEGIN IMMEDIATE");
+                db.Exec(kvx::kCreateCarsSql);
+                db.Exec("COMMIT");
+            }
+        } catch (const kvx::EDatabaseError& e) {
+            std::printf("error: %s\n", e.Message().toUtf8().constData());
+            return 1;
+        }
+        std::printf("created\n");
+        return 0;
     }
     if (args.size() == 2 && args[1] == QStringLiteral("path")) {
         std::printf("%s\n", kvx::DatabaseFilePath().toUtf8().constData());

@@ -304,6 +304,18 @@ TEST_F(ViewerTest, FileWithoutTheTable) {
     EXPECT_FALSE(viewer->btnExportExcel->isEnabled());
 }
 
+// An empty file (what a creation cut short may leave) is no database yet, as for the write.
+TEST_F(ViewerTest, AnEmptyFileIsNoDatabase) {
+    QFile empty(DbPath());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    BoxAnswerer boxes;
+    viewer->btnViewDataClick();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], QStringLiteral("Не найден файл базы данных!"));
+    EXPECT_EQ(QFileInfo(DbPath()).size(), 0);
+}
+
 TEST_F(ViewerTest, ExportsWriteTheListedRowsAndSayWhere) {
     kvxtest::WriteSampleDatabase(DbPath(),
                                  kvxtest::SampleVehicles(5, At("2025-03-07 12:00:00"), 600));

@@ -197,6 +197,73 @@ TEST_F(VehicleWriteTest, UnusableFilesAreReportedAndKept) {
     }
 }
 
+// A file that holds nothing is no database yet: the write asks to create it, as for a missing
+// file, and then writes the row. Such a file is what a creation cut short leaves: here the
+// creation is killed at each step of its writing in turn, both this program's (built under
+// another name, then renamed) and one straight into the file (as another program may do, which
+// also leaves a journal that SQLite would play back into a new file).
+TEST_F(VehicleWriteTest, AFileThatHoldsNothingIsCreatedAnew) {
+    // The write asks to create the file, unless the file held the table already, and writes the
+    // row.
+    const auto write = [&](bool asked) {
+        EXPECT_EQ(Write(GoodVehicle()), VehicleWriteResult::Written);
+        if (asked) {
+            ASSERT_EQ(Kinds(), (Kinds_t{"confirm", "information"}));
+            EXPECT_EQ(ui.shown[0].second, QStringLiteral("Нет файла базы данных!\r\nСоздать?!"));
+        } else {
+            EXPECT_EQ(Kinds(), (Kinds_t{"information"}));
+        }
+        EXPECT_EQ(kvxtest::SqliteShell(path, QStringLiteral("SELECT vin FROM cars;\n")),
+                  QStringLiteral("XTA21700080123456\n"));
+    };
+    const struct {
+        const char* what;
+        QByteArray input;  // for the sqlite3 shell
+    } files[] = {
+        {"0 bytes", QByteArray()},
+        {"no table", "CREATE TABLE t(a);\nDROP TABLE t;\n"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        path = dir.file(QLatin1String(f.what) + QStringLiteral("/database.db"));
+        if (f.input.isEmpty())
+            dir.write(QLatin1String(f.what) + QStringLiteral("/database.db"), {});
+        else
+            kvxtest::SqliteShell(path, QString::fromLatin1(f.input));
+        ASSERT_TRUE(QFileInfo(path).isFile());
+        write(true);
+    }
+
+    for (const bool inPlace : {false, true}) {
+        const QLatin1String way(inPlace ? "create-in-place" : "create");
+        int killed = 0;
+        int asked = 0;
+        for (int step = 1; step < 100; ++step) {
+            SCOPED_TRACE(way.toString().toStdString() + ", killed at step " + std::to_string(step));
+            path = dir.file(QStringLiteral("%1-%2/database.db").arg(way).arg(step));
+            QProcess creation;
+            creation.start(QStringLiteral(KVX_PROBE), {way, path, QString::number(step)});
+            ASSERT_TRUE(creation.waitForFinished(30000));
+            if (creation.exitStatus() == QProcess::NormalExit) {
+                // The creation had fewer steps: it ran to its end.
+                EXPECT_EQ(creation.readAllStandardOutput(), QByteArray("created\n"));
+                break;
+            }
+            ++killed;
+            // This program's creation leaves nothing at all; one straight into the file is
+            // whole once its transaction has committed.
+            if (!inPlace) {
+                EXPECT_FALSE(QFileInfo::exists(path));
+            }
+            const bool whole = inPlace && kvx::TVehicleDatabase::IsCreated(path);
+            asked += whole ? 0 : 1;
+            write(!whole);
+        }
+        EXPECT_GE(killed, 3) << way.data();
+        EXPECT_GE(asked, 3) << way.data();
+    }
+}
+
 TEST_F(VehicleWriteTest, FailedCreateIsReported) {
     QDir().mkpath(path + QStringLiteral("-journal"));
     EXPECT_EQ(Write(GoodVehicle()), VehicleWriteResult::Failed);
