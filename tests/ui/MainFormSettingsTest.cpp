@@ -32,6 +32,7 @@
 #include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
 #include "support/FolderWithoutNewFiles.h"
+#include "support/WarningLog.h"
 #include "ui/FormWorkArea.h"
 #include "ui/IniFile.h"
 #include "ui/Language.h"
@@ -402,26 +403,7 @@ TEST_F(MainFormSettingsTest, ASettingsFolderWithoutNewFilesGetsTheFileRewritten)
               QStringList({"Settings.ini"}));
 }
 
-// The warnings the program writes while an object of this class lives.
-class WarningLog {
-public:
-    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::Take); }
-    ~WarningLog() {
-        qInstallMessageHandler(previous_);
-        Lines().clear();
-    }
-    static QStringList& Lines() {
-        static QStringList lines;
-        return lines;
-    }
-
-private:
-    static void Take(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg)
-            Lines().append(text);
-    }
-    QtMessageHandler previous_;
-};
+using kvxtest::WarningLog;
 
 TEST_F(MainFormSettingsTest, AReadOnlySettingsFileIsNotRewrittenAndTheLogSaysWhy) {
     const QByteArray old = FirstRunFile();
