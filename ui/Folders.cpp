@@ -19,12 +19,17 @@ QString XdgFolder(const char* variable, const QString& inHome) {
     return QDir::homePath() + u'/' + inHome;
 }
 
-// The tool's own folder inside a shell folder, created with every missing parent.
+// The tool's own folder inside a shell folder.
 QString ToolFolderIn(SpecialFolder special) {
     QString folder = GetSpecialFolder(special);
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    folder += QStringLiteral("Ulmora/KVX7/");
+    return folder + QStringLiteral("Ulmora/KVX7/");
+}
+
+// The same, created with every missing parent.
+QString MadeToolFolderIn(SpecialFolder special) {
+    QString folder = ToolFolderIn(special);
     QDir().mkpath(folder);
     return folder;
 }
@@ -56,10 +61,14 @@ QString GetSpecialFolder(SpecialFolder folder) {
 }
 
 QString GetSettingsFolder() {
-    return ToolFolderIn(SpecialFolder::AppData);
+    return MadeToolFolderIn(SpecialFolder::AppData);
 }
 
 QString GetCacheFolder() {
+    return MadeToolFolderIn(SpecialFolder::Cache);
+}
+
+QString CacheFolderPath() {
     return ToolFolderIn(SpecialFolder::Cache);
 }
 

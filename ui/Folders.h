@@ -31,5 +31,7 @@ QString GetSettingsFolder();
 // settings folder is. It holds what the tool keeps only for a while (the old content of a file
 // while it is rewritten in place).
 QString GetCacheFolder();
+// Its path alone, for looking into it without making it.
+QString CacheFolderPath();
 
 }  // namespace kvx

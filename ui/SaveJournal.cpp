@@ -36,8 +36,9 @@ QByteArray Encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QString JournalPathOf(const QString& absoluteTarget) {
-    return GetCacheFolder() +
+// The journal of a save of the file at absoluteTarget, in folder (the cache folder).
+QString JournalPathOf(const QString& folder, const QString& absoluteTarget) {
+    return folder +
            QString::fromLatin1(QCryptographicHash::hash(Encoded(absoluteTarget), kDigest).toHex()) +
            QLatin1String(kSuffix);
 }
@@ -282,7 +283,7 @@ QString JournalFailure(int error) {
     return GetLangText(QStringLiteral("SaveJournalFailed"),
                        QStringLiteral("не удалось отложить прежнее содержимое файла в папку %1: "
                                       "%2"))
-        .arg(GetCacheFolder(), FileErrorReason(error));
+        .arg(CacheFolderPath(), FileErrorReason(error));
 }
 
 }  // namespace
@@ -290,7 +291,7 @@ QString JournalFailure(int error) {
 std::optional<SaveJournal> SaveJournal::Begin(const QString& target, int targetFd,
                                               const QByteArray& newBytes, QString& reason) {
     const QString absolute = QFileInfo(target).absoluteFilePath();
-    QString path = JournalPathOf(absolute);
+    QString path = JournalPathOf(GetCacheFolder(), absolute);
     const QByteArray native = Encoded(path);
     int error = 0;
     Fd fd = LockJournal(native, true, true, error);
@@ -344,13 +345,13 @@ int SaveJournal::PutBack(int targetFd) {
 }
 
 void RecoverCutOffSave(const QString& target) {
-    const QString path = JournalPathOf(QFileInfo(target).absoluteFilePath());
+    const QString path = JournalPathOf(CacheFolderPath(), QFileInfo(target).absoluteFilePath());
     if (QFileInfo::exists(path))
         RecoverFrom(path);
 }
 
 int RecoverCutOffSaves() {
-    const QString folder = GetCacheFolder();
+    const QString folder = CacheFolderPath();
     DIR* dir = ::opendir(Encoded(folder).constData());
     if (dir == nullptr)
         return 0;

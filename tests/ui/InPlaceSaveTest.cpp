@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <thread>
 #include <vector>
@@ -78,6 +79,18 @@ void WriteSparse(const QString& path, const QByteArray& head, qsizetype hole,
     ASSERT_EQ(file.write(tail), tail.size());
 }
 
+// Whether a file holds what it should, said as its length and the first byte that differs: a
+// torn file shows where the new content ends.
+::testing::AssertionResult SameBytes(const QByteArray& now, const QByteArray& expected) {
+    if (now == expected)
+        return ::testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < now.size() && at < expected.size() && now[at] == expected[at])
+        ++at;
+    return ::testing::AssertionFailure() << now.size() << " bytes where " << expected.size()
+                                         << " are expected, the first difference at " << at;
+}
+
 QByteArray Sparse(const QByteArray& head, qsizetype hole, const QByteArray& tail) {
     return head + QByteArray(hole, '\0') + tail;
 }
@@ -114,7 +127,7 @@ TEST(InPlaceSaveFailure, AFileSizeLimitLeavesTheOldBytesWholeAndSaysWhy) {
         });
         ASSERT_TRUE(reason.has_value());
         EXPECT_TRUE(reason->contains(kvx::FileErrorReason(EFBIG))) << reason->toStdString();
-        EXPECT_EQ(ReadAll(target), old);
+        EXPECT_TRUE(SameBytes(ReadAll(target), old));
         EXPECT_EQ(InodeOf(target), inode);
         EXPECT_EQ(Entries(QFileInfo(target).path()), QStringList({"export.csv"}));
         EXPECT_EQ(KeptJournals(), 0);
@@ -165,7 +178,7 @@ TEST(InPlaceSaveFailure, AFullDiskLeavesTheOldBytesWholeAndSaysWhy) {
 
         const QString reason = kvx::WriteFileAtomically(target, Pattern('n', c.newSize));
         EXPECT_TRUE(reason.contains(kvx::FileErrorReason(ENOSPC))) << reason.toStdString();
-        EXPECT_EQ(ReadAll(target), old);
+        EXPECT_TRUE(SameBytes(ReadAll(target), old));
         EXPECT_EQ(Entries(folder), QStringList({"export.csv"}));
         EXPECT_EQ(KeptJournals(), 0);
     }
@@ -258,7 +271,7 @@ TEST(InPlaceSaveJournal, ACutOffSaveIsUndoneOnlyOverTheFileItLeftTorn) {
         }
         const WarningLog warnings;
         kvx::CleanUpCutOffSaves({});
-        EXPECT_EQ(ReadAll(target), c.putBack ? old : left);
+        EXPECT_TRUE(SameBytes(ReadAll(target), c.putBack ? old : left));
         EXPECT_EQ(KeptJournals(), 0);
         EXPECT_EQ(WarningLog::Lines().filter(target).size(), c.after == After::New ? 0 : 1)
             << WarningLog::Lines().join(u'\n').toStdString();
@@ -308,6 +321,10 @@ struct KillWay {
     bool throughWriter;  // content made by a writer in a file of its own, as the XLSX export does
     bool fullDisk;       // every rewrite fails part-way and puts the old bytes back
 };
+
+void PrintTo(const KillWay& way, std::ostream* out) {
+    *out << way.name;
+}
 
 class InPlaceSaveKilled : public ::testing::TestWithParam<KillWay> {};
 
