@@ -11,7 +11,9 @@
 #include <exception>
 
 #include "app/ApplicationEvents.h"
+#include "app/SaveFolders.h"
 #include "link/SysfsDeviceSource.h"
+#include "ui/AtomicFile.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -85,6 +87,9 @@ void TMainForm::FormCreate() {
             widget->setToolTipDuration(kHintDurationMs);
         setToolTipDuration(kHintDurationMs);
         InstallLogViewHook();
+        // A file left torn by a save that was cut off gets its old content back before it is
+        // read.
+        kvx::CleanUpCutOffSaves(kvx::ToolSaveFolders());
         FSettings.Language = QStringLiteral("Russian");
         LoadProgramSettings();
         kvx::LoadLanguage(FSettings.Language);

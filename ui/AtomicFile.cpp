@@ -14,11 +14,18 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "ui/Fd.h"
+#include "ui/FdIo.h"
 #include "ui/FileErrorText.h"
+#include "ui/Language.h"
+#include "ui/RegularFile.h"
+#include "ui/SaveJournal.h"
+#include "ui/SaveTarget.h"
 
 namespace kvx {
 
@@ -49,19 +56,63 @@ QByteArray Encoded(const QString& path) {
 }
 
 QString WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return ErrorText(errno);
+    const int error = WriteAllAt(fd, bytes.constData(), bytes.size(), 0);
+    return error == 0 ? QString() : ErrorText(error);
+}
+
+// The process's file mode creation mask, read without changing it: umask() itself can only be
+// read by setting it, which would race with files other threads create meanwhile.
+mode_t CurrentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
         }
-        data += written;
-        left -= written;
     }
-    return {};
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Removes the temporary files of folder that isTemporary picks, that no running save holds
+// and that are older than kStaleTemporarySeconds; the number removed.
+int RemoveStale(const QString& folder, const std::function<bool(const QString&)>& isTemporary) {
+    DIR* dir = ::opendir(Encoded(folder).constData());
+    if (dir == nullptr)
+        return 0;
+    QStringList candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (isTemporary(name))
+            candidates.append(name);
+    }
+    ::closedir(dir);
+
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const QString& name : candidates) {
+        const QByteArray path = Encoded(folder + u'/' + name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            now - st.st_mtime < kStaleTemporarySeconds)
+            continue;
+        Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat opened {};
+        // A running save holds its lock; the file must still be the one looked at.
+        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &opened) != 0 ||
+            opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 // The temporary file of one save: created beside the target, locked while it lives, removed
@@ -76,9 +127,10 @@ public:
             QString path = prefix;
             for (int i = 0; i < kRandomLength; ++i)
                 path += QLatin1Char(kRandomAlphabet[QRandomGenerator::global()->bounded(62)]);
-            // Created as the file would be by a plain write (the umask applies).
+            // Private until it takes the target's mode, so that the new content of a private
+            // file is never readable by others, a killed save's leftover neither.
             Fd fd(::open(Encoded(path).constData(),
-                         O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+                         O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
             if (!fd) {
                 if (errno == EEXIST)
                     continue;
@@ -109,27 +161,26 @@ public:
     int fd() const { return fd_.get(); }
 
     QString ReadAll(QByteArray& bytes) const {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly))
-            return file.errorString();
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return file.errorString();
+        FileContents read = ReadRegularFile(path_, std::numeric_limits<qint64>::max() - 1);
+        if (!read.ok())
+            return FileReadErrorText(read.error);
+        bytes = std::move(read.bytes);
         return {};
     }
 
     // Puts the file in place of target, whose mode bits (and, when root writes it, owner) it
-    // takes: root's save of a user's file leaves it the user's with the access it had. Returns
-    // 0, or the errno value of the rename when that failed, with reason set; any other failure
-    // gives -1 with reason set.
+    // takes: root's save of a user's file leaves it the user's with the access it had. A new
+    // file gets the mode a plain write would give it (the umask applies). Returns 0, or the
+    // errno value of the rename when that failed, with reason set; any other failure gives -1
+    // with reason set.
     int ReplaceTarget(const QString& target, QString& reason) {
         struct stat old {};
-        if (::stat(Encoded(target).constData(), &old) == 0) {
-            if (::fchmod(fd(), old.st_mode & 07777) != 0 ||
-                (::geteuid() == 0 && ::fchown(fd(), old.st_uid, old.st_gid) != 0)) {
-                reason = ErrorText(errno);
-                return -1;
-            }
+        const bool exists = ::stat(Encoded(target).constData(), &old) == 0;
+        if (exists ? ::fchmod(fd(), old.st_mode & 07777) != 0 ||
+                         (::geteuid() == 0 && ::fchown(fd(), old.st_uid, old.st_gid) != 0)
+                   : errno == ENOENT && ::fchmod(fd(), 0666 & ~CurrentUmask()) != 0) {
+            reason = ErrorText(errno);
+            return -1;
         }
         if (::fsync(fd()) != 0) {
             reason = ErrorText(errno);
@@ -184,42 +235,48 @@ struct Content {
     }
 };
 
-// Rewrites the target's own bytes, once the new content is complete in memory. Room for a longer
-// content is taken first, so that a full disk or quota refuses the save with the old content
-// untouched; only a crash in the middle of the writing itself can leave the file torn.
-QString WriteInPlace(const QString& target, const QByteArray& bytes) {
-    Fd fd(::open(Encoded(target).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd)
-        return ErrorText(errno);
-    struct stat old {};
-    if (::fstat(fd.get(), &old) != 0)
-        return ErrorText(errno);
-    if (bytes.size() > old.st_size) {
-        const int error = ::posix_fallocate(fd.get(), old.st_size, bytes.size() - old.st_size);
-        if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-            static_cast<void>(::ftruncate(fd.get(), old.st_size));
-            return ErrorText(error);
-        }
+// Writes bytes over the file of oldSize bytes open as fd, and syncs it. Room for a longer
+// content is taken first, so that a full disk or quota mostly refuses the save before a byte is
+// overwritten. Gives 0, or the errno value that stopped it.
+int Overwrite(int fd, qsizetype oldSize, const QByteArray& bytes) {
+    if (bytes.size() > oldSize) {
+        const int error = ::posix_fallocate(fd, off_t(oldSize), off_t(bytes.size() - oldSize));
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+            return error;
         // Any other refusal is the file system's lack of support: the writing below finds out.
     }
-    if (QString reason = WriteAll(fd.get(), bytes); !reason.isEmpty())
-        return reason;
-    if (::ftruncate(fd.get(), off_t(bytes.size())) != 0 || ::fsync(fd.get()) != 0)
+    if (const int error = WriteAllAt(fd, bytes.constData(), bytes.size(), 0); error != 0)
+        return error;
+    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+// Rewrites the target's own bytes, once the new content is complete in memory. The old content
+// is set aside in a journal first: a write that fails part-way (a full copy-on-write disk, an
+// overwrite of a sparse file, an I/O error) puts it back at once, and a save cut off part-way
+// has it put back at the next start or save. Without a journal the file is not touched.
+QString WriteInPlace(const QString& target, const QByteArray& bytes) {
+    const Fd fd(::open(Encoded(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
         return ErrorText(errno);
+    QString reason;
+    std::optional<SaveJournal> journal = SaveJournal::Begin(target, fd.get(), bytes, reason);
+    if (!journal)
+        return reason;
+    if (const int error = Overwrite(fd.get(), journal->old().size(), bytes); error != 0) {
+        // Should putting back fail too, the journal keeps the old content for the next start or
+        // save.
+        journal->PutBack(fd.get());
+        return ErrorText(error);
+    }
+    journal->Finish();
     return {};
 }
 
 bool IsRegularFile(const QString& path) {
     struct stat st {};
     return ::stat(Encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A link to an existing file is followed, so that the file is written and the link stays.
-QString ResolvedTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        return info.canonicalFilePath();
-    return path;
 }
 
 // A regular file without any write permission was made read-only on purpose: the reason not to
@@ -229,13 +286,18 @@ QString ReadOnlyRefusal(const QString& path) {
     struct stat old {};
     if (::stat(Encoded(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
         (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return QStringLiteral("the file %1 is read-only").arg(path);
+        return GetLangText("FileErrorReadOnlyFile", "Файл доступен только для чтения");
     return {};
 }
 
 QString WriteTarget(const QString& path, const Content& content) {
-    const QString target = ResolvedTarget(path);
-    if (QString refusal = ReadOnlyRefusal(target); !refusal.isEmpty())
+    // A link to an existing file is followed, so that the file is written and the link stays.
+    QString refusal;
+    const QString target = ResolveSaveTarget(path, refusal);
+    if (!refusal.isEmpty())
+        return refusal;
+    RecoverCutOffSave(target);
+    if (refusal = ReadOnlyRefusal(target); !refusal.isEmpty())
         return refusal;
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -263,6 +325,10 @@ QString WriteTarget(const QString& path, const Content& content) {
 }
 
 }  // namespace
+
+QString FileErrorReason(int error) {
+    return ErrorText(error);
+}
 
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     return WriteTarget(path, Content{.bytes = &bytes});
@@ -301,38 +367,22 @@ bool IsTemporaryOf(const QString& entryName, const QString& targetFileName) {
 }
 
 int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName) {
-    DIR* dir = ::opendir(Encoded(folder).constData());
-    if (dir == nullptr)
-        return 0;
     const QString prefix = TemporaryPrefix(targetFileName);
-    QStringList candidates;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (IsTemporaryName(name, prefix))
-            candidates.append(name);
-    }
-    ::closedir(dir);
+    return RemoveStale(folder, [&](const QString& name) { return IsTemporaryName(name, prefix); });
+}
 
-    const std::time_t now = std::time(nullptr);
-    int removed = 0;
-    for (const QString& name : candidates) {
-        const QByteArray path = Encoded(folder + u'/' + name);
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            now - st.st_mtime < kStaleTemporarySeconds)
-            continue;
-        Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        struct stat opened {};
-        // A running save holds its lock; the file must still be the one looked at.
-        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &opened) != 0 ||
-            opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
-            continue;
-        if (::unlink(path.constData()) == 0)
-            ++removed;
-    }
-    return removed;
+int RemoveStaleTemporaries(const QString& folder) {
+    return RemoveStale(folder, [](const QString& name) {
+        const QString prefix = name.chopped(std::min<qsizetype>(name.size(), kRandomLength));
+        return prefix.size() > 7 && prefix.endsWith(QLatin1String(".kvx7-")) &&
+               IsTemporaryName(name, prefix);
+    });
+}
+
+void CleanUpCutOffSaves(const QStringList& folders) {
+    RecoverCutOffSaves();
+    for (const QString& folder : folders)
+        RemoveStaleTemporaries(folder);
 }
 
 }  // namespace kvx

@@ -2,22 +2,29 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kvx {
 
 // The one way the tool writes a file the user keeps (settings, configuration files, reports,
-// logs, exports): whatever goes wrong, the old file stays whole or the new one is complete (see
-// the in-place way below for its one exception). A
+// logs, exports): whatever goes wrong, the old file stays whole or the new one is complete. A
 // regular file without any write permission was made read-only on purpose and is not replaced.
 //
-// The new content goes to a temporary file beside the target, ".<name>.kvx7-XXXXXX", that
-// replaces the target only once everything is written and on disk. A folder that admits no new
-// file but holds a target the user may write (someone else's folder) gets the target rewritten
-// in place instead, once the whole new content is in memory and the disk has room for it (only a
-// crash in the middle of that writing can leave it torn). While a save runs its temporary
-// file is locked; a save that was killed leaves it behind unlocked, and the next save of the same
-// target removes such leftovers once they are older than kStaleTemporarySeconds.
+// The new content goes to a temporary file beside the target, ".<name>.kvx7-XXXXXX", private to
+// its owner until it takes the target's mode, that replaces the target only once everything is
+// written and on disk. A folder that admits no new file but holds a target the user may write
+// (someone else's folder) gets the target rewritten in place instead, once the whole new content
+// is in memory, with the old content set aside in a journal in the user's cache folder (see
+// SaveJournal.h): a rewrite that fails part-way puts the old bytes back at once, and one cut off
+// part-way (killed, or the machine stopped) leaves the file torn only until the next start of
+// the tool or the next save of that file puts them back. While a save runs its temporary file is
+// locked; a save that was killed leaves it behind unlocked, and the next save of the same target,
+// or the next start for the tool's own folders, removes such leftovers once they are older than
+// kStaleTemporarySeconds.
+//
+// Links to the target are followed, except a link in a shared sticky folder (such as /tmp) that
+// neither the folder's owner nor the saver made (see SaveTarget.h): such a save is refused.
 
 // Writes bytes to path. Returns an empty string, or the reason it failed.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
@@ -51,5 +58,14 @@ inline constexpr int kStaleTemporarySeconds = 60;
 // Removes the temporary files of the target from folder that no running save holds and that are
 // older than kStaleTemporarySeconds; the number removed.
 int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName);
+// The same for the temporary files of every target in folder.
+int RemoveStaleTemporaries(const QString& folder);
+
+// What the tool does at start about saves that were cut off: puts back the old content of files
+// left torn in place, and removes stale temporary files from the given folders.
+void CleanUpCutOffSaves(const QStringList& folders);
+
+// The reason a save gives for an errno value: the one place that words file errors.
+QString FileErrorReason(int error);
 
 }  // namespace kvx

@@ -7,8 +7,33 @@
 namespace kvx {
 
 namespace {
+
 std::mutex folderLock;
 QString folderOverride;
+
+// The XDG base folder named by variable, else the given folder in the home folder.
+QString XdgFolder(const char* variable, const QString& inHome) {
+    const QString set = qEnvironmentVariable(variable);
+    if (!set.isEmpty() && QDir::isAbsolutePath(set))
+        return QDir::cleanPath(set);
+    return QDir::homePath() + u'/' + inHome;
+}
+
+// The tool's own folder inside a shell folder.
+QString ToolFolderIn(SpecialFolder special) {
+    QString folder = GetSpecialFolder(special);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + QStringLiteral("Ulmora/KVX7/");
+}
+
+// The same, created with every missing parent.
+QString MadeToolFolderIn(SpecialFolder special) {
+    QString folder = ToolFolderIn(special);
+    QDir().mkpath(folder);
+    return folder;
+}
+
 }  // namespace
 
 QString ProgramFolder() {
@@ -27,23 +52,24 @@ void SetProgramFolder(const QString& folder) {
 
 QString GetSpecialFolder(SpecialFolder folder) {
     switch (folder) {
-        case SpecialFolder::AppData: {
-            const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-            if (!configHome.isEmpty() && QDir::isAbsolutePath(configHome))
-                return QDir::cleanPath(configHome);
-            return QDir::homePath() + QStringLiteral("/.config");
-        }
+        case SpecialFolder::AppData:
+            return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+        case SpecialFolder::Cache:
+            return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
     }
     return {};
 }
 
 QString GetSettingsFolder() {
-    QString folder = GetSpecialFolder(SpecialFolder::AppData);
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    folder += QStringLiteral("Ulmora/KVX7/");
-    QDir().mkpath(folder);
-    return folder;
+    return MadeToolFolderIn(SpecialFolder::AppData);
+}
+
+QString GetCacheFolder() {
+    return MadeToolFolderIn(SpecialFolder::Cache);
+}
+
+QString CacheFolderPath() {
+    return ToolFolderIn(SpecialFolder::Cache);
 }
 
 }  // namespace kvx

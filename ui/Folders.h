@@ -15,15 +15,23 @@ void SetProgramFolder(const QString& folder);
 // The shell folders the tool asks for.
 enum class SpecialFolder {
     AppData,  // the user's application-data folder: $XDG_CONFIG_HOME, else ~/.config
+    Cache,    // the user's cache folder: $XDG_CACHE_HOME, else ~/.cache
 };
 
-// The path of a shell folder, without a trailing delimiter. An XDG_CONFIG_HOME that is empty or
-// not absolute is ignored, as the XDG rules require.
+// The path of a shell folder, without a trailing delimiter. An XDG variable that is empty or not
+// absolute is ignored, as the XDG rules require.
 QString GetSpecialFolder(SpecialFolder folder);
 
 // The per-user settings folder "<application data>/Ulmora/KVX7/" with a trailing delimiter. It is
 // created with every missing parent each time it is asked for; when that fails the path is
 // returned all the same, and writing into it fails later.
 QString GetSettingsFolder();
+
+// The per-user cache folder "<cache>/Ulmora/KVX7/" with a trailing delimiter, created as the
+// settings folder is. It holds what the tool keeps only for a while (the old content of a file
+// while it is rewritten in place).
+QString GetCacheFolder();
+// Its path alone, for looking into it without making it.
+QString CacheFolderPath();
 
 }  // namespace kvx

@@ -1,14 +1,20 @@
 // One QApplication for the whole test program: widget tests need it, and plain tests do not
 // mind it. The offscreen platform is chosen here too, so a test program started by hand
-// behaves as under CTest.
+// behaves as under CTest, and a cache folder of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // What the tool keeps in the user's cache folder (the old content of files rewritten in
+    // place) stays with this run; a test that needs a cache folder of its own sets another.
+    const QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // Collects the warnings the program writes while an object of this class lives.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 

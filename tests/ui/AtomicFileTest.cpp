@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "support/FolderWithoutNewFiles.h"
 #include "support/TempDir.h"
 #include "ui/AtomicFile.h"
+#include "ui/SaveTarget.h"
 
 namespace {
 
@@ -196,6 +198,127 @@ TEST(AtomicFileReplace, ALinkKeepsPointingAtTheRewrittenFile) {
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
     EXPECT_EQ(ReadAll(real), QByteArray("new"));
     EXPECT_EQ(Entries(dir.file(QStringLiteral("real"))), QStringList({"Settings.ini"}));
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The new content is never open to more users than the file will be: the temporary file is
+// private from its creation, and takes the target's mode (a new file the umask's) only before
+// it replaces the target; content made for a rewrite in place is kept as private.
+TEST(AtomicFileModes, TheNewContentIsNeverOpenToMoreThanTheFileWillBe) {
+    const kvxtest::TempDir dir;
+    const struct {
+        const char* name;
+        mode_t oldMode;  // 0: no file yet
+        mode_t umask;
+        bool inPlace;
+        mode_t mode;
+    } cases[] = {
+        {"private", 0600, 022, false, 0600},
+        {"open to the group", 0640, 077, false, 0640},
+        {"new", 0, 022, false, 0644},
+        {"new, strict umask", 0, 027, false, 0640},
+        {"private, rewritten in place", 0600, 022, true, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = dir.file(QLatin1String(c.name) + QStringLiteral("/report.txt"));
+        if (c.oldMode != 0) {
+            dir.write(QLatin1String(c.name) + QStringLiteral("/report.txt"), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.oldMode), 0);
+        }
+        std::optional<kvxtest::FolderWithoutNewFiles> locked;
+        if (c.inPlace) {
+            locked.emplace(QFileInfo(target).path());
+            if (!locked->ok())
+                GTEST_SKIP() << locked->why();
+        }
+        mode_t seen = 07777;
+        const mode_t umask = ::umask(c.umask);
+        const QString reason = kvx::WriteFileThrough(target, [&](const QString& file) {
+            seen = ModeOf(file);
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write("new") == 3 ? QString()
+                                                                           : out.errorString();
+        });
+        ::umask(umask);
+        EXPECT_EQ(reason, QString());
+        EXPECT_EQ(ReadAll(target), QByteArray("new"));
+        EXPECT_EQ(seen & ~c.mode, 0u) << "seen while saving: " << std::oct << seen;
+        EXPECT_EQ(ModeOf(target), c.mode) << std::oct << ModeOf(target);
+    }
+}
+
+// A link in a shared sticky folder that every user may write is followed only when the folder's
+// owner or the saver made it, whatever else the folder's mode says.
+TEST(AtomicFileLinks, TheRuleForLinksInSharedFolders) {
+    constexpr uid_t kSaver = 1000;
+    constexpr uid_t kOwner = 0;
+    constexpr uid_t kOther = 1001;
+    const struct {
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {01777, kOther, false}, {01777, kSaver, true}, {01777, kOwner, true},
+        {01773, kOther, false}, {00777, kOther, true}, {01775, kOther, true},
+        {01770, kOther, true},  {00755, kOther, true},
+    };
+    for (const auto& c : cases) {
+        struct stat folder {};
+        folder.st_mode = S_IFDIR | c.folderMode;
+        folder.st_uid = kOwner;
+        EXPECT_EQ(kvx::MayFollowLink(c.linkOwner, folder, kSaver), c.followed)
+            << std::oct << c.folderMode << std::dec << " " << c.linkOwner;
+    }
+}
+
+// Another user's link, planted where the saver saves in a shared folder, is not followed: the
+// save is refused and the file it points at is left alone. The saver's own link, the folder
+// owner's, and any link in a folder that is not shared, are followed.
+TEST(AtomicFileLinks, ALinkPlantedByAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user can be made only by root";
+    constexpr uid_t kNobody = 65534;
+    const kvxtest::TempDir dir;
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool toFolder;  // the link stands for a folder on the way to the file
+        bool followed;
+    } cases[] = {
+        {"planted", 01777, 0, kNobody, false, false},
+        {"planted for a folder", 01777, 0, kNobody, true, false},
+        {"the saver's own", 01777, 0, 0, false, true},
+        {"the folder owner's", 01777, kNobody, kNobody, false, true},
+        {"in a folder that is not sticky", 00777, 0, kNobody, false, true},
+        {"in a sticky folder others may not write", 01755, 0, kNobody, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString secret = dir.write(name + QStringLiteral("/home/secret.txt"), "secret");
+        ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+        const QString shared = dir.file(name + QStringLiteral("/shared/x")).chopped(2);
+        const QString link =
+            shared + (c.toFolder ? QStringLiteral("/home") : QStringLiteral("/export.csv"));
+        ASSERT_TRUE(QFile::link(c.toFolder ? QFileInfo(secret).path() : secret, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.folderMode), 0);
+
+        const QString path = c.toFolder ? link + QStringLiteral("/secret.txt") : link;
+        const QString reason = kvx::WriteFileAtomically(path, "export");
+        EXPECT_EQ(reason.isEmpty(), c.followed) << reason.toStdString();
+        EXPECT_EQ(ReadAll(secret), c.followed ? QByteArray("export") : QByteArray("secret"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(Entries(shared), QStringList({QFileInfo(link).fileName()}));
+    }
 }
 
 }  // namespace

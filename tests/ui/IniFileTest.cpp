@@ -351,7 +351,7 @@ TEST(IniFileSaveModes, AReadOnlyFileStaysAndARewrittenFileKeepsItsMode) {
             EXPECT_TRUE(ReadAll(path).contains("k=new"));
         } else {
             // Root may write anything; the file's own mode bits still say no.
-            EXPECT_TRUE(reason.contains(QStringLiteral("read-only"))) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QString::fromUtf8("только для чтения"))) << reason.toStdString();
             EXPECT_EQ(ReadAll(path), old);
         }
     }

@@ -1,5 +1,6 @@
 // The main window's settings files: what start-up reads, what exit writes, and how the window
 // comes back; the settings action and the style colours it leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "WidgetTestSupport.h"
@@ -33,9 +35,11 @@
 #include "support/AppFolders.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/WarningLog.h"
+#include "ui/Folders.h"
 #include "ui/FormWorkArea.h"
 #include "ui/IniFile.h"
 #include "ui/Language.h"
+#include "ui/SaveJournal.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SettingsFiles.h"
 #include "ui/Styles.h"
@@ -418,7 +422,7 @@ TEST_F(MainFormSettingsTest, AReadOnlySettingsFileIsNotRewrittenAndTheLogSaysWhy
         const WarningLog warnings;
         End(form);
         ASSERT_EQ(WarningLog::Lines().size(), 1);
-        EXPECT_TRUE(WarningLog::Lines()[0].contains(QStringLiteral("read-only")))
+        EXPECT_TRUE(WarningLog::Lines()[0].contains(QString::fromUtf8("только для чтения")))
             << WarningLog::Lines()[0].toStdString();
     }
     EXPECT_EQ(ReadAll(SettingsPath()), old);
@@ -474,6 +478,61 @@ TEST_F(MainFormSettingsTest, OversizedSettingsFilesAreNotReadAndSayWhy) {
 // Only a language that was found goes into the user's file: a name from "config.ini" that names
 // no language file is not carried into it, and one that the user's file holds stays there while
 // its file is missing.
+// A start after saves were cut off: the settings file that a rewrite in place left torn has its
+// old content back before the settings are read, and the warning output says so; stale
+// leftovers of killed saves go from the tool's folders, fresh ones and other files stay.
+TEST_F(MainFormSettingsTest, AStartMendsWhatSavesCutOffLeft) {
+    const QByteArray old =
+        "[SETTINGS]\r\nDarkTheme=1\r\n[COMMANDS]\r\nC01=" + QByteArray(5000, 'x') + "\r\n";
+    const QByteArray next = "[SETTINGS]\r\nDarkTheme=0\r\n";
+    const QString path = WriteSettings(old);
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        QString reason;
+        const std::optional<kvx::SaveJournal> journal =
+            kvx::SaveJournal::Begin(path, fd, next, reason);
+        ASSERT_TRUE(journal) << reason.toStdString();
+        // Cut off after the new content was written, before the old tail was cut.
+        ASSERT_EQ(::pwrite(fd, next.constData(), size_t(next.size()), 0), next.size());
+        ::close(fd);
+    }
+    const QString settingsFolder = QFileInfo(path).path();
+    const QString programFolder = folders.programDir.path();
+    const struct {
+        QString path;
+        bool old;
+        bool stays;
+    } leftovers[] = {
+        {settingsFolder + QStringLiteral("/.Settings.ini.kvx7-Stale1"), true, false},
+        {settingsFolder + QStringLiteral("/.Settings.ini.kvx7-Fresh1"), false, true},
+        {programFolder + QStringLiteral("/.config.xml.kvx7-Stale2"), true, false},
+        {programFolder + QStringLiteral("/.config.xml.aZ09xy"), true, true},
+    };
+    for (const auto& leftover : leftovers) {
+        QFile file(leftover.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (leftover.old) {
+            ASSERT_TRUE(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
+        }
+    }
+
+    std::unique_ptr<TMainForm> form;
+    {
+        const WarningLog warnings;
+        form = Start();
+        EXPECT_EQ(WarningLog::Lines().filter(path).size(), 1)
+            << WarningLog::Lines().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(form->FSettings.DarkTheme);
+    EXPECT_EQ(Items(form->edtTermCmd), QStringList({QString(5000, u'x')}));
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_TRUE(QDir(kvx::GetCacheFolder()).entryList(QDir::Files).isEmpty());
+    for (const auto& leftover : leftovers)
+        EXPECT_EQ(QFile::exists(leftover.path), leftover.stays) << leftover.path.toStdString();
+    End(form);
+}
+
 TEST_F(MainFormSettingsTest, OnlyALanguageThatWasFoundIsWritten) {
     folders.programDir.write(QStringLiteral("Language/English.lng"),
                              "[English]\nLanguage=English\n");

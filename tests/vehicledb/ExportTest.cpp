@@ -2,6 +2,7 @@
 // would read them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <string>
 
 #include "DbTestSupport.h"
 #include "support/TempDir.h"
@@ -286,7 +288,8 @@ TEST(ExportFailureTest, UnwritableFolderLeavesNoFile) {
 
 // A file the user may write in someone else's folder: one where they may not create files, and a
 // shared one (sticky, open to all) where they may create files but not rename over another's.
-// Both exports rewrite the file itself and leave nothing else behind.
+// Both exports rewrite the file itself (the same file, with the access it had) and leave nothing
+// else behind.
 TEST(ExportFailureTest, AWritableFileInAFolderOfSomeoneElseIsRewritten) {
     const kvxtest::ProbeSandbox sandbox(QStringLiteral(KVX_PROBE));
     const auto anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -298,8 +301,15 @@ TEST(ExportFailureTest, AWritableFileInAFolderOfSomeoneElseIsRewritten) {
         {"no-new-files", 0555},
         {"shared", 01777},
     };
+    std::string skipped;
     for (const auto& f : folders) {
         SCOPED_TRACE(f.folder);
+        // Only another user's file makes the shared folder refuse the rename (one's own is
+        // replaced there as anywhere): the probe runs as nobody over root's file.
+        if ((f.mode & S_ISVTX) != 0 && ::geteuid() != 0) {
+            skipped = "the shared folder needs a file of another user, which only root can make";
+            continue;
+        }
         const QString folder =
             QFileInfo(sandbox.file(QLatin1String(f.folder) + QStringLiteral("/x"))).absolutePath();
         const QByteArray native = QFile::encodeName(folder);
@@ -313,6 +323,8 @@ TEST(ExportFailureTest, AWritableFileInAFolderOfSomeoneElseIsRewritten) {
                 old.write(QByteArray(100000, 'o'));
             }
             QFile::setPermissions(path, anyone);
+            struct stat old {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
             ASSERT_EQ(::chmod(native.constData(), f.mode), 0);
             QString output;
             EXPECT_EQ(sandbox.Run({QLatin1String(kind), path}, output), 0) << output.toStdString();
@@ -328,19 +340,24 @@ TEST(ExportFailureTest, AWritableFileInAFolderOfSomeoneElseIsRewritten) {
             }
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0666u);  // the same file, with the access it had
+            EXPECT_EQ(st.st_ino, old.st_ino);
+            EXPECT_EQ(st.st_mode & 07777, 0666u);
         }
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList({"export.csv", "export.xlsx"}));
         ::chmod(native.constData(), 0755);
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
-// An export killed while it writes leaves its temporary file. A save of another instance passes
-// it by while the export runs; once it is dead and the file old, the next export removes it.
+// An export killed while it writes leaves its temporary file, as private as the file it was to
+// replace. A save of another instance passes it by while the export runs; once it is dead and
+// the file old, the next export removes it.
 TEST(ExportFailureTest, AKilledExportsLeftoverGoesWithTheNextExport) {
     kvxtest::TempDir dir;
     const QString path = dir.write(QStringLiteral("export.csv"), "old contents");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     QProcess held;
     held.start(QStringLiteral(KVX_PROBE), {QStringLiteral("hold"), path});
     QByteArray said;
@@ -366,6 +383,9 @@ TEST(ExportFailureTest, AKilledExportsLeftoverGoesWithTheNextExport) {
     held.kill();
     ASSERT_TRUE(held.waitForFinished(30000));
     EXPECT_EQ(ReadFile(leftover), QByteArray("the first half"));
+    EXPECT_EQ(QFileInfo(leftover).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
     age();
     ASSERT_EQ(kvx::ExportXlsx(path, {QStringLiteral("Лист1"), {}, &rows}), QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"export.csv"}));
@@ -397,7 +417,7 @@ TEST(ExportFailureTest, AReadOnlyTargetIsNotReplaced) {
         const QString error = QLatin1String(kind) == QLatin1String("csv")
                                   ? kvx::ExportCsv(path, rows)
                                   : kvx::ExportXlsx(path, {QStringLiteral("Лист1"), {}, &rows});
-        EXPECT_TRUE(error.contains(QStringLiteral("read-only"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8("только для чтения"))) << error.toStdString();
         EXPECT_EQ(ReadFile(path), QByteArray("old contents"));
     }
 }

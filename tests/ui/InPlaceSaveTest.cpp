@@ -1,0 +1,447 @@
+// A file rewritten in place, in a folder that takes no new file: a rewrite that fails part-way
+// leaves the old bytes whole and says why, one that is cut off has them put back at the next
+// start or save, and a file changed by something else since is left as it is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "support/FolderWithoutNewFiles.h"
+#include "support/Forked.h"
+#include "support/ScopedEnv.h"
+#include "support/SmallFileSystem.h"
+#include "support/TempDir.h"
+#include "support/WarningLog.h"
+#include "ui/AtomicFile.h"
+#include "ui/Folders.h"
+#include "ui/SaveJournal.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The journals in the cache folder that hold something.
+int KeptJournals() {
+    int kept = 0;
+    for (const QFileInfo& journal : QDir(kvx::GetCacheFolder()).entryInfoList(QDir::Files))
+        kept += journal.size() > 0 ? 1 : 0;
+    return kept;
+}
+
+// size bytes of c, with a mark every 64 bytes that tells one block from another.
+QByteArray Pattern(char c, qsizetype size) {
+    QByteArray bytes(size, c);
+    for (qsizetype at = 0; at < size; at += 64)
+        bytes[at] = char('0' + (at / 64) % 10);
+    return bytes;
+}
+
+// Writes a file of head, a hole of hole bytes, and tail; the hole takes no room on the disk
+// until it is written.
+void WriteSparse(const QString& path, const QByteArray& head, qsizetype hole,
+                 const QByteArray& tail) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(head), head.size());
+    ASSERT_TRUE(file.seek(head.size() + hole));
+    ASSERT_EQ(file.write(tail), tail.size());
+}
+
+// Whether a file holds what it should, said as its length and the first byte that differs: a
+// torn file shows where the new content ends.
+::testing::AssertionResult SameBytes(const QByteArray& now, const QByteArray& expected) {
+    if (now == expected)
+        return ::testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < now.size() && at < expected.size() && now[at] == expected[at])
+        ++at;
+    return ::testing::AssertionFailure() << now.size() << " bytes where " << expected.size()
+                                         << " are expected, the first difference at " << at;
+}
+
+QByteArray Sparse(const QByteArray& head, qsizetype hole, const QByteArray& tail) {
+    return head + QByteArray(hole, '\0') + tail;
+}
+
+// The size limit stops every write past it, and the disk holds no more than it does: in either,
+// the file keeps its old bytes whole and the reason names what stopped the save.
+TEST(InPlaceSaveFailure, AFileSizeLimitLeavesTheOldBytesWholeAndSaysWhy) {
+    const kvxtest::TempDir dir;
+    const struct {
+        const char* name;
+        qsizetype oldSize;
+        qsizetype newSize;
+        rlim_t limit;
+    } cases[] = {
+        {"shorter", 300, 200, 100},
+        {"same size", 300, 300, 100},
+        {"longer", 300, 400, 100},
+        {"longer past the limit", 300, 20000, 8192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray old = Pattern('o', c.oldSize);
+        const QString target =
+            dir.write(QLatin1String(c.name) + QStringLiteral("/export.csv"), old);
+        const ino_t inode = InodeOf(target);
+        const kvxtest::FolderWithoutNewFiles locked(QFileInfo(target).path());
+        if (!locked.ok())
+            GTEST_SKIP() << locked.why();
+        const std::optional<QString> reason = kvxtest::RunInChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return kvx::WriteFileAtomically(target, Pattern('n', c.newSize));
+        });
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_TRUE(reason->contains(kvx::FileErrorReason(EFBIG))) << reason->toStdString();
+        EXPECT_TRUE(SameBytes(ReadAll(target), old));
+        EXPECT_EQ(InodeOf(target), inode);
+        EXPECT_EQ(Entries(QFileInfo(target).path()), QStringList({"export.csv"}));
+        EXPECT_EQ(KeptJournals(), 0);
+    }
+}
+
+// A full disk: a longer content finds no room; an overwrite of a sparse file's hole needs room
+// the old content never took, and fails part-way, as a rewrite on a copy-on-write file system
+// does; and where the old content cannot be set aside the file is not touched at all.
+TEST(InPlaceSaveFailure, AFullDiskLeavesTheOldBytesWholeAndSaysWhy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const kvxtest::TempDir dir;
+    const QByteArray head = Pattern('h', 4096);
+    const QByteArray tail = Pattern('t', 4096);
+    const struct {
+        const char* name;
+        bool sparse;
+        qsizetype newSize;
+        bool cacheOnTheFullDisk;
+    } cases[] = {
+        {"longer", false, 64 * 1024, false},
+        {"same size over a hole", true, 68 * 1024, false},
+        {"shorter over a hole", true, 36 * 1024, false},
+        {"cache folder on the full disk", false, 8 * 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kvxtest::SmallFileSystem disk(dir.file(QLatin1String(c.name)), 256);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.why();
+        const QString folder = dir.file(QLatin1String(c.name) + QStringLiteral("/locked"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/export.csv");
+        const QByteArray old = c.sparse ? Sparse(head, 60 * 1024, tail) : head + tail;
+        if (c.sparse)
+            WriteSparse(target, head, 60 * 1024, tail);
+        else
+            dir.write(QLatin1String(c.name) + QStringLiteral("/locked/export.csv"), old);
+        std::optional<kvxtest::ScopedEnv> cache;
+        if (c.cacheOnTheFullDisk)
+            cache.emplace("XDG_CACHE_HOME", QFile::encodeName(dir.file(QLatin1String(c.name) +
+                                                                       QStringLiteral("/cache"))));
+        disk.Fill(QStringLiteral("filler"));
+        const kvxtest::FolderWithoutNewFiles locked(folder);
+        if (!locked.ok())
+            GTEST_SKIP() << locked.why();
+
+        const QString reason = kvx::WriteFileAtomically(target, Pattern('n', c.newSize));
+        EXPECT_TRUE(reason.contains(kvx::FileErrorReason(ENOSPC))) << reason.toStdString();
+        EXPECT_TRUE(SameBytes(ReadAll(target), old));
+        EXPECT_EQ(Entries(folder), QStringList({"export.csv"}));
+        EXPECT_EQ(KeptJournals(), 0);
+    }
+}
+
+// Where the old content cannot be set aside (no cache folder can be made), the file is not
+// rewritten in place, and the reason says so.
+TEST(InPlaceSaveFailure, WithoutACacheFolderTheFileIsNotTouched) {
+    const kvxtest::TempDir dir;
+    const QString blocker = dir.write(QStringLiteral("cache"), "a file where the folder goes");
+    const kvxtest::ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(blocker));
+    const QString target = dir.write(QStringLiteral("locked/Settings.ini"), "old");
+    const kvxtest::FolderWithoutNewFiles locked(QFileInfo(target).path());
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+    const QString reason = kvx::WriteFileAtomically(target, "new");
+    EXPECT_TRUE(reason.contains(kvx::FileErrorReason(ENOTDIR))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(blocker)) << reason.toStdString();
+    EXPECT_EQ(ReadAll(target), QByteArray("old"));
+}
+
+using kvxtest::WarningLog;
+
+// What a journal left by a save that was cut off does at the next start, by what the file
+// holds then: torn, it gets its old content back; whole, or changed or replaced by something
+// else since, or gone, it is left as it is. The journal goes in every case.
+TEST(InPlaceSaveJournal, ACutOffSaveIsUndoneOnlyOverTheFileItLeftTorn) {
+    const kvxtest::TempDir dir;
+    const QByteArray old = Pattern('o', 10000);
+    const QByteArray next = Pattern('n', 6000);
+    const QByteArray tornShorter = next.left(4096) + old.mid(4096);
+    enum class After { Torn, TornAtTheEnd, New, Changed, Replaced, Gone };
+    const struct {
+        const char* name;
+        After after;
+        bool putBack;
+    } cases[] = {
+        {"torn", After::Torn, true},
+        {"new content written, old tail not yet cut", After::TornAtTheEnd, true},
+        {"new content whole", After::New, false},
+        {"changed since", After::Changed, false},
+        {"replaced since", After::Replaced, false},
+        {"gone", After::Gone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), old);
+        const QByteArray native = QFile::encodeName(target);
+        {
+            const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            QString reason;
+            std::optional<kvx::SaveJournal> journal =
+                kvx::SaveJournal::Begin(target, fd, next, reason);
+            ASSERT_TRUE(journal) << reason.toStdString();
+            ::close(fd);
+        }  // cut off: neither finished nor put back
+        ASSERT_EQ(KeptJournals(), 1);
+        QByteArray left;
+        switch (c.after) {
+            case After::Torn:
+                left = tornShorter;
+                break;
+            case After::TornAtTheEnd:
+                left = next + old.mid(next.size());
+                break;
+            case After::New:
+                left = next;
+                break;
+            case After::Changed:
+                left = Pattern('e', 10000);  // another program rewrote it in place
+                break;
+            case After::Replaced:
+                // The same bytes, in another file put in its place.
+                left = tornShorter;
+                dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv.new"), left);
+                ASSERT_EQ(::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
+                                   native.constData()),
+                          0);
+                break;
+            case After::Gone:
+                ASSERT_TRUE(QFile::remove(target));
+                break;
+        }
+        if (c.after != After::Gone && c.after != After::Replaced) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(left), left.size());
+            ASSERT_TRUE(file.resize(left.size()));
+        }
+        const WarningLog warnings;
+        kvx::CleanUpCutOffSaves({});
+        EXPECT_TRUE(SameBytes(ReadAll(target), c.putBack ? old : left));
+        EXPECT_EQ(KeptJournals(), 0);
+        EXPECT_EQ(WarningLog::Lines().filter(target).size(), c.after == After::New ? 0 : 1)
+            << WarningLog::Lines().join(u'\n').toStdString();
+    }
+}
+
+// A forked child that runs work until it is killed, at the latest when the object goes.
+class SavingChild {
+public:
+    explicit SavingChild(const std::function<void()>& work) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(ready[0]);
+            if (::write(ready[1], "r", 1) == 1)
+                work();
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char said = 0;
+        started_ = pid_ > 0 && ::read(ready[0], &said, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~SavingChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    SavingChild(const SavingChild&) = delete;
+    SavingChild& operator=(const SavingChild&) = delete;
+    bool started() const { return started_; }
+
+private:
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+// Saves rewrite a file in place over and over in a child process that is killed at a random
+// moment; the next start or the next save (here one whose writer fails, so that only what it
+// does first shows) finds the file holding one whole content, every time.
+struct KillWay {
+    const char* name;
+    bool throughWriter;  // content made by a writer in a file of its own, as the XLSX export does
+    bool fullDisk;       // every rewrite fails part-way and puts the old bytes back
+};
+
+void PrintTo(const KillWay& way, std::ostream* out) {
+    *out << way.name;
+}
+
+class InPlaceSaveKilled : public ::testing::TestWithParam<KillWay> {};
+
+TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
+    const KillWay way = GetParam();
+    if (way.fullDisk && ::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    // In memory, where syncing costs nothing, the rewrite itself takes much of each save and so
+    // many kills fall inside it; a disk's folder serves where there is no such file system.
+    const kvxtest::TempDir disk;
+    QTemporaryDir memory(QStringLiteral("/dev/shm/kvx-XXXXXX"));
+    const QString root = memory.isValid() ? memory.path() : disk.path();
+    const kvxtest::ScopedEnv cache("XDG_CACHE_HOME",
+                                   QFile::encodeName(root + QStringLiteral("/cache")));
+    // Where a writer's content is made: its leftovers go with the test's folder.
+    const QString made = root + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(made));
+    const kvxtest::ScopedEnv temp("TMPDIR", QFile::encodeName(made));
+    const QString mount = root + QStringLiteral("/disk");
+    std::optional<kvxtest::SmallFileSystem> full;
+    if (way.fullDisk) {
+        full.emplace(mount, 1024);
+        if (!full->ok())
+            GTEST_SKIP() << full->why();
+    }
+    const QString folder = mount + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/export.csv");
+    // The contents the file may hold whole; the saves go round the rest.
+    std::vector<QByteArray> whole;
+    std::vector<QByteArray> saves;
+    if (way.fullDisk) {
+        WriteSparse(target, Pattern('h', 4096), 512 * 1024, Pattern('t', 4096));
+        whole = {ReadAll(target)};
+        saves = {Pattern('n', whole[0].size()), Pattern('m', 300 * 1024)};
+        full->Fill(QStringLiteral("filler"));
+    } else {
+        whole = {Pattern('a', 384 * 1024), Pattern('b', 256 * 1024)};
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(whole[0]), whole[0].size());
+        saves = {whole[1], whole[0]};
+    }
+    const kvxtest::FolderWithoutNewFiles locked(folder);
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+    const auto save = [&](const QByteArray& bytes) {
+        if (!way.throughWriter)
+            return kvx::WriteFileAtomically(target, bytes);
+        return kvx::WriteFileThrough(target, [&](const QString& file) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()
+                       ? QString()
+                       : out.errorString();
+        });
+    };
+
+    // Half the rounds kill at any moment of the first few saves of a child; the other half aim
+    // at the rewrite itself, a moment after the old content was set aside.
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray& bytes : saves)
+        save(bytes);
+    save(whole[0]);
+    const auto oneSave = std::chrono::nanoseconds(timer.nsecsElapsed()) / (saves.size() + 1);
+    std::mt19937 random(20250307);
+    std::uniform_int_distribution<long> anyMoment(
+        0, long(std::chrono::duration_cast<std::chrono::microseconds>(3 * oneSave).count()));
+    std::uniform_int_distribution<long> inTheRewrite(0, 200);
+
+    constexpr int kRounds = 200;
+    int tornFound = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const bool aimed = round % 4 >= 2;
+        const bool atStart = round % 2 == 0;
+        {
+            const SavingChild child([&] {
+                for (size_t i = 0;; ++i)
+                    save(saves[i % saves.size()]);
+            });
+            ASSERT_TRUE(child.started());
+            if (aimed) {
+                QElapsedTimer waited;
+                waited.start();
+                while (KeptJournals() == 0 && waited.elapsed() < 100) {
+                }
+            }
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(aimed ? inTheRewrite(random) : anyMoment(random)));
+        }  // killed
+        const QByteArray left = ReadAll(target);
+        tornFound += std::find(whole.cbegin(), whole.cend(), left) == whole.cend() ? 1 : 0;
+
+        if (atStart)
+            kvx::CleanUpCutOffSaves({folder});
+        else
+            EXPECT_FALSE(kvx::WriteFileThrough(target, [](const QString&) {
+                             return QStringLiteral("the writer failed");
+                         }).isEmpty());
+        const QByteArray now = ReadAll(target);
+        const bool isWhole = std::find(whole.cbegin(), whole.cend(), now) != whole.cend();
+        EXPECT_TRUE(isWhole) << (atStart ? "at the next start" : "at the next save") << ": "
+                             << now.size()
+                             << " bytes, torn after the kill: " << (left == now ? "yes" : "no");
+        EXPECT_EQ(KeptJournals(), 0);
+        if (!isWhole)
+            break;
+    }
+    // Some kills left the file torn: the rounds tried what they are meant to.
+    EXPECT_GT(tornFound, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InPlaceSaveKilled,
+                         ::testing::Values(KillWay{"bytes", false, false},
+                                           KillWay{"writer", true, false},
+                                           KillWay{"fullDisk", false, true}),
+                         [](const auto& way) { return std::string(way.param.name); });
+
+}  // namespace

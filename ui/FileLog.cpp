@@ -1,0 +1,3 @@
+#include "ui/FileLog.h"
+
+Q_LOGGING_CATEGORY(lcFiles, "kvx.files")
