@@ -60,25 +60,6 @@ QString WriteAll(int fd, const QByteArray& bytes) {
     return error == 0 ? QString() : ErrorText(error);
 }
 
-// The process's file mode creation mask, read without changing it: umask() itself can only be
-// read by setting it, which would race with files other threads create meanwhile.
-mode_t CurrentUmask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 // Removes the temporary files of folder that isTemporary picks, that no running save holds
 // and that are older than kStaleTemporarySeconds; the number removed.
 int RemoveStale(const QString& folder, const std::function<bool(const QString&)>& isTemporary) {
@@ -115,6 +96,53 @@ int RemoveStale(const QString& folder, const std::function<bool(const QString&)>
     return removed;
 }
 
+}  // namespace
+
+mode_t FileCreationMask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+Fd CreateTemporaryBeside(const QString& targetPath, QString& createdPath) {
+    const QFileInfo target(targetPath);
+    const QString prefix = target.absolutePath() + u'/' + TemporaryPrefix(target.fileName());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString path = prefix;
+        for (int i = 0; i < kRandomLength; ++i)
+            path += QLatin1Char(kRandomAlphabet[QRandomGenerator::global()->bounded(62)]);
+        // Private until it takes the target's mode, so that the new content of a private file
+        // is never readable by others, a killed save's leftover neither.
+        Fd fd(::open(Encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                     0600));
+        if (!fd) {
+            if (errno == EEXIST)
+                continue;
+            return fd;
+        }
+        // Held until the file is renamed or removed: another instance's cleaning passes a
+        // locked file by, however old it is.
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        createdPath = std::move(path);
+        return fd;
+    }
+    errno = EEXIST;
+    return Fd(-1);
+}
+
+namespace {
+
 // The temporary file of one save: created beside the target, locked while it lives, removed
 // unless it was renamed over the target.
 class TemporaryFile {
@@ -122,29 +150,14 @@ public:
     // Sets error (an errno value) when none could be created.
     static std::optional<TemporaryFile> Create(const QString& folder, const QString& targetName,
                                                int& error) {
-        const QString prefix = folder + u'/' + TemporaryPrefix(targetName);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QString path = prefix;
-            for (int i = 0; i < kRandomLength; ++i)
-                path += QLatin1Char(kRandomAlphabet[QRandomGenerator::global()->bounded(62)]);
-            // Private until it takes the target's mode, so that the new content of a private
-            // file is never readable by others, a killed save's leftover neither.
-            Fd fd(::open(Encoded(path).constData(),
-                         O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-            if (!fd) {
-                if (errno == EEXIST)
-                    continue;
-                error = errno;
-                return std::nullopt;
-            }
-            // Held until the file is renamed or removed: another instance's cleaning passes a
-            // locked file by, however old it is.
-            ::flock(fd.get(), LOCK_EX | LOCK_NB);
-            error = 0;
-            return TemporaryFile(std::move(path), std::move(fd));
+        QString path;
+        Fd fd = CreateTemporaryBeside(folder + u'/' + targetName, path);
+        if (!fd) {
+            error = errno;
+            return std::nullopt;
         }
-        error = EEXIST;
-        return std::nullopt;
+        error = 0;
+        return TemporaryFile(std::move(path), std::move(fd));
     }
 
     TemporaryFile(TemporaryFile&& other) noexcept
@@ -178,7 +191,7 @@ public:
         const bool exists = ::stat(Encoded(target).constData(), &old) == 0;
         if (exists ? ::fchmod(fd(), old.st_mode & 07777) != 0 ||
                          (::geteuid() == 0 && ::fchown(fd(), old.st_uid, old.st_gid) != 0)
-                   : errno == ENOENT && ::fchmod(fd(), 0666 & ~CurrentUmask()) != 0) {
+                   : errno == ENOENT && ::fchmod(fd(), 0666 & ~FileCreationMask()) != 0) {
             reason = ErrorText(errno);
             return -1;
         }

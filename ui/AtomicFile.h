@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "ui/Fd.h"
 
 namespace kvx {
 
@@ -64,6 +68,16 @@ int RemoveStaleTemporaries(const QString& folder);
 // What the tool does at start about saves that were cut off: puts back the old content of files
 // left torn in place, and removes stale temporary files from the given folders.
 void CleanUpCutOffSaves(const QStringList& folders);
+
+// The process's file mode creation mask, read without changing it: umask() itself can only be
+// read by setting it, which would race with files other threads create meanwhile.
+mode_t FileCreationMask();
+
+// Creates a new, empty temporary file of targetPath beside it, named as the cleaning of stale
+// temporaries knows them, mode 0600 and locked while its descriptor is open; for writers that
+// build a file of their own and rename it into place. An invalid descriptor with errno set when
+// none could be made.
+Fd CreateTemporaryBeside(const QString& targetPath, QString& createdPath);
 
 // The reason a save gives for an errno value: the one place that words file errors.
 QString FileErrorReason(int error);

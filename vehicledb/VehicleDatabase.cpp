@@ -2,14 +2,15 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 
+#include "ui/AtomicFile.h"
 #include "ui/Fd.h"
 #include "ui/Language.h"
 
@@ -35,27 +36,15 @@ void RemoveJournalsOf(const QString& path) {
     }
 }
 
-// A new file of a name of its own beside path, with the access SQLite gives the files it makes.
-Fd CreateBeside(const QString& path, QByteArray& name) {
-    const QFileInfo target(path);
-    const QString prefix =
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new-");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name =
-            QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate(), 36));
-        Fd fd(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (fd || errno != EEXIST)
-            return fd;
-    }
-    return Fd(-1);
-}
-
 // The temporary file of a creation, removed unless it became the database.
 class NewFile {
 public:
-    explicit NewFile(const QString& path) : fd_(CreateBeside(path, name_)) {
-        if (!fd_)
+    // Named as the tool's temporary files are, so that the start removes one that a killed
+    // creation left behind; given the access SQLite gives the files it makes.
+    explicit NewFile(const QString& path) : fd_(CreateTemporaryBeside(path, path_)) {
+        if (!fd_ || ::fchmod(fd_.get(), 0644 & ~FileCreationMask()) != 0)
             throw EDatabaseError(SystemError(path));
+        name_ = QFile::encodeName(path_);
     }
     ~NewFile() {
         if (fd_ && !placed_)
@@ -64,7 +53,7 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    QString Path() const { return QFile::decodeName(name_); }
+    QString Path() const { return path_; }
 
     // Puts the file in place of path: beside nothing, or in place of a file that holds nothing.
     // A database made there meanwhile is kept. The rename is atomic, so path always names
@@ -98,6 +87,7 @@ public:
     }
 
 private:
+    QString path_;
     QByteArray name_;
     Fd fd_;
     bool placed_ = false;

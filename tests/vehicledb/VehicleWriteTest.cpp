@@ -8,6 +8,7 @@
 
 #include "DbTestSupport.h"
 #include "support/TempDir.h"
+#include "ui/AtomicFile.h"
 #include "vehicledb/VehicleDatabase.h"
 #include "vehicledb/VehicleWrite.h"
 
@@ -254,6 +255,12 @@ TEST_F(VehicleWriteTest, AFileThatHoldsNothingIsCreatedAnew) {
             // whole once its transaction has committed.
             if (!inPlace) {
                 EXPECT_FALSE(QFileInfo::exists(path));
+                // What it leaves is one of the tool's temporary files, which the start removes
+                // once they are stale.
+                for (const QString& left :
+                     QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+                    EXPECT_TRUE(kvx::IsTemporaryOf(left, QStringLiteral("database.db")))
+                        << left.toStdString();
             }
             const bool whole = inPlace && kvx::TVehicleDatabase::IsCreated(path);
             asked += whole ? 0 : 1;
