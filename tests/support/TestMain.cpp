@@ -5,10 +5,13 @@
 
 #include <QApplication>
 
+#include "ui/HandOverOrder.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    kvx::InstallHandOverOrder(app);
     return RUN_ALL_TESTS();
 }
