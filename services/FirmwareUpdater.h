@@ -81,6 +81,10 @@ enum class TUpdateStep {
     NotNewer = 30,
     // "fwupd op=done" went out but its answer was lost: the unit may have programmed the image.
     DoneAnswerLost = 31,
+    // The unit went away during the boot loader's download: what it holds now and what to do.
+    DownloadDisconnected = 32,
+    // The unit went away while the image was staged in its serial flash.
+    StagingDisconnected = 33,
 };
 
 struct TUpdateLine {
@@ -137,6 +141,11 @@ private:
     // by its build date, which the unit does not report).
     bool NotNewerThanRunning() const;
     TRecvState Send(const QString& command, int timeoutMs);
+    // A command that got no answer because the unit went away (it is no longer connected).
+    bool UnitLost(TRecvState state);
+    // The ends of an update whose unit went away while the image was being transferred.
+    void ReportStagingLost();
+    void ReportDownloadLost();
 
     void Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll = true);
     // "Error: <message>!" in red.

@@ -213,6 +213,9 @@ TEST_F(FirmwareUpdaterTest, EveryFailureStep) {
         std::chrono::milliseconds waitLimit = 4s;
     };
     const QString restartFailed = "Ошибка: Не удалось перезапустить устройство!";
+    const QString stagingLost =
+        "Ошибка: Устройство отключено во время записи прошивки в Serial Flash!";
+    const QString downloadLost = "Ошибка: Устройство отключено во время загрузки прошивки!";
     const std::vector<Case> cases = {
         {"nop unanswered",
          true,
@@ -276,18 +279,30 @@ TEST_F(FirmwareUpdaterTest, EveryFailureStep) {
          [](auto& e) { e.AddFault(Fault::Fail({"Flash error"}).Matching("op=dnld d=.{2048}$")); },
          TUpdateStep::BlockDownloadFailed,
          {"Ошибка: Не удалось обновить прошивку!!", "  - Flash error"}},
-        {"unplugged mid-transfer",
-         false,
+        {"unplugged during the erase",
+         true,
          0x08008000,
-         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$")); },
-         TUpdateStep::BlockDownloadFailed,
-         {"Ошибка: Не удалось обновить прошивку!!"}},
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForWord("sfer")); },
+         TUpdateStep::StagingDisconnected,
+         {stagingLost}},
         {"unplugged mid-staging",
          true,
          0x08008000,
          [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("^sfwr a=384 ")); },
-         TUpdateStep::PayloadWriteFailed,
-         {"Ошибка: Не удалось записать прошивку!"}},
+         TUpdateStep::StagingDisconnected,
+         {stagingLost}},
+        {"unplugged during the header download",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{768}$")); },
+         TUpdateStep::DownloadDisconnected,
+         {downloadLost}},
+        {"unplugged mid-transfer",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$")); },
+         TUpdateStep::DownloadDisconnected,
+         {downloadLost}},
         {"done refused",
          false,
          0x08008000,
@@ -423,6 +438,39 @@ TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
         EXPECT_EQ(out.lines.last(), c.advice);
         EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
         EXPECT_EQ(emu.Unit().identity.fwVersion, "1.3.7");
+    }
+}
+
+// The unit goes away during the boot loader's download: an application image leaves it without
+// firmware, so it starts in its boot loader until an update completes; the old boot loader and
+// the firmware stay when a boot loader image was cut short.
+TEST_F(FirmwareUpdaterTest, UnplugDuringTheDownloadSaysWhatTheUnitHolds) {
+    const QString lost = "Ошибка: Устройство отключено во время загрузки прошивки!";
+    const QString inBootLoader =
+        "> До завершения обновления устройство будет запускаться в режиме загрузчика";
+    const QString repeat = "> Повторите обновление с тем же файлом";
+    const struct {
+        const char* name;
+        quint32 base;
+        QStringList end;
+    } cases[] = {
+        {"application", 0x08008000, {lost, inBootLoader, repeat}},
+        {"boot loader", 0x08000000, {lost, repeat}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.ClearFaults();
+        emu.WithUnit([](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.mode = UnitMode::Boot;
+        });
+        if (!emu.Present())
+            emu.Reappear();
+        emu.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$"));
+        const Outcome out = Run(Image(2048, c.base), false);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.steps.back(), TUpdateStep::DownloadDisconnected);
+        EXPECT_EQ(out.lines.mid(out.lines.size() - c.end.size()), c.end);
     }
 }
 
