@@ -315,6 +315,40 @@ void FirmwareUpdater::ReportDownloadLost() {
     Report(TUpdateStep::DownloadDisconnected, std::move(lines));
 }
 
+void FirmwareUpdater::ReportDoneAnswerLost() {
+    // The unit may have programmed the image before its answer was lost. What to do depends on
+    // where the unit is, as its finished identification tells: one that went away comes back by
+    // itself; one that sits in its boot loader, perhaps still writing its flash, stays there
+    // until it is restarted; one that already came back running its firmware need only be
+    // compared with the file.
+    const TUnitStatus unit = FHost.Unit();
+    const QString refresh = kvx::GetLangText("CommonRefreshCaption", "Обновить");
+    std::vector<TUpdateLine> lines{ErrorLine(kvx::GetLangText(
+        "UpdateDoneAnswerLost", "Ответ устройства на завершение обновления не получен"))};
+    if (!unit.connected) {
+        lines.push_back(Info(kvx::GetLangText("UpdateMayBeApplied",
+                                              "Обновление могло быть выполнено, а могло и нет: "
+                                              "дождитесь, пока устройство подключится снова, "
+                                              "нажмите «%1» и сверьте его версию с версией в "
+                                              "файле")
+                                 .arg(refresh)));
+    } else if (unit.state != TSTATE_FIRM) {
+        lines.push_back(Info(kvx::GetLangText("UpdateMayBeAppliedRestart",
+                                              "Обновление могло быть выполнено, а могло и нет: "
+                                              "подождите, перезапустите устройство, нажмите «%1» "
+                                              "и сверьте его версию с версией в файле")
+                                 .arg(refresh)));
+    } else {
+        lines.push_back(Info(kvx::GetLangText("UpdateMayBeAppliedRestarted",
+                                              "Обновление могло быть выполнено, а могло и нет: "
+                                              "устройство уже перезапустилось, сверьте его "
+                                              "версию с версией в файле")));
+        if (const auto current = CurrentVersionLine(unit))
+            lines.push_back(*current);
+    }
+    Report(TUpdateStep::DoneAnswerLost, std::move(lines));
+}
+
 bool FirmwareUpdater::BootLoaderPath() {
     const QString restartFailed =
         kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство");
@@ -382,24 +416,7 @@ bool FirmwareUpdater::BootLoaderPath() {
     FHost.ResetReconnected();
     const TRecvState done = Send(QStringLiteral("fwupd op=done"), kDoneTimeout);
     if (AnswerLost(done)) {
-        // The unit may have programmed the image before its answer was lost. One that went away
-        // comes back by itself; one still connected sits in its boot loader, perhaps still
-        // writing its flash, until it is restarted.
-        const QString refresh = kvx::GetLangText("CommonRefreshCaption", "Обновить");
-        const QString advice =
-            FHost.Unit().connected
-                ? kvx::GetLangText("UpdateMayBeAppliedRestart",
-                                   "Обновление могло быть выполнено, а могло и нет: подождите, "
-                                   "перезапустите устройство, нажмите «%1» и сверьте его версию "
-                                   "с версией в файле")
-                : kvx::GetLangText("UpdateMayBeApplied",
-                                   "Обновление могло быть выполнено, а могло и нет: дождитесь, "
-                                   "пока устройство подключится снова, нажмите «%1» и "
-                                   "сверьте его версию с версией в файле");
-        Report(TUpdateStep::DoneAnswerLost,
-               {ErrorLine(kvx::GetLangText("UpdateDoneAnswerLost",
-                                           "Ответ устройства на завершение обновления не получен")),
-                Info(advice.arg(refresh))});
+        ReportDoneAnswerLost();
         return false;
     }
     if (done != RECV_OK) {

@@ -17,7 +17,7 @@
 
 namespace kvx {
 
-// The connected unit as its last identification left it.
+// The connected unit as its last finished identification left it.
 struct TUnitStatus {
     bool connected = false;
     TDevState state = TSTATE_UNKNOWN;
@@ -33,6 +33,8 @@ public:
     virtual ~FirmwareUpdateHost() = default;
     // The channel to the unit; it may be another object after a reconnection.
     virtual CommandChannel& Channel() = 0;
+    // The unit as a finished identification gives it: one that runs meanwhile (a returning unit
+    // being identified) is waited for. Not connected also when its port has hung up.
     virtual TUnitStatus Unit() = 0;
     // Forgets a reconnection that was signalled before.
     virtual void ResetReconnected() = 0;
@@ -146,6 +148,8 @@ private:
     // The ends of an update whose unit went away while the image was being transferred.
     void ReportStagingLost();
     void ReportDownloadLost();
+    // After a lost answer to "fwupd op=done": what the fitter can do, by the unit's state.
+    void ReportDoneAnswerLost();
 
     void Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll = true);
     // "Error: <message>!" in red.

@@ -76,6 +76,7 @@ protected:
         kvxtest::EmulatorUpdateHost host(emu);
         host.waitLimit = waitLimit;
         host.pauseLimit = pauseLimit;
+        host.findsReturningUnit = findsReturningUnit;
         emu.ClearReceived();
         Outcome out;
         kvx::FirmwareUpdater updater(image, {viaSerialFlash, QStringLiteral("/tmp/new.fwu"), 1408},
@@ -96,6 +97,7 @@ protected:
     }
 
     kvxemu::Emulator emu;
+    bool findsReturningUnit = false;
 };
 
 TEST_F(FirmwareUpdaterTest, SerialFlashPathStagesPayloadThenHeaderAndRestarts) {
@@ -402,9 +404,10 @@ TEST_F(FirmwareUpdaterTest, BootLoaderThatDidNotProgramIsNotReportedDone) {
 }
 
 // An answer to "fwupd op=done" that never arrives whole says nothing of what the unit did: this
-// one programmed the image before its answer was lost. One that went away comes back by itself;
-// one still connected stays in its boot loader until it is restarted, and nothing restarts it
-// (it may still be writing its flash).
+// one programmed the image before its answer was lost. What to do follows where the unit is: one
+// that went away comes back by itself; one still connected stays in its boot loader until it is
+// restarted, and nothing restarts it (it may still be writing its flash); one that restarted by
+// itself and is back running its firmware is only to be compared with the file.
 TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
     const QString waitForIt =
         "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
@@ -415,27 +418,37 @@ TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
     const struct {
         const char* name;
         Fault fault;
-        QString advice;
+        bool startsByItself;  // the unit starts the new firmware at once
+        QStringList advice;
     } cases[] = {
-        {"unplugged mid-answer", Fault::VanishMidAnswer(), waitForIt},
-        {"answer cut short", Fault::CutAfter(10), restartIt},
+        {"unplugged mid-answer", Fault::VanishMidAnswer(), false, {waitForIt}},
+        {"answer cut short", Fault::CutAfter(10), false, {restartIt}},
+        {"answer cut short, back in the new firmware",
+         Fault::CutAfter(10),
+         true,
+         {"> Обновление могло быть выполнено, а могло и нет: устройство уже перезапустилось, "
+          "сверьте его версию с версией в файле",
+          "> Текущая версия прошивки: 1.03.00007"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         emu.ClearFaults();
-        emu.WithUnit([](kvxemu::UnitModel& u) {
+        emu.WithUnit([&c](kvxemu::UnitModel& u) {
             u = kvxemu::UnitModel{};
             u.mode = UnitMode::Boot;
+            u.restartAway = 30ms;
+            u.boot.restartAfterApplication = c.startsByItself;
         });
         if (!emu.Present())
             emu.Reappear();
         emu.AddFault(Fault(c.fault).Matching("op=done"));
+        findsReturningUnit = c.startsByItself;
         const Outcome out = Run(Image(), false);
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.steps.back(), TUpdateStep::DoneAnswerLost);
         EXPECT_EQ(out.errors,
                   QStringList{"Ошибка: Ответ устройства на завершение обновления не получен!"});
-        EXPECT_EQ(out.lines.last(), c.advice);
+        EXPECT_EQ(out.lines.mid(out.lines.size() - c.advice.size()), c.advice);
         EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
         EXPECT_EQ(emu.Unit().identity.fwVersion, "1.3.7");
     }

@@ -537,4 +537,34 @@ TEST_F(FirmwareClickTest, UnplugDuringTheTransferSaysWhatToDoAndTheRepeatSucceed
     }
 }
 
+// The unit starts its new firmware by itself after the download and comes back at once, but its
+// identification is slow: when the update looks at the unit after its pause, the reconnection is
+// still identifying it. The update's end waits for that identification and follows it: the unit
+// runs the new firmware, so it is done, and nothing restarts the unit once more.
+TEST_F(FirmwareClickTest, UpdateEndFollowsTheFinishedIdentificationOfTheReturningUnit) {
+    emu->WithUnit([](kvxemu::UnitModel& u) {
+        u.mode = kvxemu::UnitMode::Boot;
+        u.restartAway = 1ms;
+        u.boot.restartAfterApplication = true;
+    });
+    Refresh();
+    Open(Write({}));
+    // Long enough to outlast the update's pause after "done", short of the command's time-out.
+    emu->AddFault(Fault::Delay(1500ms).ForWord("?"));
+    emu->ClearReceived();
+
+    ClickUpdate(false);
+    const QStringList texts = PaneTexts();
+    EXPECT_EQ(texts.last(), "> Обновление прошивки выполнено!");
+    EXPECT_FALSE(texts.contains("> Перезапуск устройства..."));
+    const auto commands = emu->ReceivedCommands();
+    const auto done = std::find(commands.begin(), commands.end(), "fwupd op=done");
+    ASSERT_NE(done, commands.end());
+    EXPECT_EQ(std::count(done, commands.end(), "rst"), 0);
+    EXPECT_EQ(form->FDevState.load(), kvx::TSTATE_FIRM);
+    EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
+    EXPECT_TRUE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_TRUE(form->FConnected);
+}
+
 }  // namespace
