@@ -96,6 +96,19 @@ protected:
         return out;
     }
 
+    // A healthy unit in the given program, plugged in again if it went away, without faults;
+    // it comes back quickly from a restart.
+    void FreshUnit(UnitMode mode) {
+        emu.ClearFaults();
+        emu.WithUnit([mode](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.mode = mode;
+            u.restartAway = 30ms;
+        });
+        if (!emu.Present())
+            emu.Reappear();
+    }
+
     kvxemu::Emulator emu;
     bool findsReturningUnit = false;
 };
@@ -343,13 +356,7 @@ TEST_F(FirmwareUpdaterTest, EveryFailureStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        emu.ClearFaults();
-        emu.WithUnit([](kvxemu::UnitModel& u) {
-            u = kvxemu::UnitModel{};
-            u.restartAway = 30ms;
-        });
-        if (!emu.Present())
-            emu.Reappear();
+        FreshUnit(UnitMode::Firm);
         c.setUp(emu);
         const Outcome out = Run(Image(2048, c.base), c.viaSerialFlash, c.waitLimit);
         EXPECT_FALSE(out.ok);
@@ -432,15 +439,9 @@ TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        emu.ClearFaults();
-        emu.WithUnit([&c](kvxemu::UnitModel& u) {
-            u = kvxemu::UnitModel{};
-            u.mode = UnitMode::Boot;
-            u.restartAway = 30ms;
-            u.boot.restartAfterApplication = c.startsByItself;
-        });
-        if (!emu.Present())
-            emu.Reappear();
+        FreshUnit(UnitMode::Boot);
+        emu.WithUnit(
+            [&c](kvxemu::UnitModel& u) { u.boot.restartAfterApplication = c.startsByItself; });
         emu.AddFault(Fault(c.fault).Matching("op=done"));
         findsReturningUnit = c.startsByItself;
         const Outcome out = Run(Image(), false);
@@ -472,13 +473,7 @@ TEST_F(FirmwareUpdaterTest, UnplugDuringTheDownloadSaysWhatTheUnitHolds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        emu.ClearFaults();
-        emu.WithUnit([](kvxemu::UnitModel& u) {
-            u = kvxemu::UnitModel{};
-            u.mode = UnitMode::Boot;
-        });
-        if (!emu.Present())
-            emu.Reappear();
+        FreshUnit(UnitMode::Boot);
         emu.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$"));
         const Outcome out = Run(Image(2048, c.base), false);
         EXPECT_FALSE(out.ok);
