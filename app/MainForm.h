@@ -370,7 +370,11 @@ public:
     QDateTime FConnectDateTime;
     std::shared_ptr<kvx::DeviceSource> FDeviceSource;
 
-    // ---- Identity of the connected unit (written by identification before its hand-over) ---
+    // ---- Identity of the connected unit ----------------------------------------------------
+    // Written by the identification worker only while FIdentifying is set (reset at its start,
+    // filled before its hand-over), and by the UI thread when a connection opens, when none
+    // runs. Read on the UI thread: in that hand-over, or while no identification runs (the
+    // interface is locked during one; a worker asks through a hand-over that waits for its end).
     std::atomic<kvx::TDevState> FDevState{kvx::TSTATE_UNKNOWN};
     QString FDevName;  // UI thread only: identification hands it over
     quint16 FHWVersion = 0;

@@ -8,8 +8,7 @@ void TMainForm::SetWindowTimer(int id, int periodMs) {
     if (!IsUiThread()) {
         // Timers belong to the UI thread; from a worker the request only changes when the
         // expiry arrives.
-        QMetaObject::invokeMethod(
-            this, [this, id, periodMs] { SetWindowTimer(id, periodMs); }, Qt::QueuedConnection);
+        kvx::PostToThread(this, [this, id, periodMs] { SetWindowTimer(id, periodMs); });
         return;
     }
     KillWindowTimer(id);
@@ -18,8 +17,7 @@ void TMainForm::SetWindowTimer(int id, int periodMs) {
 
 void TMainForm::KillWindowTimer(int id) {
     if (!IsUiThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, id] { KillWindowTimer(id); }, Qt::QueuedConnection);
+        kvx::PostToThread(this, [this, id] { KillWindowTimer(id); });
         return;
     }
     const auto it = FWindowTimers.find(id);

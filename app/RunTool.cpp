@@ -3,12 +3,15 @@
 #include <QApplication>
 
 #include "app/MainForm.h"
+#include "ui/HandOverOrder.h"
 #include "ui/Language.h"
 
 namespace kvx {
 
 int RunTool(const std::function<void(TMainForm&)>& beforeShow) {
     QApplication::setApplicationName(QStringLiteral("KVX7"));
+    if (auto* app = QCoreApplication::instance())
+        InstallHandOverOrder(*app);
     int result = 0;
     {
         TMainForm MainForm;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/UiThread.h"
+
 namespace kvx {
 
 std::vector<TDeviceRecord> FixedDeviceSource::UnitRecords(int firstNode, const QString& busPath,
@@ -93,7 +95,7 @@ void FixedDeviceSource::Notify(Change change) {
     if (QThread::currentThread() == thread())
         emitChange();
     else
-        QMetaObject::invokeMethod(this, emitChange, Qt::QueuedConnection);
+        PostToThread(this, emitChange);
 }
 
 }  // namespace kvx

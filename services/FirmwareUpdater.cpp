@@ -52,6 +52,10 @@ TRecvState FirmwareUpdater::Send(const QString& command, int timeoutMs) {
     return FHost.Channel().SendCmd(command, timeoutMs, FAnswer);
 }
 
+bool FirmwareUpdater::UnitLost(TRecvState state) {
+    return state != RECV_OK && state != RECV_FAIL && !FHost.Unit().connected;
+}
+
 void FirmwareUpdater::Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll) {
     TUpdateReport report;
     report.step = step;
@@ -197,10 +201,14 @@ bool FirmwareUpdater::Run() {
 bool FirmwareUpdater::SerialFlashPath() {
     Report(TUpdateStep::Erasing,
            {Info(kvx::GetLangText("ErasingFlash", "Стирание Flash") + "...")});
-    if (Send(QStringLiteral("sfer a=0 c=128 p=%1").arg(kFlashAccessCode), kEraseTimeout) !=
-        RECV_OK) {
-        ReportError(TUpdateStep::EraseFailed,
-                    kvx::GetLangText("EraseFlashFailed", "Не удалось стереть Flash"));
+    const TRecvState erased =
+        Send(QStringLiteral("sfer a=0 c=128 p=%1").arg(kFlashAccessCode), kEraseTimeout);
+    if (erased != RECV_OK) {
+        if (UnitLost(erased))
+            ReportStagingLost();
+        else
+            ReportError(TUpdateStep::EraseFailed,
+                        kvx::GetLangText("EraseFlashFailed", "Не удалось стереть Flash"));
         return false;
     }
     const quint32 size = FHeader.size;
@@ -218,8 +226,13 @@ bool FirmwareUpdater::SerialFlashPath() {
     for (quint32 p = 0; p < size;) {
         const quint32 n = std::min(kSerialFlashBlock, size - p);
         const QByteArrayView block(data.constData() + kFirmwareHeaderSize + p, n);
-        if (Send(SerialFlashWrite(kFirmwareHeaderSize + p, block), kWriteTimeout) != RECV_OK) {
-            ReportError(TUpdateStep::PayloadWriteFailed, writeFailed);
+        const TRecvState written =
+            Send(SerialFlashWrite(kFirmwareHeaderSize + p, block), kWriteTimeout);
+        if (written != RECV_OK) {
+            if (UnitLost(written))
+                ReportStagingLost();
+            else
+                ReportError(TUpdateStep::PayloadWriteFailed, writeFailed);
             return false;
         }
         p += n;
@@ -273,6 +286,69 @@ bool FirmwareUpdater::JudgeStagedImage() {
     return false;
 }
 
+void FirmwareUpdater::ReportStagingLost() {
+    // The header goes last, so a transfer cut short leaves no valid image for the boot loader.
+    Report(TUpdateStep::StagingDisconnected,
+           {ErrorLine(kvx::GetLangText("SerialFlashDisconnected",
+                                       "Устройство отключено во время записи прошивки в Serial "
+                                       "Flash")),
+            Info(kvx::GetLangText("SerialFlashImageIncomplete",
+                                  "Образ прошивки в Serial Flash записан не полностью: "
+                                  "устройство продолжит работать с прежней прошивкой")),
+            Info(kvx::GetLangText("UpdateRepeat", "Повторите обновление"))});
+}
+
+void FirmwareUpdater::ReportDownloadLost() {
+    std::vector<TUpdateLine> lines{ErrorLine(
+        kvx::GetLangText("UpdateDisconnected", "Устройство отключено во время загрузки прошивки"))};
+    // The boot loader writes an application image over the firmware it replaces, which is then
+    // gone; a boot loader image cannot replace the running one before it is whole, so the old
+    // one and the firmware stay.
+    if (!FHeader.IsBootloader())
+        lines.push_back(
+            Info(kvx::GetLangText("UpdateStartsInBootMode",
+                                  "До завершения обновления устройство будет запускаться в режиме "
+                                  "загрузчика")));
+    // The download needs nothing but the boot loader, so it can be run again from there.
+    lines.push_back(
+        Info(kvx::GetLangText("UpdateRepeatSameFile", "Повторите обновление с тем же файлом")));
+    Report(TUpdateStep::DownloadDisconnected, std::move(lines));
+}
+
+void FirmwareUpdater::ReportDoneAnswerLost() {
+    // The unit may have programmed the image before its answer was lost. What to do depends on
+    // where the unit is, as its finished identification tells: one that went away comes back by
+    // itself; one that sits in its boot loader, perhaps still writing its flash, stays there
+    // until it is restarted; one that already came back running its firmware need only be
+    // compared with the file.
+    const TUnitStatus unit = FHost.Unit();
+    const QString refresh = kvx::GetLangText("CommonRefreshCaption", "Обновить");
+    std::vector<TUpdateLine> lines{ErrorLine(kvx::GetLangText(
+        "UpdateDoneAnswerLost", "Ответ устройства на завершение обновления не получен"))};
+    if (!unit.connected) {
+        lines.push_back(Info(kvx::GetLangText("UpdateMayBeApplied",
+                                              "Обновление могло быть выполнено, а могло и нет: "
+                                              "дождитесь, пока устройство подключится снова, "
+                                              "нажмите «%1» и сверьте его версию с версией в "
+                                              "файле")
+                                 .arg(refresh)));
+    } else if (unit.state != TSTATE_FIRM) {
+        lines.push_back(Info(kvx::GetLangText("UpdateMayBeAppliedRestart",
+                                              "Обновление могло быть выполнено, а могло и нет: "
+                                              "подождите, перезапустите устройство, нажмите «%1» "
+                                              "и сверьте его версию с версией в файле")
+                                 .arg(refresh)));
+    } else {
+        lines.push_back(Info(kvx::GetLangText("UpdateMayBeAppliedRestarted",
+                                              "Обновление могло быть выполнено, а могло и нет: "
+                                              "устройство уже перезапустилось, сверьте его "
+                                              "версию с версией в файле")));
+        if (const auto current = CurrentVersionLine(unit))
+            lines.push_back(*current);
+    }
+    Report(TUpdateStep::DoneAnswerLost, std::move(lines));
+}
+
 bool FirmwareUpdater::BootLoaderPath() {
     const QString restartFailed =
         kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство");
@@ -309,18 +385,27 @@ bool FirmwareUpdater::BootLoaderPath() {
     const QString updateFailed =
         kvx::GetLangText("UnableUpdateFirmware", "Не удалось обновить прошивку");
     const QByteArray& data = FImage.Data();
-    if (Send(Download(QByteArrayView(data.constData(), kFirmwareHeaderSize)),
-             kHeaderDownloadTimeout) != RECV_OK) {
-        ReportError(TUpdateStep::HeaderDownloadFailed, updateFailed, "!", true);
+    const TRecvState headerSent = Send(
+        Download(QByteArrayView(data.constData(), kFirmwareHeaderSize)), kHeaderDownloadTimeout);
+    if (headerSent != RECV_OK) {
+        if (UnitLost(headerSent))
+            ReportDownloadLost();
+        else
+            ReportError(TUpdateStep::HeaderDownloadFailed, updateFailed, "!", true);
         return false;
     }
     if (!FAnswer.isEmpty())
         ReportAnswer(TUpdateStep::HeaderDownloadLines);
     for (quint32 p = 0; p < size;) {
         const quint32 n = std::min(kBootLoaderBlock, size - p);
-        if (Send(Download(QByteArrayView(data.constData() + kFirmwareHeaderSize + p, n)),
-                 kBlockDownloadTimeout) != RECV_OK) {
-            ReportError(TUpdateStep::BlockDownloadFailed, updateFailed, "!!", true);
+        const TRecvState blockSent =
+            Send(Download(QByteArrayView(data.constData() + kFirmwareHeaderSize + p, n)),
+                 kBlockDownloadTimeout);
+        if (blockSent != RECV_OK) {
+            if (UnitLost(blockSent))
+                ReportDownloadLost();
+            else
+                ReportError(TUpdateStep::BlockDownloadFailed, updateFailed, "!!", true);
             return false;
         }
         p += n;
@@ -331,24 +416,7 @@ bool FirmwareUpdater::BootLoaderPath() {
     FHost.ResetReconnected();
     const TRecvState done = Send(QStringLiteral("fwupd op=done"), kDoneTimeout);
     if (AnswerLost(done)) {
-        // The unit may have programmed the image before its answer was lost. One that went away
-        // comes back by itself; one still connected sits in its boot loader, perhaps still
-        // writing its flash, until it is restarted.
-        const QString refresh = kvx::GetLangText("CommonRefreshCaption", "Обновить");
-        const QString advice =
-            FHost.Unit().connected
-                ? kvx::GetLangText("UpdateMayBeAppliedRestart",
-                                   "Обновление могло быть выполнено, а могло и нет: подождите, "
-                                   "перезапустите устройство, нажмите «%1» и сверьте его версию "
-                                   "с версией в файле")
-                : kvx::GetLangText("UpdateMayBeApplied",
-                                   "Обновление могло быть выполнено, а могло и нет: дождитесь, "
-                                   "пока устройство подключится снова, нажмите «%1» и "
-                                   "сверьте его версию с версией в файле");
-        Report(TUpdateStep::DoneAnswerLost,
-               {ErrorLine(kvx::GetLangText("UpdateDoneAnswerLost",
-                                           "Ответ устройства на завершение обновления не получен")),
-                Info(advice.arg(refresh))});
+        ReportDoneAnswerLost();
         return false;
     }
     if (done != RECV_OK) {

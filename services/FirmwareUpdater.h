@@ -17,7 +17,7 @@
 
 namespace kvx {
 
-// The connected unit as its last identification left it.
+// The connected unit as its last finished identification left it.
 struct TUnitStatus {
     bool connected = false;
     TDevState state = TSTATE_UNKNOWN;
@@ -33,6 +33,8 @@ public:
     virtual ~FirmwareUpdateHost() = default;
     // The channel to the unit; it may be another object after a reconnection.
     virtual CommandChannel& Channel() = 0;
+    // The unit as a finished identification gives it: one that runs meanwhile (a returning unit
+    // being identified) is waited for. Not connected also when its port has hung up.
     virtual TUnitStatus Unit() = 0;
     // Forgets a reconnection that was signalled before.
     virtual void ResetReconnected() = 0;
@@ -81,6 +83,10 @@ enum class TUpdateStep {
     NotNewer = 30,
     // "fwupd op=done" went out but its answer was lost: the unit may have programmed the image.
     DoneAnswerLost = 31,
+    // The unit went away during the boot loader's download: what it holds now and what to do.
+    DownloadDisconnected = 32,
+    // The unit went away while the image was staged in its serial flash.
+    StagingDisconnected = 33,
 };
 
 struct TUpdateLine {
@@ -137,6 +143,13 @@ private:
     // by its build date, which the unit does not report).
     bool NotNewerThanRunning() const;
     TRecvState Send(const QString& command, int timeoutMs);
+    // A command that got no answer because the unit went away (it is no longer connected).
+    bool UnitLost(TRecvState state);
+    // The ends of an update whose unit went away while the image was being transferred.
+    void ReportStagingLost();
+    void ReportDownloadLost();
+    // After a lost answer to "fwupd op=done": what the fitter can do, by the unit's state.
+    void ReportDoneAnswerLost();
 
     void Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll = true);
     // "Error: <message>!" in red.

@@ -7,10 +7,12 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/MainForm.h"
 #include "app/UnlockForWait.h"
+#include "link/HangUp.h"
 #include "services/FirmwareImage.h"
 #include "services/FirmwareLog.h"
 #include "services/FirmwareUpdater.h"
@@ -32,16 +34,17 @@ public:
     kvx::CommandChannel& Channel() override { return form_; }
 
     kvx::TUnitStatus Unit() override {
-        return form_.Synchronize([this] {
-            kvx::TUnitStatus unit;
-            unit.connected = form_.FConnected;
-            unit.state = form_.FDevState;
-            unit.blVersion = form_.FBLVersion;
-            unit.fwVersion = form_.FFWVersion;
-            unit.fwCorrupted = form_.FFWCorrupted;
-            unit.target = {form_.FHWID, form_.FHWVersion, form_.FUID};
-            return unit;
-        });
+        // The identity fields belong to a running identification until it ends (a returning
+        // unit is being identified while the update goes on): what the update decides on comes
+        // only from a finished one. The check and the read are one step on the UI thread, where
+        // no identification can start meanwhile.
+        for (;;) {
+            while (form_.FIdentifying)
+                std::this_thread::sleep_for(kIdentificationPoll);
+            if (const std::optional<kvx::TUnitStatus> unit =
+                    form_.Synchronize([this] { return FinishedIdentity(); }))
+                return *unit;
+        }
     }
 
     void ResetReconnected() override { form_.FConnectEvent.Reset(); }
@@ -61,6 +64,24 @@ public:
     void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 private:
+    static constexpr std::chrono::milliseconds kIdentificationPoll{10};
+
+    // UI thread: the unit as the last identification left it, or nothing while one runs.
+    std::optional<kvx::TUnitStatus> FinishedIdentity() const {
+        if (form_.FIdentifying)
+            return std::nullopt;
+        kvx::TUnitStatus unit;
+        // A port whose unit went away counts as lost before the window has handled its loss.
+        unit.connected = form_.FConnected && form_.ComPort1->isOpen() &&
+                         !kvx::HasHungUp(static_cast<int>(form_.ComPort1->handle()));
+        unit.state = form_.FDevState;
+        unit.blVersion = form_.FBLVersion;
+        unit.fwVersion = form_.FFWVersion;
+        unit.fwCorrupted = form_.FFWCorrupted;
+        unit.target = {form_.FHWID, form_.FHWVersion, form_.FUID};
+        return unit;
+    }
+
     TMainForm& form_;
 };
 

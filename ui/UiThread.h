@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "ui/HandOverOrder.h"
+
 namespace kvx {
 
 // A worker asked the UI thread for something while the window was closing.
@@ -25,36 +27,56 @@ auto RunOnUiThread(QObject* context, F&& fn) -> std::invoke_result_t<F&> {
     if (QThread::currentThread() == context->thread())
         return fn();
 
+    // The caller's work so far comes before fn, and fn before the caller's work after the wait.
+    char order = 0;
     std::exception_ptr error;
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                try {
-                    fn();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        {
+            const THandOverPosting posting;
+            QMetaObject::invokeMethod(
+                context,
+                [&] {
+                    try {
+                        fn();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    HandOverRelease(&order);
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        HandOverAcquire(&order);
         if (error)
             std::rethrow_exception(error);
     } else {
         std::optional<Result> result;
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                try {
-                    result.emplace(fn());
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        {
+            const THandOverPosting posting;
+            QMetaObject::invokeMethod(
+                context,
+                [&] {
+                    try {
+                        result.emplace(fn());
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    HandOverRelease(&order);
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        HandOverAcquire(&order);
         if (error)
             std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// Queues fn to run on the thread of context and returns at once.
+template <class F>
+void PostToThread(QObject* context, F fn) {
+    // The caller's work so far comes before fn.
+    const THandOverPosting posting;
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }
 
 }  // namespace kvx

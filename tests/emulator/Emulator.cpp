@@ -198,6 +198,11 @@ struct Emulator::Impl {
                 ++it;
                 continue;
             }
+            if (it->skip > 0) {
+                --it->skip;
+                ++it;
+                continue;
+            }
             merged.Merge(*it);
             if (it->times > 0 && --it->times == 0) {
                 it = faults.erase(it);

@@ -191,6 +191,14 @@ TEST_F(EmulatorTest, FaultsHitOnlyTheCommandsTheyAreAimedAt) {
     EXPECT_EQ(ExchangeFail("nop"), FailAnswer("nop", {"E"}));
     EXPECT_EQ(Exchange("nop"), OkAnswer("nop"));
 
+    // The third "nop" from here on, and only that one.
+    emu.AddFault(Fault::Fail({"E"}).ForWord("nop").Skip(2));
+    EXPECT_EQ(Exchange("state"), OkAnswer("state", {"MODE: FIRM"}));
+    EXPECT_EQ(Exchange("nop"), OkAnswer("nop"));
+    EXPECT_EQ(Exchange("nop"), OkAnswer("nop"));
+    EXPECT_EQ(ExchangeFail("nop"), FailAnswer("nop", {"E"}));
+    EXPECT_EQ(Exchange("nop"), OkAnswer("nop"));
+
     emu.AddFault(Fault::Fail({"E"}).ForWord("state"));
     EXPECT_EQ(Exchange("nop"), OkAnswer("nop"));
     EXPECT_EQ(ExchangeFail("state"), FailAnswer("state", {"E"}));

@@ -107,6 +107,11 @@ Fault& Fault::ForParams(std::vector<std::string> names) {
     return *this;
 }
 
+Fault& Fault::Skip(int count) {
+    skip = count;
+    return *this;
+}
+
 Fault& Fault::Times(int count) {
     times = count;
     return *this;

@@ -76,6 +76,9 @@ struct Fault {
     Fault& Matching(const std::string& regex);
     // Only "pget"/"pset" commands whose "c=" value is one of these names (exact case).
     Fault& ForParams(std::vector<std::string> names);
+    // Lets the first `count` matching commands pass untouched (the third block of a transfer,
+    // say, is then hit with Skip(2)); `times` counts from the first one hit.
+    Fault& Skip(int count);
     // For this many matching commands (default 1); then it is gone.
     Fault& Times(int count);
     // For every matching command until ClearFaults().
@@ -85,6 +88,7 @@ struct Fault {
     std::string word;
     std::optional<std::regex> pattern;
     std::vector<std::string> params;
+    int skip = 0;   // matching commands still to let pass
     int times = 1;  // 0 or less: unlimited
 
     bool noAnswer = false;

@@ -76,6 +76,7 @@ protected:
         kvxtest::EmulatorUpdateHost host(emu);
         host.waitLimit = waitLimit;
         host.pauseLimit = pauseLimit;
+        host.findsReturningUnit = findsReturningUnit;
         emu.ClearReceived();
         Outcome out;
         kvx::FirmwareUpdater updater(image, {viaSerialFlash, QStringLiteral("/tmp/new.fwu"), 1408},
@@ -95,7 +96,21 @@ protected:
         return out;
     }
 
+    // A healthy unit in the given program, plugged in again if it went away, without faults;
+    // it comes back quickly from a restart.
+    void FreshUnit(UnitMode mode) {
+        emu.ClearFaults();
+        emu.WithUnit([mode](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.mode = mode;
+            u.restartAway = 30ms;
+        });
+        if (!emu.Present())
+            emu.Reappear();
+    }
+
     kvxemu::Emulator emu;
+    bool findsReturningUnit = false;
 };
 
 TEST_F(FirmwareUpdaterTest, SerialFlashPathStagesPayloadThenHeaderAndRestarts) {
@@ -213,6 +228,9 @@ TEST_F(FirmwareUpdaterTest, EveryFailureStep) {
         std::chrono::milliseconds waitLimit = 4s;
     };
     const QString restartFailed = "Ошибка: Не удалось перезапустить устройство!";
+    const QString stagingLost =
+        "Ошибка: Устройство отключено во время записи прошивки в Serial Flash!";
+    const QString downloadLost = "Ошибка: Устройство отключено во время загрузки прошивки!";
     const std::vector<Case> cases = {
         {"nop unanswered",
          true,
@@ -276,18 +294,30 @@ TEST_F(FirmwareUpdaterTest, EveryFailureStep) {
          [](auto& e) { e.AddFault(Fault::Fail({"Flash error"}).Matching("op=dnld d=.{2048}$")); },
          TUpdateStep::BlockDownloadFailed,
          {"Ошибка: Не удалось обновить прошивку!!", "  - Flash error"}},
-        {"unplugged mid-transfer",
-         false,
+        {"unplugged during the erase",
+         true,
          0x08008000,
-         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$")); },
-         TUpdateStep::BlockDownloadFailed,
-         {"Ошибка: Не удалось обновить прошивку!!"}},
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().ForWord("sfer")); },
+         TUpdateStep::StagingDisconnected,
+         {stagingLost}},
         {"unplugged mid-staging",
          true,
          0x08008000,
          [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("^sfwr a=384 ")); },
-         TUpdateStep::PayloadWriteFailed,
-         {"Ошибка: Не удалось записать прошивку!"}},
+         TUpdateStep::StagingDisconnected,
+         {stagingLost}},
+        {"unplugged during the header download",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{768}$")); },
+         TUpdateStep::DownloadDisconnected,
+         {downloadLost}},
+        {"unplugged mid-transfer",
+         false,
+         0x08008000,
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$")); },
+         TUpdateStep::DownloadDisconnected,
+         {downloadLost}},
         {"done refused",
          false,
          0x08008000,
@@ -326,13 +356,7 @@ TEST_F(FirmwareUpdaterTest, EveryFailureStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        emu.ClearFaults();
-        emu.WithUnit([](kvxemu::UnitModel& u) {
-            u = kvxemu::UnitModel{};
-            u.restartAway = 30ms;
-        });
-        if (!emu.Present())
-            emu.Reappear();
+        FreshUnit(UnitMode::Firm);
         c.setUp(emu);
         const Outcome out = Run(Image(2048, c.base), c.viaSerialFlash, c.waitLimit);
         EXPECT_FALSE(out.ok);
@@ -387,9 +411,10 @@ TEST_F(FirmwareUpdaterTest, BootLoaderThatDidNotProgramIsNotReportedDone) {
 }
 
 // An answer to "fwupd op=done" that never arrives whole says nothing of what the unit did: this
-// one programmed the image before its answer was lost. One that went away comes back by itself;
-// one still connected stays in its boot loader until it is restarted, and nothing restarts it
-// (it may still be writing its flash).
+// one programmed the image before its answer was lost. What to do follows where the unit is: one
+// that went away comes back by itself; one still connected stays in its boot loader until it is
+// restarted, and nothing restarts it (it may still be writing its flash); one that restarted by
+// itself and is back running its firmware is only to be compared with the file.
 TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
     const QString waitForIt =
         "> Обновление могло быть выполнено, а могло и нет: дождитесь, пока устройство "
@@ -400,29 +425,60 @@ TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
     const struct {
         const char* name;
         Fault fault;
-        QString advice;
+        bool startsByItself;  // the unit starts the new firmware at once
+        QStringList advice;
     } cases[] = {
-        {"unplugged mid-answer", Fault::VanishMidAnswer(), waitForIt},
-        {"answer cut short", Fault::CutAfter(10), restartIt},
+        {"unplugged mid-answer", Fault::VanishMidAnswer(), false, {waitForIt}},
+        {"answer cut short", Fault::CutAfter(10), false, {restartIt}},
+        {"answer cut short, back in the new firmware",
+         Fault::CutAfter(10),
+         true,
+         {"> Обновление могло быть выполнено, а могло и нет: устройство уже перезапустилось, "
+          "сверьте его версию с версией в файле",
+          "> Текущая версия прошивки: 1.03.00007"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        emu.ClearFaults();
-        emu.WithUnit([](kvxemu::UnitModel& u) {
-            u = kvxemu::UnitModel{};
-            u.mode = UnitMode::Boot;
-        });
-        if (!emu.Present())
-            emu.Reappear();
+        FreshUnit(UnitMode::Boot);
+        emu.WithUnit(
+            [&c](kvxemu::UnitModel& u) { u.boot.restartAfterApplication = c.startsByItself; });
         emu.AddFault(Fault(c.fault).Matching("op=done"));
+        findsReturningUnit = c.startsByItself;
         const Outcome out = Run(Image(), false);
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.steps.back(), TUpdateStep::DoneAnswerLost);
         EXPECT_EQ(out.errors,
                   QStringList{"Ошибка: Ответ устройства на завершение обновления не получен!"});
-        EXPECT_EQ(out.lines.last(), c.advice);
+        EXPECT_EQ(out.lines.mid(out.lines.size() - c.advice.size()), c.advice);
         EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
         EXPECT_EQ(emu.Unit().identity.fwVersion, "1.3.7");
+    }
+}
+
+// The unit goes away during the boot loader's download: an application image leaves it without
+// firmware, so it starts in its boot loader until an update completes; the old boot loader and
+// the firmware stay when a boot loader image was cut short.
+TEST_F(FirmwareUpdaterTest, UnplugDuringTheDownloadSaysWhatTheUnitHolds) {
+    const QString lost = "Ошибка: Устройство отключено во время загрузки прошивки!";
+    const QString inBootLoader =
+        "> До завершения обновления устройство будет запускаться в режиме загрузчика";
+    const QString repeat = "> Повторите обновление с тем же файлом";
+    const struct {
+        const char* name;
+        quint32 base;
+        QStringList end;
+    } cases[] = {
+        {"application", 0x08008000, {lost, inBootLoader, repeat}},
+        {"boot loader", 0x08000000, {lost, repeat}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshUnit(UnitMode::Boot);
+        emu.AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$"));
+        const Outcome out = Run(Image(2048, c.base), false);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.steps.back(), TUpdateStep::DownloadDisconnected);
+        EXPECT_EQ(out.lines.mid(out.lines.size() - c.end.size()), c.end);
     }
 }
 

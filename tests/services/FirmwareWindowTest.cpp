@@ -2,14 +2,19 @@
 // log pane, and updates that restart the unit and find it again.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "app/MainForm.h"
@@ -215,7 +220,7 @@ TEST_F(FirmwareWindowTest, UnitUnpluggedMidTransferLeavesAnUsableWindow) {
     ASSERT_TRUE(kvxtest::WaitSettled(*form));
     emu->AddFault(Fault::VanishMidAnswer().Matching("op=dnld d=.{2048}$"));
     Update(false);
-    EXPECT_EQ(PaneTexts().last(), "Ошибка: Не удалось обновить прошивку!!");
+    EXPECT_EQ(PaneTexts().last(), "> Повторите обновление с тем же файлом");
     EXPECT_FALSE(form->FConnected);
     EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
     EXPECT_FALSE(form->pnlProgress->isVisible());
@@ -415,6 +420,151 @@ TEST_F(FirmwareWindowTest, LostAnswerToTheEndOfTheUpdateLeavesTheOutcomeOpen) {
         ASSERT_TRUE(kvxtest::WaitSettled(*form));
         EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A fitter's update through the window: the page is shown, the box set and the update button
+// clicked, each as a person does it; returns once the update has ended.
+class FirmwareClickTest : public FirmwareWindowTest {
+protected:
+    void Click(QAbstractButton* button) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled())
+            << button->objectName().toStdString();
+        // The left end: a box takes a click on its indicator, wherever its row ends.
+        QTest::mouseClick(button, Qt::LeftButton, {},
+                          QPoint(button->height() / 2, button->height() / 2));
+    }
+
+    void Refresh() {
+        form->PageControl1->setCurrentWidget(form->tsCommon);
+        Click(form->btnCommonRefresh);
+        ASSERT_TRUE(kvxtest::WaitSettled(*form));
+    }
+
+    void ClickUpdate(bool viaSerialFlash) {
+        form->PageControl1->setCurrentWidget(form->tsCommon);
+        if (form->cbUpdateMethodOTA->isChecked() != viaSerialFlash)
+            Click(form->cbUpdateMethodOTA);
+        ASSERT_EQ(form->cbUpdateMethodOTA->isChecked(), viaSerialFlash);
+        Click(form->FFirmware.btnUpdateFirmware);
+        ASSERT_TRUE(form->FUILocked);
+        ASSERT_TRUE(PumpUntil([&] { return !form->FUILocked && !form->FConnecting; }, 60s));
+    }
+};
+
+// The unit is unplugged while the image goes over: the pane says what the unit holds now and that
+// the update is to be repeated, and the repeated update, once the unit is back, succeeds. Through
+// its boot loader the unit is left without firmware and comes back in its boot loader, from
+// where the update runs again; through the serial flash it keeps its firmware.
+TEST_F(FirmwareClickTest, UnplugDuringTheTransferSaysWhatToDoAndTheRepeatSucceeds) {
+    const QStringList staging = {
+        "Ошибка: Устройство отключено во время записи прошивки в Serial Flash!",
+        "> Образ прошивки в Serial Flash записан не полностью: устройство продолжит работать с "
+        "прежней прошивкой",
+        "> Повторите обновление"};
+    const QStringList download = {
+        "Ошибка: Устройство отключено во время загрузки прошивки!",
+        "> До завершения обновления устройство будет запускаться в режиме загрузчика",
+        "> Повторите обновление с тем же файлом"};
+    // A payload of 3072 bytes goes in six serial-flash blocks of 512 bytes or three boot-loader
+    // blocks of 1024; the header is shorter than either.
+    const QString stagingBlock = "^sfwr a=\\d+ p=5860 d=.{1024}$";
+    const QString downloadBlock = "^fwupd op=dnld d=.{2048}$";
+    const struct {
+        const char* name;
+        bool viaSerialFlash;
+        int blocksBefore;  // blocks that went through before the unplug
+        const char* screenshot = nullptr;
+    } cases[] = {
+        {"serial flash, first block", true, 0},
+        {"serial flash, middle block", true, 2},
+        {"serial flash, last block", true, 5},
+        {"boot loader, first block", false, 0},
+        {"boot loader, middle block", false, 1, "update-unplugged"},
+        {"boot loader, last block", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu->ClearFaults();
+        emu->WithUnit([](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.restartAway = 30ms;
+        });
+        Refresh();
+        kvxtest::FirmwareFileRecipe recipe;
+        recipe.size = 3072;
+        Open(Write(recipe));
+        emu->AddFault(Fault::VanishMidAnswer()
+                          .Matching((c.viaSerialFlash ? stagingBlock : downloadBlock).toStdString())
+                          .Skip(c.blocksBefore));
+
+        ClickUpdate(c.viaSerialFlash);
+        // The error in red, then what it means in the accent colour, all bold.
+        const auto lines = PaneLines(*form->reUpdateLog);
+        ASSERT_GE(lines.size(), 3u);
+        QStringList end;
+        std::string colours;  // R red, A accent
+        for (std::size_t i = lines.size() - 3; i < lines.size(); ++i) {
+            end << lines[i].text;
+            colours += lines[i].colour == QColor(255, 0, 0)  ? 'R'
+                       : lines[i].colour == form->FBlueColor ? 'A'
+                                                             : '?';
+            EXPECT_TRUE(lines[i].bold);
+        }
+        EXPECT_EQ(end, c.viaSerialFlash ? staging : download);
+        EXPECT_EQ(colours, "RAA");
+        EXPECT_FALSE(form->FConnected);
+        EXPECT_FALSE(form->FFirmware.FFWData.isEmpty());
+        if (c.screenshot) {
+            EXPECT_FALSE(kvxtest::SaveScreenshot(*form, c.screenshot).isEmpty());
+        }
+
+        // Plugged in again: the repeated update with the same file ends done.
+        emu->Reappear();
+        ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FUILocked; }, 20s));
+        ASSERT_TRUE(kvxtest::WaitSettled(*form));
+        EXPECT_EQ(form->FDevState.load(), c.viaSerialFlash ? kvx::TSTATE_FIRM : kvx::TSTATE_BOOT);
+        emu->ClearReceived();
+        ClickUpdate(c.viaSerialFlash);
+        EXPECT_EQ(PaneTexts().last(), "> Обновление прошивки выполнено!");
+        EXPECT_EQ(emu->Unit().identity.fwVersion, "1.3.7");
+        EXPECT_TRUE(form->FFirmware.FFWData.isEmpty());
+        // From the boot loader the download runs without a restart into it.
+        EXPECT_EQ(emu->CountReceived("rst m=boot"), 0u);
+    }
+}
+
+// The unit starts its new firmware by itself after the download and comes back at once, but its
+// identification is slow: when the update looks at the unit after its pause, the reconnection is
+// still identifying it. The update's end waits for that identification and follows it: the unit
+// runs the new firmware, so it is done, and nothing restarts the unit once more.
+TEST_F(FirmwareClickTest, UpdateEndFollowsTheFinishedIdentificationOfTheReturningUnit) {
+    emu->WithUnit([](kvxemu::UnitModel& u) {
+        u.mode = kvxemu::UnitMode::Boot;
+        u.restartAway = 1ms;
+        u.boot.restartAfterApplication = true;
+    });
+    Refresh();
+    Open(Write({}));
+    // Long enough to outlast the update's pause after "done", short of the command's time-out.
+    emu->AddFault(Fault::Delay(1500ms).ForWord("?"));
+    emu->ClearReceived();
+
+    ClickUpdate(false);
+    const QStringList texts = PaneTexts();
+    EXPECT_EQ(texts.last(), "> Обновление прошивки выполнено!");
+    EXPECT_FALSE(texts.contains("> Перезапуск устройства..."));
+    const auto commands = emu->ReceivedCommands();
+    const auto done = std::find(commands.begin(), commands.end(), "fwupd op=done");
+    ASSERT_NE(done, commands.end());
+    EXPECT_EQ(std::count(done, commands.end(), "rst"), 0);
+    EXPECT_EQ(form->FDevState.load(), kvx::TSTATE_FIRM);
+    EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
+    EXPECT_TRUE(form->FFirmware.FFWData.isEmpty());
+    EXPECT_TRUE(form->FConnected);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ kvx::CommandChannel& EmulatorUpdateHost::Channel() {
 }
 
 kvx::TUnitStatus EmulatorUpdateHost::Unit() {
+    if (findsReturningUnit && vanished_)
+        Reconnect(std::chrono::steady_clock::now() + waitLimit);
     std::lock_guard guard(lock_);
     kvx::TUnitStatus status = status_;
     if (vanished_ || !channel_ || !channel_->IsOpen())
@@ -65,10 +67,7 @@ void EmulatorUpdateHost::ResetReconnected() {
     reconnected_ = false;
 }
 
-bool EmulatorUpdateHost::WaitReconnected(int timeoutMs) {
-    const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::min<std::chrono::milliseconds>(std::chrono::milliseconds(timeoutMs), waitLimit);
+bool EmulatorUpdateHost::Reconnect(std::chrono::steady_clock::time_point deadline) {
     while (!reconnected_ && std::chrono::steady_clock::now() < deadline) {
         if (vanished_ && emu_.Present()) {
             // Identification may find the ports before the unit listens on them: retry.
@@ -81,7 +80,13 @@ bool EmulatorUpdateHost::WaitReconnected(int timeoutMs) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const bool came = reconnected_;
+    return reconnected_;
+}
+
+bool EmulatorUpdateHost::WaitReconnected(int timeoutMs) {
+    const bool came = Reconnect(
+        std::chrono::steady_clock::now() +
+        std::min<std::chrono::milliseconds>(std::chrono::milliseconds(timeoutMs), waitLimit));
     reconnected_ = false;
     return came;
 }

@@ -31,11 +31,16 @@ public:
     std::chrono::milliseconds waitLimit{4000};
     // Pauses are cut to this.
     std::chrono::milliseconds pauseLimit{100};
+    // A unit that went away is looked for (up to waitLimit) and identified whenever the updater
+    // asks about the unit, as the window's reconnection may have found it by then.
+    bool findsReturningUnit = false;
     // Reconnections identified so far.
     int Reconnections() const { return reconnections_; }
 
 private:
     bool Connect();
+    // Waits until the unit that went away is back and identified, or the deadline.
+    bool Reconnect(std::chrono::steady_clock::time_point deadline);
 
     kvxemu::Emulator& emu_;
     std::mutex lock_;

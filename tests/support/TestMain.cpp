@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ui/HandOverOrder.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
@@ -16,5 +18,6 @@ int main(int argc, char** argv) {
     // place) stays with this run; a test that needs a cache folder of its own sets another.
     const QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    kvx::InstallHandOverOrder(app);
     return RUN_ALL_TESTS();
 }
