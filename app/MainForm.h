@@ -31,6 +31,7 @@
 #include "services/TerminalPart.h"
 #include "services/TroubleCodesPart.h"
 #include "ui/FileDialog.h"
+#include "ui/IconSet.h"
 #include "ui/QtTranslation.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -468,6 +469,8 @@ public:
     QProgressBar* Gauge1 = nullptr;
     kvx::ProgressGauge* FProgressGauge = nullptr;  // Gauge1 as operations move it
     kvx::PanelStatusBar* StatusBar1 = nullptr;
+    // The pictures of every icon the window shows, each parsed once, when first drawn.
+    kvx::IconSet FIcons;
 
     QPlainTextEdit* mmoTerm = nullptr;
     QComboBox* edtTermCmd = nullptr;  // the command line; its items are the command history

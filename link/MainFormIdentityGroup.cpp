@@ -2,7 +2,6 @@
 // connected unit, and the button that identifies it again.
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,7 +84,7 @@ void TMainForm::BuildIdentityGroup(QWidget* parent) {
 
     btnCommonRefresh = new QPushButton(gboxTerminal);
     btnCommonRefresh->setObjectName(QStringLiteral("btnCommonRefresh"));
-    btnCommonRefresh->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    btnCommonRefresh->setIcon(FIcons.Icon(QStringLiteral("refresh")));
     grid->addWidget(btnCommonRefresh, row, 1, Qt::AlignRight);
     connect(btnCommonRefresh, &QPushButton::clicked, this, &TMainForm::btnCommonRefreshClick);
 

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,7 +54,7 @@ void TMainForm::BuildModemInfoGroup(QWidget* parent) {
         this->*r.edit = edit;
         auto* copy = new QPushButton(gboxModemInfo);
         copy->setObjectName(QLatin1String(r.copyName));
-        copy->setIcon(QIcon(QStringLiteral(":/icons/Copy.svg")));
+        copy->setIcon(FIcons.Icon(QStringLiteral("Copy")));
         this->*r.copy = copy;
         connect(copy, &QPushButton::clicked, this, [edit] { CopyAll(edit); });
         grid->addWidget(label, row, 0);
@@ -69,7 +68,7 @@ void TMainForm::BuildModemInfoGroup(QWidget* parent) {
 
     btnModemInfoRequest = new QPushButton(gboxModemInfo);
     btnModemInfoRequest->setObjectName(QStringLiteral("btnModemInfoRequest"));
-    btnModemInfoRequest->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    btnModemInfoRequest->setIcon(FIcons.Icon(QStringLiteral("refresh")));
     grid->addWidget(btnModemInfoRequest, row, 1, 1, 2, Qt::AlignRight);
     connect(btnModemInfoRequest, &QPushButton::clicked, this, &TMainForm::btnModemInfoRequestClick);
 

@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -226,7 +225,7 @@ void TMainForm::BuildStatePage() {
     auto* bottom = new QHBoxLayout(gboxBottom);
     btnStateRequest = new QPushButton(gboxBottom);
     btnStateRequest->setObjectName(QStringLiteral("btnStateRequest"));
-    btnStateRequest->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    btnStateRequest->setIcon(FIcons.Icon(QStringLiteral("refresh")));
     chkStateRequest = new QCheckBox(gboxBottom);
     chkStateRequest->setObjectName(QStringLiteral("chkStateRequest"));
     s.edtStateRequestTime = new QSpinBox(gboxBottom);
@@ -242,7 +241,7 @@ void TMainForm::BuildStatePage() {
     const auto reportButton = [&](const char* name, const char* icon, int tag) {
         auto* button = new QPushButton(gboxBottom);
         button->setObjectName(QLatin1String(name));
-        button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+        button->setIcon(FIcons.Icon(QLatin1String(icon)));
         button->setProperty("tag", tag);
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this,

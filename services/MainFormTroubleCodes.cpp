@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "services/ServiceLogPane.h"
 #include "services/TroubleCodeCommands.h"
 #include "ui/ActionWidgets.h"
+#include "ui/WhenShown.h"
 
 using kvx::TextRole;
 
@@ -111,7 +111,7 @@ void TMainForm::BuildDiagnosticGroup(QWidget* parent) {
     auto* warnLayout = new QHBoxLayout(gboxErrCodesWarn);
     p.imgErrCodesWarn = new QLabel(gboxErrCodesWarn);
     p.imgErrCodesWarn->setObjectName(QStringLiteral("imgErrCodesWarn"));
-    p.imgErrCodesWarn->setPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(32, 32));
+    kvx::SetPixmapWhenShown(*p.imgErrCodesWarn, FIcons.Icon(QStringLiteral("warning")), {32, 32});
     p.lblErrCodesWarn = new QLabel(gboxErrCodesWarn);
     p.lblErrCodesWarn->setObjectName(QStringLiteral("lblErrCodesWarn"));
     p.lblErrCodesWarn->setWordWrap(true);
