@@ -559,6 +559,8 @@ private:
     // The editor's controls on their pages (config/).
     void BuildEditorPages();
     void BuildOrientationPage();
+    // Draws the picture of FUnitOrientation in the window's look, unless it shows it already.
+    void DrawOrientationPicture();
     void ApplyEditorLanguage();
     // Routes a text box's typed keys and changes through its filter's handlers.
     void InstallInputFilter(QLineEdit* edit, kvx::TInputFilter filter);
