@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/MainForm.h"
+#include "ui/GroupBox.h"
 
 using kvx::TextRole;
 
@@ -31,7 +32,7 @@ QLabel* NewStateIcon(QWidget* parent, const char* name) {
 }  // namespace
 
 void TMainForm::BuildIdentityGroup(QWidget* parent) {
-    gboxTerminal = new QGroupBox(parent);
+    gboxTerminal = new kvx::GroupBox(parent);
     gboxTerminal->setObjectName(QStringLiteral("gboxTerminal"));
     auto* grid = new QGridLayout(gboxTerminal);
 

@@ -10,6 +10,7 @@
 
 #include "app/MainForm.h"
 #include "services/ModemInfo.h"
+#include "ui/GroupBox.h"
 
 using kvx::TextRole;
 
@@ -24,7 +25,7 @@ void CopyAll(QLineEdit* edit) {
 }  // namespace
 
 void TMainForm::BuildModemInfoGroup(QWidget* parent) {
-    gboxModemInfo = new QGroupBox(parent);
+    gboxModemInfo = new kvx::GroupBox(parent);
     gboxModemInfo->setObjectName(QStringLiteral("gboxModemInfo"));
     auto* grid = new QGridLayout(gboxModemInfo);
 

@@ -19,6 +19,7 @@
 #include "services/LedImage.h"
 #include "services/StateReport.h"
 #include "ui/AtomicFile.h"
+#include "ui/GroupBox.h"
 #include "ui/Language.h"
 
 using kvx::GetLangText;
@@ -42,7 +43,7 @@ struct FieldRow {
 };
 
 QGroupBox* NewGroup(QWidget* parent, const char* name) {
-    auto* group = new QGroupBox(parent);
+    auto* group = new kvx::GroupBox(parent);
     group->setObjectName(QLatin1String(name));
     return group;
 }

@@ -11,6 +11,7 @@
 #include "services/ServiceLogPane.h"
 #include "services/TroubleCodeCommands.h"
 #include "ui/ActionWidgets.h"
+#include "ui/GroupBox.h"
 #include "ui/WhenShown.h"
 
 using kvx::TextRole;
@@ -94,7 +95,7 @@ void ClearTroubleCodesWork(TMainForm& form) {
 
 void TMainForm::BuildDiagnosticGroup(QWidget* parent) {
     kvx::TroubleCodesPart& p = FTroubleCodes;
-    p.gboxDiagnostic = new QGroupBox(parent);
+    p.gboxDiagnostic = new kvx::GroupBox(parent);
     p.gboxDiagnostic->setObjectName(QStringLiteral("gboxDiagnostic"));
     auto* layout = new QVBoxLayout(p.gboxDiagnostic);
     p.btnReadStatus = ActionButton(p.gboxDiagnostic, "btnReadStatus", ActionReadStatus);
