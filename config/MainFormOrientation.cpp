@@ -59,7 +59,8 @@ void TMainForm::BuildOrientationPage() {
     e.cbOrientation->setCurrentIndex(-1);
     e.btnOrientationRight = new QPushButton(tsOrientation);
     e.btnOrientationRight->setObjectName(QStringLiteral("btnOrientationRight"));
-    // The style's arrows are read from image files, at every size they come in.
+    // The style reads its arrows from image files, every size they come in: they are taken when
+    // the buttons are first shown.
     for (const auto& [button, arrow] : {std::pair{e.btnOrientationLeft, QStyle::SP_ArrowLeft},
                                         std::pair{e.btnOrientationRight, QStyle::SP_ArrowRight}}) {
         kvx::WhenShown(*button, [button, arrow] {
