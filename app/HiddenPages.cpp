@@ -1,5 +1,6 @@
 #include "app/HiddenPages.h"
 
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -21,6 +22,19 @@ void KeepHiddenPagesUnreachable(QTabWidget& tabs) {
                          }
                          watched->setCurrentIndex(shown);
                      });
+}
+
+bool OnHiddenPage(const QWidget& widget) {
+    for (const QWidget* w = &widget; w->parentWidget() != nullptr; w = w->parentWidget()) {
+        // A tab widget's pages sit in its stack.
+        const auto* tabs = qobject_cast<const QTabWidget*>(w->parentWidget()->parentWidget());
+        if (tabs != nullptr && qobject_cast<const QStackedWidget*>(w->parentWidget()) != nullptr) {
+            const int index = tabs->indexOf(w);
+            if (index >= 0 && !tabs->isTabVisible(index))
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace kvx

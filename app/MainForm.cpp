@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
-#include <QIcon>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -39,7 +38,7 @@ void ReportStartupError(QWidget* window, const QString& text) {
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), FLink([this](int error) { ComPort1WriteFailed(error); }) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/kvx7.svg")));
+    setWindowIcon(FIcons.Icon(QStringLiteral("kvx7")));
     // The only context menu a main window offers by itself lists its tool bars, which cannot be
     // hidden here: it would be empty.
     setContextMenuPolicy(Qt::NoContextMenu);

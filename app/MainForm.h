@@ -32,6 +32,7 @@
 #include "services/TerminalPart.h"
 #include "services/TroubleCodesPart.h"
 #include "ui/FileDialog.h"
+#include "ui/IconSet.h"
 #include "ui/QtTranslation.h"
 #include "ui/Settings.h"
 #include "ui/Styles.h"
@@ -484,6 +485,8 @@ public:
     QProgressBar* Gauge1 = nullptr;
     kvx::ProgressGauge* FProgressGauge = nullptr;  // Gauge1 as operations move it
     kvx::PanelStatusBar* StatusBar1 = nullptr;
+    // The pictures of every icon the window shows, each parsed once, when first drawn.
+    kvx::IconSet FIcons;
 
     QPlainTextEdit* mmoTerm = nullptr;
     QComboBox* edtTermCmd = nullptr;  // the command line; its items are the command history
@@ -574,6 +577,8 @@ private:
     // The editor's controls on their pages (config/).
     void BuildEditorPages();
     void BuildOrientationPage();
+    // Draws the picture of FUnitOrientation in the window's look, unless it shows it already.
+    void DrawOrientationPicture();
     void ApplyEditorLanguage();
     // Routes a text box's typed keys and changes through its filter's handlers.
     void InstallInputFilter(kvx::TFilteredLineEdit* edit, kvx::TInputFilter filter);

@@ -48,10 +48,6 @@ struct ActionDef {
     const char* icon;
 };
 
-QIcon IconNamed(const char* name) {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
 QWidget* NewPage(QTabWidget* tabs, const char* name) {
     auto* page = new QWidget(tabs);
     page->setObjectName(QLatin1String(name));
@@ -116,7 +112,7 @@ void TMainForm::BuildActions() {
         auto* action = new QAction(this);
         action->setObjectName(QLatin1String(def.name));
         action->setShortcut(def.shortcut);
-        action->setIcon(IconNamed(def.icon));
+        action->setIcon(FIcons.Icon(QLatin1String(def.icon)));
         addAction(action);  // shortcuts work whether or not a menu shows the action
         this->*def.field = action;
         FTexts.push_back({action, TextRole::Caption, def.captionKey, def.caption});
@@ -420,8 +416,8 @@ void TMainForm::StatusBar1Resize() {
 void TMainForm::StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& rect) {
     switch (panel) {
         case 0: {
-            const QIcon icon = QIcon(FConnected ? QStringLiteral(":/icons/connected.svg")
-                                                : QStringLiteral(":/icons/disconnected.svg"));
+            const QIcon icon = FIcons.Icon(FConnected ? QStringLiteral("connected")
+                                                      : QStringLiteral("disconnected"));
             const int side = std::min(rect.width(), rect.height()) - 4;
             const QRect square(rect.center().x() - side / 2 + 1, rect.center().y() - side / 2 + 1,
                                side, side);

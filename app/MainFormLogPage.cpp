@@ -37,10 +37,10 @@ constexpr int kLogFloodFlushMs = 200;
 // The most the log port's handler reads in one go.
 constexpr qint64 kLogReadChunk = 16 * 1024;
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* icon) {
+QPushButton* NewButton(QWidget* parent, const char* name, const QIcon& icon) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+    button->setIcon(icon);
     return button;
 }
 
@@ -83,8 +83,8 @@ void TMainForm::BuildLogPage() {
     chkLogAutoscroll->setChecked(true);
     chkLogPause = new QCheckBox(tsLog);
     chkLogPause->setObjectName(QStringLiteral("chkLogPause"));
-    btnSaveLog = NewButton(tsLog, "btnSaveLog", "Save");
-    btnClearLog = NewButton(tsLog, "btnClearLog", "Clear");
+    btnSaveLog = NewButton(tsLog, "btnSaveLog", FIcons.Icon(QStringLiteral("Save")));
+    btnClearLog = NewButton(tsLog, "btnClearLog", FIcons.Icon(QStringLiteral("Clear")));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(chkLogAutoscroll);
@@ -138,10 +138,10 @@ void TMainForm::BuildServiceLogPane() {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    miReSaveToFile = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/Save.svg")), QString());
+    miReSaveToFile = PopupMenu1->addAction(FIcons.Icon(QStringLiteral("Save")), QString());
     miReSaveToFile->setObjectName(QStringLiteral("miReSaveToFile"));
     PopupMenu1->addSeparator();
-    miReClear = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/Clear.svg")), QString());
+    miReClear = PopupMenu1->addAction(FIcons.Icon(QStringLiteral("Clear")), QString());
     miReClear->setObjectName(QStringLiteral("miReClear"));
     FTexts.insert(
         FTexts.end(),

@@ -92,6 +92,7 @@ void ReportWindow(const char* name, const std::vector<double>& windowMs,
     std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
                 name, Median(windowMs) / raw, ownMs, Percentile(own, 10), Percentile(own, 90),
                 ownMs / raw);
+    PrintUserWait(name, windowMs, rawMs, kDeliberateUnlockMs);
     std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
                 Verdict(ownMs <= allowed));
 }

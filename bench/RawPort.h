@@ -88,6 +88,28 @@ inline std::vector<double> PairedBeyond(const std::vector<double>& runs,
     return beyond;
 }
 
+// Each run's time over the baseline of the same run.
+inline std::vector<double> PairedRatios(const std::vector<double>& runs,
+                                        const std::vector<double>& baseline) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < runs.size() && i < baseline.size(); ++i)
+        ratios.push_back(runs[i] / baseline[i]);
+    return ratios;
+}
+
+// What a user waits for an operation started in the window, from the action to the unlock with
+// the deliberate pause of `pause` ms included, beside the same exchanges done raw in the same
+// runs: its median and spread, and its median ratio to raw, run by run.
+inline void PrintUserWait(const char* name, const std::vector<double>& windowMs,
+                          const std::vector<double>& rawMs, double pause) {
+    const std::vector<double> ratios = PairedRatios(windowMs, rawMs);
+    std::printf(
+        "  %s: a user waits %.2f ms (10th %.2f, 90th %.2f; the %.0f ms deliberate unlock "
+        "included) = %.2f x raw\n",
+        name, Median(windowMs), Percentile(windowMs, 10), Percentile(windowMs, 90), pause,
+        Median(ratios));
+}
+
 // One line of a series of timings in milliseconds: its median and 10th and 90th percentiles.
 inline void PrintMs(const char* name, const std::vector<double>& ms) {
     std::printf("  %-34s median %8.3f ms   10th %8.3f   90th %8.3f\n", name, Median(ms),

@@ -61,8 +61,10 @@ struct EditorPart {
     QPushButton* btnOrientationRight = nullptr;
     QLabel* imgOrientation = nullptr;
     QGroupBox* gboxOrientWarn = nullptr;
-    // The picture last drawn, at the picture box's design size, and what it is drawn from.
+    // The picture last drawn, at the picture box's design size, and what it is drawn from. While
+    // the page is not shown a new position is only noted as due; the page draws it when shown.
     QImage FOrientationPicture;
+    bool FOrientationPictureDue = false;
     OrientationPictures FOrientationPictures;
 };
 

@@ -9,11 +9,13 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "app/HiddenPages.h"
 #include "app/MainForm.h"
 #include "config/FilteredLineEdit.h"
 #include "config/NumberBox.h"
 #include "config/UInt32SpinBox.h"
 #include "ui/Language.h"
+#include "ui/WhenShown.h"
 
 using kvx::TEditorControl;
 using kvx::TEditorKind;
@@ -29,7 +31,9 @@ QString Utf8(const char* text) {
 }
 
 // The grid of a page's groups: a widget of its own above a stretch, so that the groups keep
-// their natural height.
+// their natural height. On a page whose tab is hidden, which the window never shows, the grid
+// stays hidden until the page is shown: the window lays out only what it may show, and a hidden
+// grid asks it for no room.
 QGridLayout* NewPageGrid(QWidget* page) {
     auto* box = qobject_cast<QVBoxLayout*>(page->layout());
     if (box == nullptr)
@@ -48,6 +52,15 @@ QGridLayout* NewPageGrid(QWidget* page) {
     } else {
         box->addWidget(holder);
         box->addStretch(1);
+    }
+    if (kvx::OnHiddenPage(*page)) {
+        holder->hide();
+        kvx::WhenShown(*page, [holder, box] {
+            holder->show();
+            // The page was laid out just before it showed, without the grid: at once again, so
+            // that the grid has its place before anything is painted or clicked.
+            box->activate();
+        });
     }
     return grid;
 }

@@ -1,5 +1,7 @@
 // The orientation page: the list of the 24 mounting positions, the two arrows and the picture of
-// the unit in the chosen position beside a car.
+// the unit in the chosen position beside a car. The picture and the arrows' icons are made when
+// the page is shown: the window starts on another page, and a record shown meanwhile (at start,
+// by a read, a load or an identification) only chooses the position.
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -15,6 +18,9 @@
 #include "config/OrientationLayout.h"
 #include "config/OrientationPictures.h"
 #include "ui/Styles.h"
+#include "ui/WhenShown.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcEditor)
 
 using kvx::TextRole;
 
@@ -41,7 +47,6 @@ void TMainForm::BuildOrientationPage() {
     auto* chooser = new QHBoxLayout;
     e.btnOrientationLeft = new QPushButton(tsOrientation);
     e.btnOrientationLeft->setObjectName(QStringLiteral("btnOrientationLeft"));
-    e.btnOrientationLeft->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
     e.cbOrientation = new QComboBox(tsOrientation);
     e.cbOrientation->setObjectName(QStringLiteral("cbOrientation"));
     QFont fixed(QStringLiteral("Courier New"));
@@ -54,7 +59,15 @@ void TMainForm::BuildOrientationPage() {
     e.cbOrientation->setCurrentIndex(-1);
     e.btnOrientationRight = new QPushButton(tsOrientation);
     e.btnOrientationRight->setObjectName(QStringLiteral("btnOrientationRight"));
-    e.btnOrientationRight->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    // The style reads its arrows from image files, every size they come in: they are taken when
+    // the buttons are first shown.
+    for (const auto& [button, arrow] : {std::pair{e.btnOrientationLeft, QStyle::SP_ArrowLeft},
+                                        std::pair{e.btnOrientationRight, QStyle::SP_ArrowRight}}) {
+        kvx::WhenShown(*button, [button, arrow] {
+            if (button->icon().isNull())
+                button->setIcon(button->style()->standardIcon(arrow));
+        });
+    }
     chooser->addStretch(1);
     chooser->addWidget(e.btnOrientationLeft);
     chooser->addWidget(e.cbOrientation);
@@ -67,7 +80,7 @@ void TMainForm::BuildOrientationPage() {
     e.gboxOrientWarn->setObjectName(QStringLiteral("gboxOrientWarn"));
     auto* warnLayout = new QHBoxLayout(e.gboxOrientWarn);
     auto* warnIcon = new QLabel(e.gboxOrientWarn);
-    warnIcon->setPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(32, 32));
+    kvx::SetPixmapWhenShown(*warnIcon, FIcons.Icon(QStringLiteral("warning")), {32, 32});
     auto* warnText = new QLabel(e.gboxOrientWarn);
     warnText->setWordWrap(true);
     warnLayout->addWidget(warnIcon);
@@ -85,6 +98,16 @@ void TMainForm::BuildOrientationPage() {
     pictureLayout->addWidget(e.imgOrientation, 0, Qt::AlignCenter);
     layout->addWidget(pictureGroup, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+    kvx::WhenShown(*e.imgOrientation, [this] {
+        if (!FEditor.FOrientationPictureDue)
+            return;
+        // Nobody is there to take an error from a page being shown; the previous picture stays.
+        try {
+            DrawOrientationPicture();
+        } catch (const std::exception& error) {
+            qCWarning(lcEditor) << "drawing the orientation picture failed:" << error.what();
+        }
+    });
 
     connect(e.btnOrientationLeft, &QPushButton::clicked, this, &TMainForm::btnOrientationLeftClick);
     connect(e.btnOrientationRight, &QPushButton::clicked, this,
@@ -116,7 +139,18 @@ void TMainForm::SetUnitOrientation(int Position) {
     e.FUnitOrientation = Position;
     e.cbOrientation->setCurrentIndex(Position);
     e.cbOrientation->update();
+    // A position whose drawing is missing fails here, whether it is drawn now or when shown.
+    kvx::OrientationPictures::CheckPresent(Position);
+    e.FOrientationPictureDue = true;
+    if (e.imgOrientation->isVisible())
+        DrawOrientationPicture();
+    e.btnOrientationLeft->setEnabled(Position > 0);
+    e.btnOrientationRight->setEnabled(Position < kvx::kOrientationPositions - 1);
+}
 
+void TMainForm::DrawOrientationPicture() {
+    kvx::EditorPart& e = FEditor;
+    const int Position = e.FUnitOrientation;
     // The number box takes the colours of an edit box under the dark style, of a button else.
     const bool dark = FSettings.DarkTheme && kvx::IsStyleActive();
     const QPalette palette = QApplication::palette(dark ? "QLineEdit" : "QPushButton");
@@ -134,8 +168,7 @@ void TMainForm::SetUnitOrientation(int Position) {
         e.FOrientationPicture = e.FOrientationPictures.Make(Position, look);
         e.imgOrientation->setPixmap(QPixmap::fromImage(e.FOrientationPicture));
     }
-    e.btnOrientationLeft->setEnabled(Position > 0);
-    e.btnOrientationRight->setEnabled(Position < kvx::kOrientationPositions - 1);
+    e.FOrientationPictureDue = false;
 }
 
 void TMainForm::btnOrientationLeftClick() {

@@ -20,10 +20,18 @@ const QColor kFrameColour(64, 148, 240);
 // Layers kept: about 0.9 MB each at the design size.
 constexpr std::size_t kLayersKept = 8;
 
+QString DrawingPath(int position) {
+    return QStringLiteral(":/orientation/ORIENT_%1.jpg").arg(position);
+}
+
+[[noreturn]] void Missing(const QString& path) {
+    throw std::runtime_error("missing picture " + path.toStdString());
+}
+
 QImage LoadPicture(const QString& path, bool jpeg) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing picture " + path.toStdString());
+        Missing(path);
     const QByteArray data = file.readAll();
     QImage image = jpeg ? DecodeJpeg(data) : QImage::fromData(data, "PNG");
     if (image.isNull())
@@ -38,6 +46,11 @@ void DrawFrame(QPainter& painter, QSize size) {
 }
 
 }  // namespace
+
+void OrientationPictures::CheckPresent(int position) {
+    if (const QString path = DrawingPath(position); !QFile::exists(path))
+        Missing(path);
+}
 
 bool OrientationPictures::IsLast(int position, const TLook& look) const {
     return FLast && FLast->position == position && FLast->look == look;
@@ -59,8 +72,7 @@ const QImage& OrientationPictures::Layer(int position, QSize size, bool inverted
     if (const auto plain = inverted ? find(false) : FLayers.end(); plain != FLayers.end()) {
         image = plain->image.copy();
     } else {
-        const QImage unit =
-            LoadPicture(QStringLiteral(":/orientation/ORIENT_%1.jpg").arg(position), true);
+        const QImage unit = LoadPicture(DrawingPath(position), true);
         image = QImage(size, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);

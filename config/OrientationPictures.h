@@ -26,6 +26,9 @@ public:
         friend bool operator==(const TLook&, const TLook&) = default;
     };
 
+    // Throws std::runtime_error when the drawing of `position` is not among the resources, as
+    // Make would; it reads nothing.
+    static void CheckPresent(int position);
     // True when the last picture made was of `position` with `look`.
     bool IsLast(int position, const TLook& look) const;
     // Makes the picture of `position` (0..23) with `look`; throws std::runtime_error when a

@@ -1,7 +1,6 @@
 // Identification of the connected unit: who it is, which program it runs, the state of its
 // images, and its modem identity.
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
@@ -24,24 +23,24 @@ namespace {
 constexpr quint32 kTroubleCodeArea = 0x83000;
 constexpr int kTroubleCodeRecordSize = 16;
 
-void ShowIcon(QLabel* label, const char* icon, const QString& hint) {
-    label->setPixmap(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon)))
-                         .pixmap(label->height(), label->height()));
+void ShowIcon(QLabel* label, kvx::IconSet& icons, const char* icon, const QString& hint) {
+    label->setPixmap(icons.Icon(QLatin1String(icon)).pixmap(label->height(), label->height()));
     label->setToolTip(hint);
     label->show();
 }
 
-void ShowImageState(QLabel* label, quint32 version, bool unsecure, bool corrupted) {
+void ShowImageState(QLabel* label, kvx::IconSet& icons, quint32 version, bool unsecure,
+                    bool corrupted) {
     if (version == 0)
         return;
     if (corrupted)
-        ShowIcon(label, "warning",
+        ShowIcon(label, icons, "warning",
                  GetLangText(QStringLiteral("Corrupted"), QStringLiteral("Повреждён!")));
     else if (unsecure)
-        ShowIcon(label, "shield_red",
+        ShowIcon(label, icons, "shield_red",
                  GetLangText(QStringLiteral("InSecure"), QStringLiteral("Не защищён!")));
     else
-        ShowIcon(label, "shield_green",
+        ShowIcon(label, icons, "shield_green",
                  GetLangText(QStringLiteral("Verified"), QStringLiteral("Проверен!")));
 }
 
@@ -235,10 +234,11 @@ void TMainForm::ShowIdentity() {
                                   ? QStringLiteral("FW: v") + kvx::FormatVersion32(FFWVersion)
                                   : QString());
     edtSerialNo->setText(kvx::FormatSerialNumber(FDevSN));
-    ShowImageState(imgBL, FBLVersion, FBLUnSecure, FBLCorrupted);
-    ShowImageState(imgFW, FFWVersion, FFWUnSecure, FFWCorrupted);
+    ShowImageState(imgBL, FIcons, FBLVersion, FBLUnSecure, FBLCorrupted);
+    ShowImageState(imgFW, FIcons, FFWVersion, FFWUnSecure, FFWCorrupted);
     if (FRDP != 255)
-        ShowIcon(imgRP, FRDP == 0 ? "unlocked" : "locked", QStringLiteral("RDP: %1").arg(FRDP));
+        ShowIcon(imgRP, FIcons, FRDP == 0 ? "unlocked" : "locked",
+                 QStringLiteral("RDP: %1").arg(FRDP));
     StatusBar1->setPanelText(3, FDevState == kvx::TSTATE_FIRM   ? QStringLiteral("FIRM")
                                 : FDevState == kvx::TSTATE_BOOT ? QStringLiteral("BOOT")
                                                                 : StatusBar1->panelText(3));

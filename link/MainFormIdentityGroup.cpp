@@ -2,12 +2,12 @@
 // connected unit, and the button that identifies it again.
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/MainForm.h"
+#include "ui/GroupBox.h"
 
 using kvx::TextRole;
 
@@ -32,7 +32,7 @@ QLabel* NewStateIcon(QWidget* parent, const char* name) {
 }  // namespace
 
 void TMainForm::BuildIdentityGroup(QWidget* parent) {
-    gboxTerminal = new QGroupBox(parent);
+    gboxTerminal = new kvx::GroupBox(parent);
     gboxTerminal->setObjectName(QStringLiteral("gboxTerminal"));
     auto* grid = new QGridLayout(gboxTerminal);
 
@@ -85,7 +85,7 @@ void TMainForm::BuildIdentityGroup(QWidget* parent) {
 
     btnCommonRefresh = new QPushButton(gboxTerminal);
     btnCommonRefresh->setObjectName(QStringLiteral("btnCommonRefresh"));
-    btnCommonRefresh->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    btnCommonRefresh->setIcon(FIcons.Icon(QStringLiteral("refresh")));
     grid->addWidget(btnCommonRefresh, row, 1, Qt::AlignRight);
     connect(btnCommonRefresh, &QPushButton::clicked, this, &TMainForm::btnCommonRefreshClick);
 

@@ -19,6 +19,7 @@
 #include "services/FirmwareWindowReport.h"
 #include "services/ServiceLogPane.h"
 #include "ui/ActionWidgets.h"
+#include "ui/GroupBox.h"
 #include "ui/Language.h"
 
 using kvx::TextRole;
@@ -89,7 +90,7 @@ private:
 
 void TMainForm::BuildFirmwareGroup(QWidget* parent) {
     auto& part = FFirmware;
-    part.gboxFWUpdate = new QGroupBox(parent);
+    part.gboxFWUpdate = new kvx::GroupBox(parent);
     part.gboxFWUpdate->setObjectName(QStringLiteral("gboxFWUpdate"));
     auto* layout = new QVBoxLayout(part.gboxFWUpdate);
     const auto button = [&](QToolButton*& field, const char* name, QAction* action) {

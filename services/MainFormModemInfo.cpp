@@ -4,13 +4,13 @@
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/MainForm.h"
 #include "services/ModemInfo.h"
+#include "ui/GroupBox.h"
 
 using kvx::TextRole;
 
@@ -25,7 +25,7 @@ void CopyAll(QLineEdit* edit) {
 }  // namespace
 
 void TMainForm::BuildModemInfoGroup(QWidget* parent) {
-    gboxModemInfo = new QGroupBox(parent);
+    gboxModemInfo = new kvx::GroupBox(parent);
     gboxModemInfo->setObjectName(QStringLiteral("gboxModemInfo"));
     auto* grid = new QGridLayout(gboxModemInfo);
 
@@ -55,7 +55,7 @@ void TMainForm::BuildModemInfoGroup(QWidget* parent) {
         this->*r.edit = edit;
         auto* copy = new QPushButton(gboxModemInfo);
         copy->setObjectName(QLatin1String(r.copyName));
-        copy->setIcon(QIcon(QStringLiteral(":/icons/Copy.svg")));
+        copy->setIcon(FIcons.Icon(QStringLiteral("Copy")));
         this->*r.copy = copy;
         connect(copy, &QPushButton::clicked, this, [edit] { CopyAll(edit); });
         grid->addWidget(label, row, 0);
@@ -69,7 +69,7 @@ void TMainForm::BuildModemInfoGroup(QWidget* parent) {
 
     btnModemInfoRequest = new QPushButton(gboxModemInfo);
     btnModemInfoRequest->setObjectName(QStringLiteral("btnModemInfoRequest"));
-    btnModemInfoRequest->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    btnModemInfoRequest->setIcon(FIcons.Icon(QStringLiteral("refresh")));
     grid->addWidget(btnModemInfoRequest, row, 1, 1, 2, Qt::AlignRight);
     connect(btnModemInfoRequest, &QPushButton::clicked, this, &TMainForm::btnModemInfoRequestClick);
 

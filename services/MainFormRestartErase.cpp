@@ -11,6 +11,7 @@
 #include "services/Restart.h"
 #include "ui/ActionWidgets.h"
 #include "ui/GrayForm.h"
+#include "ui/GroupBox.h"
 #include "ui/Language.h"
 
 using kvx::GetLangText;
@@ -54,7 +55,7 @@ void ReportErase(TMainForm& form, kvx::EraseOutcome outcome) {
 }  // namespace
 
 void TMainForm::BuildBlackBoxGroup(QWidget* parent) {
-    FBlackBox.gboxBlackBox = new QGroupBox(parent);
+    FBlackBox.gboxBlackBox = new kvx::GroupBox(parent);
     FBlackBox.gboxBlackBox->setObjectName(QStringLiteral("gboxBlackBox"));
     FBlackBox.btnFormat = new kvx::ActionButton(FBlackBox.gboxBlackBox, "btnFormat", ActionFormat);
     FBlackBox.btnFormat->setIconSize(QSize(24, 24));

@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "services/LedImage.h"
 #include "services/StateReport.h"
 #include "ui/AtomicFile.h"
+#include "ui/GroupBox.h"
 #include "ui/Language.h"
 
 using kvx::GetLangText;
@@ -43,7 +43,7 @@ struct FieldRow {
 };
 
 QGroupBox* NewGroup(QWidget* parent, const char* name) {
-    auto* group = new QGroupBox(parent);
+    auto* group = new kvx::GroupBox(parent);
     group->setObjectName(QLatin1String(name));
     return group;
 }
@@ -226,7 +226,7 @@ void TMainForm::BuildStatePage() {
     auto* bottom = new QHBoxLayout(gboxBottom);
     btnStateRequest = new QPushButton(gboxBottom);
     btnStateRequest->setObjectName(QStringLiteral("btnStateRequest"));
-    btnStateRequest->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    btnStateRequest->setIcon(FIcons.Icon(QStringLiteral("refresh")));
     chkStateRequest = new QCheckBox(gboxBottom);
     chkStateRequest->setObjectName(QStringLiteral("chkStateRequest"));
     s.edtStateRequestTime = new QSpinBox(gboxBottom);
@@ -242,7 +242,7 @@ void TMainForm::BuildStatePage() {
     const auto reportButton = [&](const char* name, const char* icon, int tag) {
         auto* button = new QPushButton(gboxBottom);
         button->setObjectName(QLatin1String(name));
-        button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+        button->setIcon(FIcons.Icon(QLatin1String(icon)));
         button->setProperty("tag", tag);
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this,

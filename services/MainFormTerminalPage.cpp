@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,12 +100,12 @@ void TMainForm::BuildTerminalPage() {
 
     btnTermSend = new QPushButton(tsTerminal);
     btnTermSend->setObjectName(QStringLiteral("btnTermSend"));
-    btnTermSend->setIcon(QIcon(QStringLiteral(":/icons/send_message.svg")));
+    btnTermSend->setIcon(FIcons.Icon(QStringLiteral("send_message")));
     connect(btnTermSend, &QPushButton::clicked, this, &TMainForm::btnTermSendClick);
 
     FTerminal.btnTermClear = new QPushButton(tsTerminal);
     FTerminal.btnTermClear->setObjectName(QStringLiteral("btnTermClear"));
-    FTerminal.btnTermClear->setIcon(QIcon(QStringLiteral(":/icons/Clear.svg")));
+    FTerminal.btnTermClear->setIcon(FIcons.Icon(QStringLiteral("Clear")));
     connect(FTerminal.btnTermClear, &QPushButton::clicked, this, &TMainForm::btnTermClearClick);
 
     auto* layout = new QVBoxLayout(tsTerminal);

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,6 +11,8 @@
 #include "services/ServiceLogPane.h"
 #include "services/TroubleCodeCommands.h"
 #include "ui/ActionWidgets.h"
+#include "ui/GroupBox.h"
+#include "ui/WhenShown.h"
 
 using kvx::TextRole;
 
@@ -94,7 +95,7 @@ void ClearTroubleCodesWork(TMainForm& form) {
 
 void TMainForm::BuildDiagnosticGroup(QWidget* parent) {
     kvx::TroubleCodesPart& p = FTroubleCodes;
-    p.gboxDiagnostic = new QGroupBox(parent);
+    p.gboxDiagnostic = new kvx::GroupBox(parent);
     p.gboxDiagnostic->setObjectName(QStringLiteral("gboxDiagnostic"));
     auto* layout = new QVBoxLayout(p.gboxDiagnostic);
     p.btnReadStatus = ActionButton(p.gboxDiagnostic, "btnReadStatus", ActionReadStatus);
@@ -111,7 +112,7 @@ void TMainForm::BuildDiagnosticGroup(QWidget* parent) {
     auto* warnLayout = new QHBoxLayout(gboxErrCodesWarn);
     p.imgErrCodesWarn = new QLabel(gboxErrCodesWarn);
     p.imgErrCodesWarn->setObjectName(QStringLiteral("imgErrCodesWarn"));
-    p.imgErrCodesWarn->setPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(32, 32));
+    kvx::SetPixmapWhenShown(*p.imgErrCodesWarn, FIcons.Icon(QStringLiteral("warning")), {32, 32});
     p.lblErrCodesWarn = new QLabel(gboxErrCodesWarn);
     p.lblErrCodesWarn->setObjectName(QStringLiteral("lblErrCodesWarn"));
     p.lblErrCodesWarn->setWordWrap(true);

@@ -78,10 +78,10 @@ void TMainForm::BuildDataBaseGroup(QWidget* parent) {
 
     part.btnWriteDataBase = new QPushButton(part.gboxDataBase);
     part.btnWriteDataBase->setObjectName(QStringLiteral("btnWriteDataBase"));
-    part.btnWriteDataBase->setIcon(QIcon(QStringLiteral(":/icons/Save.svg")));
+    part.btnWriteDataBase->setIcon(FIcons.Icon(QStringLiteral("Save")));
     part.btnViewDataBase = new QPushButton(part.gboxDataBase);
     part.btnViewDataBase->setObjectName(QStringLiteral("btnViewDataBase"));
-    part.btnViewDataBase->setIcon(QIcon(QStringLiteral(":/icons/stats.svg")));
+    part.btnViewDataBase->setIcon(FIcons.Icon(QStringLiteral("stats")));
     grid->addWidget(part.btnWriteDataBase, 3, 1);
     grid->addWidget(part.btnViewDataBase, 3, 2);
     grid->setColumnStretch(1, 1);

@@ -4,8 +4,9 @@
 // 1. Window: ActionReadExecute / ActionWriteExecute until the interface unlocks, with the window
 //    shown (painting, as a user has it) and hidden. Printed: window / raw, and the window's own
 //    time: the whole less the same exchanges done raw over a pseudo-terminal (RawPort) in the
-//    same run and less the 10 ms the unlock waits on purpose. Goals (window shown): the Read's
-//    own time at most 1.5 x its raw exchanges, the Write's at most 3 ms.
+//    same run and less the 10 ms the unlock waits on purpose; beside it the time a user waits
+//    (the whole, that pause included) and its ratio to raw. Goals (window shown): the Read's
+//    own time at most 1.5 x its raw exchanges, the Write's at most 2 ms.
 // 2. Sequence: ReadDeviceConfig / WriteDeviceConfig over the command channel without a window
 //    (kvxtest::PortChannel), beside the raw exchanges.
 // 3. Files: SaveConfigToFile and LoadConfigFromFile of a record with every field set.
@@ -172,7 +173,7 @@ int main(int argc, char* argv[]) {
     std::printf("configuration Read and Write, %d runs of each kind; %s\n", runs,
                 loadSpan.Text().c_str());
     Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
-    Report("Write", write, writeCommands.size(), "at most 3 ms", [](double) { return 3.0; });
+    Report("Write", write, writeCommands.size(), "at most 2 ms", [](double) { return 2.0; });
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);
     kvxbench::PrintMs("  of it the document alone", build);

@@ -1,17 +1,20 @@
-// Start-up cost: starts the tool's start-up probe and a minimal Qt window alternately, each until
-// its window has settled (no painting for a while after the last start-up frame), and compares
-// each tool run with the minimal run beside it: those paired ratios, of wall time to the first
-// frame, to the settled frame and of CPU time, with their spread, so that the machine's drift
-// between runs stays out of the ratio. Then the cost of ApplyLanguage on the full window (median
-// of 100 switches between English and Russian), which runs again whenever the settings dialog
-// closes with OK.
+// Start-up cost: starts the tool's start-up probe and a minimal Qt window like the tool's (a main
+// window with a menu bar and a tab widget) alternately, each until its window has settled (no
+// painting for a while after the last start-up frame), and compares each tool run with the
+// minimal run beside it: those paired ratios, of the whole process's wall time to its mapped
+// window (first exposed by the display server), to the first frame, to the settled frame and of
+// CPU time, with their spread, so that the machine's drift between runs stays out of the ratio.
+// Goals: the mapped window and the settled frame each at most 1.5 x the minimal window's. Then
+// the cost of ApplyLanguage on the full window (median of 100 switches between English and
+// Russian), which runs again whenever the settings dialog closes with OK.
 //
 // The probes get the settings, data and runtime folders of one folder of the benchmark's own,
 // which goes when the benchmark ends, whichever way it ends (a probe that fails, hangs past a
 // minute or is interrupted included).
 //
 // Usage: bench_startup [runs]   (default 30). The platform is QT_QPA_PLATFORM's, else xcb when
-// DISPLAY is set, else offscreen; under Xvfb: xvfb-run -a build/bench/bench_startup
+// DISPLAY is set, else offscreen; on a display server, as the goals mean it:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/bench_startup
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,6 +44,7 @@ namespace {
 using kvxbench::Percentile;
 
 struct StartUp {
+    double mappedMs = 0;   // spawn to the window first exposed
     double firstMs = 0;    // spawn to the end of the first frame
     double settledMs = 0;  // spawn to the end of the last start-up frame
     double cpuMs = 0;      // CPU the process used up to that frame
@@ -54,6 +58,7 @@ long long MonotonicNs() {
 
 // A probe that has not written its line by then is taken for hung.
 constexpr int kProbeDeadlineMs = 60000;
+constexpr double kGoalMappedRatio = 1.5;
 constexpr double kGoalSettledRatio = 1.5;
 constexpr double kGoalLanguageMs = 20;
 
@@ -158,13 +163,14 @@ std::optional<StartUp> Measure(const std::string& program) {
         return std::nullopt;
     std::istringstream line(*out);
     std::string word;
+    long long mapped = 0;
     long long first = 0;
     long long settled = 0;
     long long cpu = 0;
-    if (!(line >> word >> first >> settled >> cpu) || word != "painted")
+    if (!(line >> word >> mapped >> first >> settled >> cpu) || word != "painted" || mapped == 0)
         return std::nullopt;
-    return StartUp{static_cast<double>(first - start) / 1e6,
-                   static_cast<double>(settled - start) / 1e6, static_cast<double>(cpu) / 1e6};
+    const auto since = [start](long long t) { return static_cast<double>(t - start) / 1e6; };
+    return StartUp{since(mapped), since(first), since(settled), static_cast<double>(cpu) / 1e6};
 }
 
 void PrintSeries(const char* what, const std::vector<double>& values, const char* unit) {
@@ -189,8 +195,9 @@ int Run(int runs) {
     Measure(tool);
     Measure(minimal);
 
-    std::vector<double> toolFirst, toolSettled, toolCpu, minFirst, minSettled, minCpu;
-    std::vector<double> firstRatio, settledRatio, cpuRatio;
+    std::vector<double> toolMapped, toolFirst, toolSettled, toolCpu;
+    std::vector<double> minMapped, minFirst, minSettled, minCpu;
+    std::vector<double> mappedRatio, firstRatio, settledRatio, cpuRatio;
     for (int i = 0; i < runs; ++i) {
         // Which of the pair goes first alternates, so neither always meets a warmer machine.
         const bool toolFirstInPair = i % 2 == 0;
@@ -206,12 +213,15 @@ int Run(int runs) {
             std::fprintf(stderr, "a probe failed to show its window\n");
             return 1;
         }
+        toolMapped.push_back(t->mappedMs);
         toolFirst.push_back(t->firstMs);
         toolSettled.push_back(t->settledMs);
         toolCpu.push_back(t->cpuMs);
+        minMapped.push_back(m->mappedMs);
         minFirst.push_back(m->firstMs);
         minSettled.push_back(m->settledMs);
         minCpu.push_back(m->cpuMs);
+        mappedRatio.push_back(t->mappedMs / m->mappedMs);
         firstRatio.push_back(t->firstMs / m->firstMs);
         settledRatio.push_back(t->settledMs / m->settledMs);
         cpuRatio.push_back(t->cpuMs / m->cpuMs);
@@ -232,18 +242,24 @@ int Run(int runs) {
 
     std::printf("runs: %d pairs (platform %s); %s\n", runs, std::getenv("QT_QPA_PLATFORM"),
                 loadSpan.Text().c_str());
-    std::printf("tool main window:\n");
+    std::printf("tool main window (whole process, from its start):\n");
+    PrintSeries("mapped window", toolMapped, " ms");
     PrintSeries("first frame", toolFirst, " ms");
     PrintSeries("settled frame", toolSettled, " ms");
     PrintSeries("CPU to settled", toolCpu, " ms");
-    std::printf("minimal Qt window:\n");
+    std::printf("minimal Qt window (menu bar, tab widget):\n");
+    PrintSeries("mapped window", minMapped, " ms");
     PrintSeries("first frame", minFirst, " ms");
     PrintSeries("settled frame", minSettled, " ms");
     PrintSeries("CPU to settled", minCpu, " ms");
     std::printf("paired ratios, tool / minimal:\n");
+    PrintSeries("mapped window", mappedRatio, "");
     PrintSeries("first frame", firstRatio, "");
     PrintSeries("settled frame", settledRatio, "");
     PrintSeries("CPU to settled", cpuRatio, "");
+    const double mapped = Percentile(mappedRatio, 50);
+    std::printf("mapped-window ratio %.2f (goal: at most %.1f) %s\n", mapped, kGoalMappedRatio,
+                kvxbench::Verdict(mapped <= kGoalMappedRatio));
     const double settled = Percentile(settledRatio, 50);
     std::printf("settled-frame ratio %.2f (goal: at most %.1f) %s\n", settled, kGoalSettledRatio,
                 kvxbench::Verdict(settled <= kGoalSettledRatio));

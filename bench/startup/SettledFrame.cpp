@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 namespace kvxbench {
@@ -28,7 +29,7 @@ public:
         quiet_.setSingleShot(true);
         quiet_.setInterval(kQuietMs);
         connect(&quiet_, &QTimer::timeout, this, [this] {
-            std::printf("painted %lld %lld %lld\n", first_, last_, lastCpu_);
+            std::printf("painted %lld %lld %lld %lld\n", mapped_, first_, last_, lastCpu_);
             std::fflush(stdout);
             QCoreApplication::quit();
         });
@@ -37,6 +38,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && mapped_ == 0 && watched == window_.windowHandle() &&
+            window_.windowHandle()->isExposed())
+            mapped_ = Now(CLOCK_MONOTONIC);
         auto* widget = qobject_cast<QWidget*>(watched);
         if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == &window_) {
             // Runs once this paint has been handled.
@@ -54,6 +58,7 @@ protected:
 private:
     QWidget& window_;
     QTimer quiet_;
+    long long mapped_ = 0;
     long long first_ = 0;
     long long last_ = 0;
     long long lastCpu_ = 0;

@@ -9,8 +9,9 @@
 //    of the ratios of blocks of 500. Goal: at most 1.3 x raw.
 // 2. A whole configuration Read (138 exchanges) chosen in the shown window until the interface
 //    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
-//    the tool's own time of a Read, measured rather than derived from the exchanges above. Goal,
-//    bench_config's: the own time at most 1.5 x the raw exchanges.
+//    the tool's own time of a Read, measured rather than derived from the exchanges above, and
+//    the time a user waits (the deliberate unlock included) beside raw. Goal, bench_config's: the
+//    own time at most 1.5 x the raw exchanges.
 // 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
 //    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //

@@ -4,8 +4,9 @@
 // 1. Window: ActionReadTroubleCodesExecute until the interface unlocks, the 256 lines in the
 //    service log pane included, with the window shown and painting, and hidden; the tool's own
 //    time is the whole less the same 256 exchanges done raw over a pseudo-terminal (RawPort) in
-//    the same run and less the 10 ms the unlock waits on purpose. Goal (window shown): at most
-//    20 ms of own time.
+//    the same run and less the 10 ms the unlock waits on purpose; beside it the time a user waits
+//    (the whole, that pause included) and its ratio to raw. Goal (window shown): at most 20 ms
+//    of own time.
 // 2. Sequence: the read alone over the command channel without a window (kvxtest::PortChannel),
 //    beside the raw exchanges.
 // Runs of the kinds are interleaved so that the machine's drift falls on all alike. Each run gives
@@ -150,6 +151,8 @@ int main(int argc, char* argv[]) {
         own("window shown (less the 10 ms unlock)", window, kvxbench::kDeliberateUnlockMs);
     own("window hidden (less the 10 ms unlock)", hidden, kvxbench::kDeliberateUnlockMs);
     own("sequence", sequence, 0);
+    kvxbench::PrintUserWait("window shown ", window.wall, raw.wall, kvxbench::kDeliberateUnlockMs);
+    kvxbench::PrintUserWait("window hidden", hidden.wall, raw.wall, kvxbench::kDeliberateUnlockMs);
     std::printf("  goal: window shown, own time at most %.0f ms: %.2f ms, %s\n", kGoalOwnMs,
                 shownOwn, kvxbench::Verdict(shownOwn <= kGoalOwnMs));
     std::printf(

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -320,15 +322,20 @@ void SettleLayouts() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-// Locking and unlocking only enable and disable controls: nothing of a shown window is laid out
-// again for it, so nothing is repainted beyond the controls that changed.
-TEST_F(InterfaceLockTest, LockAndUnlockLayNothingOutAgain) {
-    TMainForm& w = *form;
+// The window shown, unlocked, with a unit running its firmware: every device action enabled.
+void ShowUnlockedForFirmware(TMainForm& w) {
     w.FConnected = true;
     w.FDevState = kvx::TSTATE_FIRM;
     w.LockUI(false);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+}
+
+// Locking and unlocking only enable and disable controls: nothing of a shown window is laid out
+// again for it, so nothing is repainted beyond the controls that changed.
+TEST_F(InterfaceLockTest, LockAndUnlockLayNothingOutAgain) {
+    TMainForm& w = *form;
+    ShowUnlockedForFirmware(w);
     SettleLayouts();
     for (int round = 0; round < 2; ++round) {
         LayoutRequests requests;
@@ -342,6 +349,42 @@ TEST_F(InterfaceLockTest, LockAndUnlockLayNothingOutAgain) {
         EXPECT_TRUE(requests.seen.isEmpty()) << requests.seen.join(u' ').toStdString();
         EXPECT_TRUE(w.ActionRead->isEnabled());
     }
+}
+
+// The lock greys the device actions' buttons and the unlock restores them, at every operation:
+// both forms of each icon are drawn once and kept, even when Qt's pixmap cache has dropped them
+// (it drops what has not been used for a while), and buttons showing the same picture share its
+// drawings.
+TEST_F(InterfaceLockTest, LockAndUnlockShowIconFormsDrawnOnce) {
+    TMainForm& w = *form;
+    ShowUnlockedForFirmware(w);
+    const auto forms = [&](QIcon::Mode mode) {
+        std::vector<qint64> keys;
+        for (const QAction* action : {w.ActionRestart, w.ActionRead, w.ActionWrite})
+            keys.push_back(action->icon().pixmap(w.ToolBar1->iconSize(), mode).cacheKey());
+        return keys;
+    };
+    w.LockUI(true);
+    QApplication::processEvents();
+    const std::vector<qint64> greyed = forms(QIcon::Disabled);
+    w.LockUI(false);
+    QApplication::processEvents();
+    const std::vector<qint64> normal = forms(QIcon::Normal);
+    const int parses = w.FIcons.Parses();
+
+    QPixmapCache::clear();
+    w.LockUI(true);
+    QApplication::processEvents();
+    EXPECT_EQ(forms(QIcon::Disabled), greyed);
+    w.LockUI(false);
+    QApplication::processEvents();
+    EXPECT_EQ(forms(QIcon::Normal), normal);
+    EXPECT_EQ(w.FIcons.Parses(), parses);
+
+    const QSize small(16, 16);
+    const qint64 refresh = w.btnCommonRefresh->icon().pixmap(small).cacheKey();
+    EXPECT_EQ(w.btnModemInfoRequest->icon().pixmap(small).cacheKey(), refresh);
+    EXPECT_EQ(w.btnStateRequest->icon().pixmap(small).cacheKey(), refresh);
 }
 
 TEST_F(InterfaceLockTest, OperationPreconditions) {

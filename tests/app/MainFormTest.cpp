@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -220,6 +221,33 @@ TEST_F(MainFormTest, TheWindowHasItsIconAndNoEmptyContextMenu) {
         QTest::qWait(250);
         EXPECT_FALSE(opened);
     }
+}
+
+// Building the window parses no picture: each is parsed when first drawn, once, so that the
+// first frame pays only for the pictures it shows and showing the pages again parses nothing.
+TEST_F(MainFormTest, PicturesAreParsedWhenFirstDrawnAndOnce) {
+    TMainForm& w = Start();
+    EXPECT_EQ(w.FIcons.Parses(), 0);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    const int firstFrame = w.FIcons.Parses();
+    EXPECT_GT(firstFrame, 0);
+    QTabBar* tabs = w.PageControl1->tabBar();
+    const auto visitEveryPage = [&] {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue;
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            QApplication::processEvents();
+        }
+    };
+    visitEveryPage();
+    const int everyPage = w.FIcons.Parses();
+    EXPECT_GT(everyPage, firstFrame);
+    EXPECT_LE(everyPage, w.FIcons.Pictures());
+    visitEveryPage();
+    EXPECT_EQ(w.FIcons.Parses(), everyPage);
 }
 
 TEST_F(MainFormTest, CloseIsRefusedWhileTheInterfaceIsLocked) {

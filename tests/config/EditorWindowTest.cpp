@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -444,6 +445,25 @@ TEST_F(EditorWindowTest, FiltersOnKeysAndPastes) {
 
 // Tab and Shift+Tab take the focus out of the filtered boxes as out of any other box, without
 // the balloon that a refused character brings.
+// The pages whose tabs are hidden are never shown by the window: their groups ask it for no room
+// (the window is laid out without measuring them) until their page is shown, and then stand in
+// place at once, before anything is painted or clicked.
+TEST_F(EditorWindowTest, HiddenPagesAreLaidOutOnlyWhenShown) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (QWidget* page : {form->tsERACommon, form->tsERAAccidentReg, form->tsERAMSD, form->tsERASMS,
+                          form->tsERATestAndService, form->tsERAGNSS, form->tsSound}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        auto* group = page->findChild<QGroupBox*>();
+        ASSERT_NE(group, nullptr);
+        EXPECT_FALSE(group->isVisibleTo(page));
+        const kvxtest::PageInView inView(page);
+        EXPECT_TRUE(group->isVisible());
+        EXPECT_FALSE(group->geometry().isEmpty());
+        EXPECT_TRUE(page->rect().contains(group->mapTo(page, group->rect().bottomRight())));
+    }
+}
+
 TEST_F(EditorWindowTest, TabAndShiftTabLeaveTheFilteredBoxes) {
     form->show();
     form->activateWindow();

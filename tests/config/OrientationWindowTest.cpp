@@ -1,13 +1,16 @@
 // The orientation page: choosing each position from the list and with the arrows, the picture's
-// parts and its inversion under the dark style.
+// parts and its inversion under the dark style, and the picture waiting for its page.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "config/InvertBitmap.h"
@@ -23,20 +26,54 @@ class OrientationTest : public kvxtest::WindowTest {
 protected:
     kvx::EditorPart& e() { return form->FEditor; }
     QRgb At(int x, int y) { return e().FOrientationPicture.pixel(x, y); }
+    // Shows the window and clicks a page's tab, as the user does.
+    void ClickTab(QWidget* page) {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QTabBar* tabs = form->PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(form->PageControl1->indexOf(page)).center());
+        ASSERT_EQ(form->PageControl1->currentWidget(), page);
+    }
+    void ShowPage() { ClickTab(form->tsOrientation); }
     kvxtest::StyleRestore styles;
 };
 
-TEST_F(OrientationTest, StartsAtTheDefaultsPosition) {
+// The window starts on another page: the picture (and the arrows' icons) are made when the page
+// is first shown, and a record shown while the page is hidden only chooses the position.
+TEST_F(OrientationTest, PictureWaitsForItsPage) {
     EXPECT_EQ(e().FUnitOrientation, 1);
     EXPECT_EQ(e().cbOrientation->currentIndex(), 1);
-    EXPECT_FALSE(e().FOrientationPicture.isNull());
     EXPECT_FALSE(e().gboxOrientWarn->isVisibleTo(form.get()));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::processEvents();
+    EXPECT_TRUE(e().FOrientationPicture.isNull());
+    EXPECT_TRUE(e().imgOrientation->pixmap().isNull());
+    EXPECT_TRUE(e().btnOrientationLeft->icon().isNull());
+
+    ShowPage();
+    ASSERT_FALSE(e().FOrientationPicture.isNull());
+    EXPECT_FALSE(e().imgOrientation->pixmap().isNull());
+    EXPECT_FALSE(e().btnOrientationLeft->icon().isNull());
+    EXPECT_FALSE(e().btnOrientationRight->icon().isNull());
+    const QImage first = e().FOrientationPicture;
+
+    ClickTab(form->tsCommon);
+    form->FConfig.FConfigData.unit_mount_position = 5;
+    ASSERT_TRUE(form->ConfigToControls(form->FConfig.FConfigData));
+    EXPECT_EQ(e().FUnitOrientation, 5);
+    EXPECT_EQ(e().cbOrientation->currentIndex(), 5);
+    EXPECT_EQ(e().FOrientationPicture.cacheKey(), first.cacheKey());
+
+    ShowPage();
+    EXPECT_NE(e().FOrientationPicture, first);
+    form->SetUnitOrientation(1);  // the page shown: drawn at once
+    EXPECT_EQ(e().FOrientationPicture, first);
 }
 
 TEST_F(OrientationTest, ClickingEachListItemSelectsItAndDrawsItsPicture) {
-    form->show();
-    form->PageControl1->setCurrentWidget(form->tsOrientation);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ShowPage();
     QImage previous;
     for (int position = 0; position < kvx::kOrientationPositions; ++position) {
         SCOPED_TRACE(position);
@@ -95,6 +132,7 @@ TEST_F(OrientationTest, ArrowsSitBesideTheList) {
 }
 
 TEST_F(OrientationTest, PictureParts) {
+    ShowPage();
     form->SetUnitOrientation(7);
     const QImage& picture = e().FOrientationPicture;
     ASSERT_EQ(picture.size(), kvx::kOrientationPictureSize);
@@ -109,6 +147,7 @@ TEST_F(OrientationTest, PictureParts) {
 }
 
 TEST_F(OrientationTest, DarkStyleInvertsTheUnitButNotTheFrameOrTheCar) {
+    ShowPage();
     form->SetUnitOrientation(7);
     const QImage light = e().FOrientationPicture;
     form->FSettings.DarkTheme = true;
@@ -127,6 +166,7 @@ TEST_F(OrientationTest, DarkStyleInvertsTheUnitButNotTheFrameOrTheCar) {
 // the same style keeps the picture it has, and a picture drawn again from the kept drawings is
 // the picture drawn the first time.
 TEST_F(OrientationTest, DrawnAgainOnlyWhenThePositionOrTheStyleChanged) {
+    ShowPage();
     form->SetUnitOrientation(7);
     const QImage first7 = e().FOrientationPicture;
     form->FConfig.FConfigData.unit_mount_position = 7;
