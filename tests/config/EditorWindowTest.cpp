@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolTip>
 #include <random>
@@ -443,8 +444,6 @@ TEST_F(EditorWindowTest, FiltersOnKeysAndPastes) {
     EXPECT_EQ(kvx::CharArrayToStr(back.server_address), QString(23, u'1'));
 }
 
-// Tab and Shift+Tab take the focus out of the filtered boxes as out of any other box, without
-// the balloon that a refused character brings.
 // The pages whose tabs are hidden are never shown by the window: their groups ask it for no room
 // (the window is laid out without measuring them) until their page is shown, and then stand in
 // place at once, before anything is painted or clicked.
@@ -460,10 +459,15 @@ TEST_F(EditorWindowTest, HiddenPagesAreLaidOutOnlyWhenShown) {
         const kvxtest::PageInView inView(page);
         EXPECT_TRUE(group->isVisible());
         EXPECT_FALSE(group->geometry().isEmpty());
-        EXPECT_TRUE(page->rect().contains(group->mapTo(page, group->rect().bottomRight())));
+        // Within the sheet that the page scrolls, where it has one.
+        const auto* scroll = page->findChild<QScrollArea*>();
+        const QWidget* sheet = scroll != nullptr ? scroll->widget() : page;
+        EXPECT_TRUE(sheet->rect().contains(group->mapTo(sheet, group->rect().bottomRight())));
     }
 }
 
+// Tab and Shift+Tab take the focus out of the filtered boxes as out of any other box, without
+// the balloon that a refused character brings.
 TEST_F(EditorWindowTest, TabAndShiftTabLeaveTheFilteredBoxes) {
     form->show();
     form->activateWindow();
