@@ -12,6 +12,7 @@
 
 #include "app/ApplicationEvents.h"
 #include "link/SysfsDeviceSource.h"
+#include "ui/FrameClock.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -45,6 +46,7 @@ TMainForm::TMainForm(QWidget* parent)
     QFont designFont = font();
     designFont.setPointSize(9);
     setFont(designFont);
+    FFrames = new kvx::FrameClock(this);
     BuildActions();
     BuildMenus();
     BuildToolBar();
