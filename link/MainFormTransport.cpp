@@ -1,6 +1,7 @@
 // The command transport of the main window: one command and its answer at a time.
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -112,11 +113,14 @@ bool TMainForm::OpenComPort1(const QString& name) {
 }
 
 void TMainForm::ComPort1RxChar() {
-    const QByteArray bytes = ComPort1->read(kInputBufferSize);
-    if (bytes.isEmpty())
+    // Into a buffer of this call's own: a read per answer allocates nothing.
+    std::array<char, kInputBufferSize> buffer;
+    const qint64 read = ComPort1->read(buffer.data(), kInputBufferSize);
+    if (read <= 0)
         return;
     QStringList termLines;
-    FLink.Receive(bytes, FTermLogSuspend, [&termLines](const QString& line) { termLines << line; });
+    FLink.Receive(QByteArrayView(buffer.data(), read), FTermLogSuspend,
+                  [&termLines](const QString& line) { termLines << line; });
     AddTermLines(termLines);
     // What is left is taken in the next step, after the window has handled its other events.
     if (ComPort1->bytesAvailable() > 0 && !FComPort1ReadQueued) {
