@@ -92,6 +92,9 @@ void ReportWindow(const char* name, const std::vector<double>& windowMs,
     std::printf("  %s: window / raw %.2f; own time %.2f ms (10th %.2f, 90th %.2f) = %.2f x raw\n",
                 name, Median(windowMs) / raw, ownMs, Percentile(own, 10), Percentile(own, 90),
                 ownMs / raw);
+    std::printf(
+        "    the user waits %.2f ms (the %.0f ms deliberate unlock included) = %.2f x raw\n",
+        Median(windowMs), kDeliberateUnlockMs, Median(windowMs) / raw);
     std::printf("    goal: own time %s (%.2f ms here): %s\n", goalText, allowed,
                 Verdict(ownMs <= allowed));
 }

@@ -5,7 +5,7 @@
 //    service log pane included, with the window shown and painting, and hidden; the tool's own
 //    time is the whole less the same 256 exchanges done raw over a pseudo-terminal (RawPort) in
 //    the same run and less the 10 ms the unlock waits on purpose. Goal (window shown): at most
-//    20 ms of own time.
+//    20 ms of own time. Printed too: what the user waits (the unlock included) beside raw.
 // 2. Sequence: the read alone over the command channel without a window (kvxtest::PortChannel),
 //    beside the raw exchanges.
 // Runs of the kinds are interleaved so that the machine's drift falls on all alike. Each run gives
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -152,6 +153,13 @@ int main(int argc, char* argv[]) {
     own("sequence", sequence, 0);
     std::printf("  goal: window shown, own time at most %.0f ms: %.2f ms, %s\n", kGoalOwnMs,
                 shownOwn, kvxbench::Verdict(shownOwn <= kGoalOwnMs));
+    std::printf("what the user waits, until unlocked (the %.0f ms deliberate unlock included):\n",
+                kvxbench::kDeliberateUnlockMs);
+    for (const auto& [name, s] : {std::pair<const char*, const Series*>{"window shown", &window},
+                                  {"window hidden", &hidden}})
+        std::printf("  %-38s %7.2f ms = %.2f x the raw exchanges\n", name,
+                    kvxbench::Median(s->wall),
+                    kvxbench::Median(s->wall) / kvxbench::Median(raw.wall));
     std::printf(
         "context switches per record (medians): window shown %.1f, hidden %.1f, sequence %.1f, "
         "raw %.1f\n",
