@@ -15,8 +15,9 @@
 //    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
 //    the tool's own time of a Read, measured rather than derived from the exchanges above, and
 //    the time the user waits (the deliberate unlock included). Goal, bench_config's: the own time
-//    at most 1.5 x the raw exchanges. Then the same against realistic units: goal at most 5 %
-//    over raw (the deliberate unlock left out).
+//    at most 1.5 x the raw exchanges. Then against realistic units, goal at most 5 % over raw:
+//    the Read's sequence through the window's transport (timed as the erase and the firmware
+//    transfer are), and the Read chosen in the window (its deliberate unlock left out).
 // 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
 //    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //
@@ -218,6 +219,43 @@ bool MeasureReads(int runs, bool realistic, ReadRuns& out) {
     return true;
 }
 
+// Reads of the configuration through the window's transport alone (the sequence on a worker, the
+// answers received by the window on its UI thread; no action, no interface lock), beside the same
+// exchanges raw, against realistic units: as the erase and the firmware transfer are timed.
+bool MeasureTransportReads(int runs, ReadRuns& out) {
+    kvxemu::Emulator toolUnit;
+    kvxemu::Emulator rawUnit;
+    const std::vector<std::string> commands = kvxbench::TransferCommands(rawUnit, true);
+    if (commands.empty())
+        return false;
+    out.exchanges = commands.size();
+    kvxbench::AnswerAsARealUnit(toolUnit);
+    kvxbench::AnswerAsARealUnit(rawUnit);
+    bool ok = true;
+    kvxbench::RunBesideWindow([&](TMainForm& form) {
+        QMetaObject::invokeMethod(
+            &form,
+            [&] { ok = form.OpenComPort1(QString::fromStdString(toolUnit.CommandPortPath())); },
+            Qt::BlockingQueuedConnection);
+        kvxbench::RawPort port(rawUnit.CommandPortPath());
+        for (int run = 0; ok && run < runs; ++run) {
+            kvx::TConfigData config;
+            kvx::SetDefaultConfig(config);
+            auto start = Clock::now();
+            ok = form.ReadDeviceConfig(config);
+            out.window.push_back(MicrosSince(start) / 1000);
+            start = Clock::now();
+            ok = ok && port.Open() && kvxbench::RawExchanges(port, commands);
+            out.raw.push_back(MicrosSince(start) / 1000);
+        }
+        QMetaObject::invokeMethod(
+            &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+    });
+    if (!ok)
+        std::fprintf(stderr, "a Read through the window's transport failed\n");
+    return ok;
+}
+
 // An OK answer of about `bytes` bytes: the echo, data lines of 64 characters, the terminator.
 QByteArray AnswerOf(int bytes) {
     QByteArray answer = "big\n";
@@ -281,8 +319,10 @@ int main(int argc, char* argv[]) {
     ReadRuns read;
     Exchanges realistic;
     ReadRuns realisticRead;
+    ReadRuns realisticTransportRead;
     if (!MeasureExchanges(count, false, exchanges) || !MeasureReads(reads, false, read) ||
         !MeasureExchanges(std::max(100, count / 10), true, realistic) ||
+        !MeasureTransportReads(std::max(3, reads / 4), realisticTransportRead) ||
         !MeasureReads(std::max(3, reads / 10), true, realisticRead))
         return 1;
     loadSpan.End();
@@ -329,6 +369,9 @@ int main(int argc, char* argv[]) {
 
     kvxbench::PrintRealistic("\"nop\" exchange", kvxbench::Median(realistic.tool.micros) / 1000,
                              kvxbench::Median(realistic.raw.micros) / 1000);
+    kvxbench::PrintRealistic("configuration Read through the window's transport",
+                             kvxbench::Median(realisticTransportRead.window),
+                             kvxbench::Median(realisticTransportRead.raw));
     kvxbench::PrintRealisticWindow("configuration Read", realisticRead.window, realisticRead.raw);
     return AnswerSizes() ? 0 : 1;
 }
