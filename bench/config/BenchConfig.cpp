@@ -150,6 +150,7 @@ int main(int argc, char* argv[]) {
     kvxbench::AnswerAsARealUnit(unit);
     kvxbench::AnswerAsARealUnit(spare);
     Series realistic;
+    Runs realisticHop;
     for (int run = 0; run < std::max(3, runs / 4); ++run) {
         form->setVisible(true);
         kvxbench::RunFor(50);
@@ -162,9 +163,14 @@ int main(int argc, char* argv[]) {
             ok = ok && timed(realistic.sequence,
                              [&] { return kvxbench::ChannelTransfer(channel, config, true); });
         }
-        kvxbench::RawPort port(spare.CommandPortPath());
-        ok = ok && port.Open() &&
-             timed(realistic.raw, [&] { return kvxbench::RawExchanges(port, readCommands); });
+        {
+            kvxbench::RawPort port(spare.CommandPortPath());
+            ok = ok && port.Open() &&
+                 timed(realistic.raw, [&] { return kvxbench::RawExchanges(port, readCommands); });
+        }
+        kvxbench::HopPort hopped(spare.CommandPortPath());
+        ok = ok && hopped.Open() &&
+             timed(realisticHop, [&] { return kvxbench::RawExchanges(hopped, readCommands); });
         if (!ok) {
             std::fprintf(stderr, "realistic run %d: a Read failed\n", run + 1);
             return 1;
@@ -202,10 +208,11 @@ int main(int argc, char* argv[]) {
                 loadSpan.Text().c_str());
     Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
     Report("Write", write, writeCommands.size(), "at most 3 ms", [](double) { return 3.0; });
-    kvxbench::PrintRealisticWindow("configuration Read", realistic.shown.ms, realistic.raw.ms);
+    kvxbench::PrintRealisticWindow("configuration Read", realistic.shown.ms, realistic.raw.ms,
+                                   realisticHop.ms);
     kvxbench::PrintRealistic("configuration Read as a sequence over the channel, no window",
                              kvxbench::Median(realistic.sequence.ms),
-                             kvxbench::Median(realistic.raw.ms));
+                             kvxbench::Median(realistic.raw.ms), kvxbench::Median(realisticHop.ms));
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);
     kvxbench::PrintMs("  of it the document alone", build);

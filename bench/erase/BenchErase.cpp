@@ -122,7 +122,7 @@ int main(int argc, char* argv[]) {
     kvxbench::RunBesideWindow([&](TMainForm& form) {
         RunRounds(form, emu.CommandPortPath(), rounds, true, kinds);
         kvxbench::AnswerAsARealUnit(emu);
-        RunRounds(form, emu.CommandPortPath(), std::max(2, rounds / 5), false, realistic);
+        RunRounds(form, emu.CommandPortPath(), std::max(2, rounds / 5), true, realistic);
     });
     loadSpan.End();
     for (const Kinds* k : {&kinds, &realistic}) {
@@ -161,6 +161,7 @@ int main(int argc, char* argv[]) {
                 MedianPerCommand(tool) * commands / 1000.0,
                 (MedianPerCommand(tool) - MedianPerCommand(raw)) * commands / 1000.0);
     kvxbench::PrintRealistic("whole erase", MedianPerCommand(realistic.tool) * commands / 1000.0,
-                             MedianPerCommand(realistic.raw) * commands / 1000.0);
+                             MedianPerCommand(realistic.raw) * commands / 1000.0,
+                             MedianPerCommand(realistic.hop) * commands / 1000.0);
     return 0;
 }

@@ -360,8 +360,8 @@ int main(int argc, char* argv[]) {
         RunPath(form, emu, image, true, rounds, true, serialFlash);
         RunPath(form, emu, image, false, rounds, true, bootLoader);
         kvxbench::AnswerAsARealUnit(emu);
-        RunPath(form, emu, image, true, fewer, false, realisticSerialFlash);
-        RunPath(form, emu, image, false, fewer, false, realisticBootLoader);
+        RunPath(form, emu, image, true, fewer, true, realisticSerialFlash);
+        RunPath(form, emu, image, false, fewer, true, realisticBootLoader);
     });
     for (const PathFigures* f :
          {&serialFlash, &bootLoader, &realisticSerialFlash, &realisticBootLoader}) {
@@ -403,9 +403,11 @@ int main(int argc, char* argv[]) {
     PrintPath("serial flash:", serialFlash, TransferLines(image, true).size());
     PrintPath("boot loader:", bootLoader, TransferLines(image, false).size());
     kvxbench::PrintRealistic("serial-flash transfer", kvxbench::Median(realisticSerialFlash.toolMs),
-                             kvxbench::Median(realisticSerialFlash.rawMs));
+                             kvxbench::Median(realisticSerialFlash.rawMs),
+                             kvxbench::Median(realisticSerialFlash.hopMs));
     kvxbench::PrintRealistic("boot-loader transfer", kvxbench::Median(realisticBootLoader.toolMs),
-                             kvxbench::Median(realisticBootLoader.rawMs));
+                             kvxbench::Median(realisticBootLoader.rawMs),
+                             kvxbench::Median(realisticBootLoader.hopMs));
     std::printf(
         "the whole update as the user waits (a unit that answers at once and is away %lld ms "
         "per restart; no goal: the restart waits are the unit's and the update's own pauses)\n",

@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,8 +93,7 @@ struct Exchanges {
 
 // Runs on a worker while the UI thread runs the window's event loop. Exchanges of the kinds
 // alternate one by one, each kind on a unit of its own (so no port is ever reopened), and which
-// of them goes first turns too: the machine's drift falls on all alike. Without `hopPort` only
-// tool and raw exchanges run.
+// of them goes first turns too: the machine's drift falls on all alike.
 void RunExchanges(TMainForm& form, const std::string& toolPort, const std::string& rawPort,
                   const std::string& hopPort, int count, Exchanges& out) {
     bool opened = false;
@@ -103,13 +101,11 @@ void RunExchanges(TMainForm& form, const std::string& toolPort, const std::strin
         &form, [&] { opened = form.OpenComPort1(QString::fromStdString(toolPort)); },
         Qt::BlockingQueuedConnection);
     kvxbench::RawPort bare(rawPort);
-    std::optional<kvxbench::HopPort> hopped;
-    if (!hopPort.empty())
-        hopped.emplace(hopPort);
-    if (!opened || !bare.Open() || (hopped && !hopped->Open())) {
+    kvxbench::HopPort hopped(hopPort);
+    if (!opened || !bare.Open() || !hopped.Open()) {
         out.tool.failures = opened ? 0 : count;
         out.raw.failures = bare.Open() ? 0 : count;
-        out.hop.failures = hopped && !hopped->Open() ? count : 0;
+        out.hop.failures = hopped.Open() ? 0 : count;
         return;
     }
     const std::function<bool()> viaTool = [&] {
@@ -117,11 +113,9 @@ void RunExchanges(TMainForm& form, const std::string& toolPort, const std::strin
         return form.SendCmd(QStringLiteral("nop"), 2000, lines) == kvx::RECV_OK;
     };
     const std::function<bool()> viaRaw = [&] { return bare.Exchange("nop"); };
-    const std::function<bool()> viaHop = [&] { return hopped->Exchange("nop"); };
-    std::vector<std::pair<Series*, const std::function<bool()>*>> kinds = {{&out.tool, &viaTool},
-                                                                           {&out.raw, &viaRaw}};
-    if (hopped)
-        kinds.emplace_back(&out.hop, &viaHop);
+    const std::function<bool()> viaHop = [&] { return hopped.Exchange("nop"); };
+    const std::vector<std::pair<Series*, const std::function<bool()>*>> kinds = {
+        {&out.tool, &viaTool}, {&out.raw, &viaRaw}, {&out.hop, &viaHop}};
     for (int done = 0; done < count; done += kBlock) {
         std::vector<std::size_t> starts;
         for (const auto& kind : kinds)
@@ -144,16 +138,14 @@ void RunExchanges(TMainForm& form, const std::string& toolPort, const std::strin
 bool MeasureExchanges(int count, bool realistic, Exchanges& out) {
     kvxemu::Emulator toolUnit;
     kvxemu::Emulator rawUnit;
-    std::optional<kvxemu::Emulator> hopUnit;
+    kvxemu::Emulator hopUnit;
     if (realistic) {
-        kvxbench::AnswerAsARealUnit(toolUnit);
-        kvxbench::AnswerAsARealUnit(rawUnit);
-    } else {
-        hopUnit.emplace();
+        for (kvxemu::Emulator* unit : {&toolUnit, &rawUnit, &hopUnit})
+            kvxbench::AnswerAsARealUnit(*unit);
     }
     kvxbench::RunBesideWindow([&](TMainForm& form) {
         RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(),
-                     hopUnit ? hopUnit->CommandPortPath() : std::string(), count, out);
+                     hopUnit.CommandPortPath(), count, out);
     });
     if (out.tool.failures > 0 || out.raw.failures > 0 || out.hop.failures > 0) {
         std::fprintf(stderr, "exchanges failed: tool %d, raw %d, hop %d of %d each\n",
@@ -167,6 +159,7 @@ bool MeasureExchanges(int count, bool realistic, Exchanges& out) {
 struct ReadRuns {
     std::vector<double> window;
     std::vector<double> raw;
+    std::vector<double> hop;  // the raw exchanges with the hop, where run
     std::size_t exchanges = 0;
 };
 
@@ -225,12 +218,13 @@ bool MeasureReads(int runs, bool realistic, ReadRuns& out) {
 bool MeasureTransportReads(int runs, ReadRuns& out) {
     kvxemu::Emulator toolUnit;
     kvxemu::Emulator rawUnit;
+    kvxemu::Emulator hopUnit;
     const std::vector<std::string> commands = kvxbench::TransferCommands(rawUnit, true);
     if (commands.empty())
         return false;
     out.exchanges = commands.size();
-    kvxbench::AnswerAsARealUnit(toolUnit);
-    kvxbench::AnswerAsARealUnit(rawUnit);
+    for (kvxemu::Emulator* unit : {&toolUnit, &rawUnit, &hopUnit})
+        kvxbench::AnswerAsARealUnit(*unit);
     bool ok = true;
     kvxbench::RunBesideWindow([&](TMainForm& form) {
         QMetaObject::invokeMethod(
@@ -238,6 +232,7 @@ bool MeasureTransportReads(int runs, ReadRuns& out) {
             [&] { ok = form.OpenComPort1(QString::fromStdString(toolUnit.CommandPortPath())); },
             Qt::BlockingQueuedConnection);
         kvxbench::RawPort port(rawUnit.CommandPortPath());
+        kvxbench::HopPort hopped(hopUnit.CommandPortPath());
         for (int run = 0; ok && run < runs; ++run) {
             kvx::TConfigData config;
             kvx::SetDefaultConfig(config);
@@ -247,6 +242,9 @@ bool MeasureTransportReads(int runs, ReadRuns& out) {
             start = Clock::now();
             ok = ok && port.Open() && kvxbench::RawExchanges(port, commands);
             out.raw.push_back(MicrosSince(start) / 1000);
+            start = Clock::now();
+            ok = ok && hopped.Open() && kvxbench::RawExchanges(hopped, commands);
+            out.hop.push_back(MicrosSince(start) / 1000);
         }
         QMetaObject::invokeMethod(
             &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
@@ -368,10 +366,12 @@ int main(int argc, char* argv[]) {
                            kvxbench::ReadGoalMs);
 
     kvxbench::PrintRealistic("\"nop\" exchange", kvxbench::Median(realistic.tool.micros) / 1000,
-                             kvxbench::Median(realistic.raw.micros) / 1000);
+                             kvxbench::Median(realistic.raw.micros) / 1000,
+                             kvxbench::Median(realistic.hop.micros) / 1000);
     kvxbench::PrintRealistic("configuration Read through the window's transport",
                              kvxbench::Median(realisticTransportRead.window),
-                             kvxbench::Median(realisticTransportRead.raw));
+                             kvxbench::Median(realisticTransportRead.raw),
+                             kvxbench::Median(realisticTransportRead.hop));
     kvxbench::PrintRealisticWindow("configuration Read", realisticRead.window, realisticRead.raw);
     return AnswerSizes() ? 0 : 1;
 }
