@@ -13,6 +13,7 @@
 #include "app/SaveFolders.h"
 #include "link/SysfsDeviceSource.h"
 #include "ui/AtomicFile.h"
+#include "ui/FrameClock.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -46,6 +47,7 @@ TMainForm::TMainForm(QWidget* parent)
     QFont designFont = font();
     designFont.setPointSize(9);
     setFont(designFont);
+    FFrames = new kvx::FrameClock(this);
     BuildActions();
     BuildMenus();
     BuildToolBar();

@@ -60,6 +60,7 @@ class QGroupBox;
 namespace kvx {
 class DeviceSource;
 class TFilteredLineEdit;
+class FrameClock;
 class PanelStatusBar;
 class ProgressGauge;
 class ServiceLogView;
@@ -293,12 +294,20 @@ public:
     // first, so that a result never shows beside an older position.
     template <class F>
     auto Synchronize(F&& fn) {
-        if (FClosing && !IsUiThread())
-            throw kvx::EWindowClosing();
-        return kvx::RunOnUiThread(this, [&fn, this]() -> decltype(auto) {
+        return SynchronizeInFrame([&fn, this]() -> decltype(auto) {
             ShowLatestProgress();
             return fn();
         });
+    }
+    // As Synchronize, for a step whose changes show with the next frame anyway (lines of the
+    // service log pane, the gauge's position), so that gauge and lines show together: the gauge
+    // is not brought forward for it. Steps that come faster than frames then cost one repaint
+    // per frame, not one each.
+    template <class F>
+    auto SynchronizeInFrame(F&& fn) {
+        if (FClosing && !IsUiThread())
+            throw kvx::EWindowClosing();
+        return kvx::RunOnUiThread(this, std::forward<F>(fn));
     }
     // UI thread: the gauge shows the last position left.
     void ShowLatestProgress();
@@ -484,6 +493,8 @@ public:
     QFrame* pnlProgress = nullptr;
     QProgressBar* Gauge1 = nullptr;
     kvx::ProgressGauge* FProgressGauge = nullptr;  // Gauge1 as operations move it
+    // Paces what operations change on the screen: the gauge and the service log pane.
+    kvx::FrameClock* FFrames = nullptr;
     kvx::PanelStatusBar* StatusBar1 = nullptr;
     // The pictures of every icon the window shows, each parsed once, when first drawn.
     kvx::IconSet FIcons;

@@ -365,7 +365,7 @@ void TMainForm::BuildProgressPanel() {
     Gauge1->setStyleSheet(
         QStringLiteral("QProgressBar { border: none; background: palette(base); }"
                        "QProgressBar::chunk { background-color: rgb(51, 153, 255); }"));
-    FProgressGauge = new kvx::ProgressGauge(*Gauge1, this);
+    FProgressGauge = new kvx::ProgressGauge(*Gauge1, *FFrames, this);
     centralWidget()->layout()->addWidget(place);
     pnlProgress->hide();
 }

@@ -123,7 +123,7 @@ void TMainForm::BuildLogPage() {
 }
 
 void TMainForm::BuildServiceLogPane() {
-    reUpdateLog = new kvx::ServiceLogView(tsCommon);
+    reUpdateLog = new kvx::ServiceLogView(*FFrames, tsCommon);
     reUpdateLog->setObjectName(QStringLiteral("reUpdateLog"));
     reUpdateLog->setReadOnly(true);
     reUpdateLog->setLineWrapMode(QTextEdit::NoWrap);

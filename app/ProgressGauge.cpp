@@ -1,19 +1,25 @@
 #include "app/ProgressGauge.h"
 
 #include <QProgressBar>
-#include <QTimerEvent>
+
+#include "ui/FrameClock.h"
 
 namespace kvx {
 
-ProgressGauge::ProgressGauge(QProgressBar& gauge, QObject* parent)
-    : QObject(parent), FGauge(gauge) {}
+ProgressGauge::ProgressGauge(QProgressBar& gauge, FrameClock& frames, QObject* parent)
+    : QObject(parent), FGauge(gauge), FFrames(frames) {
+    FFrames.Add(*this, [this] { ShowLatest(); });
+}
 
 void ProgressGauge::Start(int maximum) {
     FLatest = 0;
     FGauge.setMinimum(0);
     FGauge.setValue(0);
     FGauge.setMaximum(maximum);
-    FFrames.start(kFrameMs, this);
+    if (!FFollowing) {
+        FFollowing = true;
+        FFrames.Follow();
+    }
 }
 
 void ProgressGauge::Leave(int position) {
@@ -21,14 +27,15 @@ void ProgressGauge::Leave(int position) {
 }
 
 void ProgressGauge::Finish() {
-    if (!FFrames.isActive())
+    if (!FFollowing)
         return;
-    FFrames.stop();
+    FFollowing = false;
+    FFrames.Unfollow();
     Show();
 }
 
 void ProgressGauge::ShowLatest() {
-    if (FFrames.isActive())
+    if (FFollowing)
         Show();
 }
 
@@ -40,13 +47,6 @@ void ProgressGauge::Show() {
     FGauge.setUpdatesEnabled(false);
     FGauge.setValue(latest);
     FGauge.setUpdatesEnabled(true);
-}
-
-void ProgressGauge::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == FFrames.timerId())
-        Show();
-    else
-        QObject::timerEvent(event);
 }
 
 }  // namespace kvx

@@ -1,9 +1,8 @@
 // The progress panel's gauge as a device operation moves it. A worker leaves the latest position
-// and goes on at once; the gauge takes it at most once per frame. A long run of small steps thus
-// costs the operation neither a wait for the UI thread nor a repaint per step.
+// and goes on at once; the gauge takes it with the window's frames (kvx::FrameClock). A long run
+// of small steps thus costs the operation neither a wait for the UI thread nor a repaint per step.
 #pragma once
 
-#include <QBasicTimer>
 #include <QObject>
 #include <atomic>
 
@@ -11,11 +10,11 @@ class QProgressBar;
 
 namespace kvx {
 
+class FrameClock;
+
 class ProgressGauge : public QObject {
 public:
-    static constexpr int kFrameMs = 16;
-
-    ProgressGauge(QProgressBar& gauge, QObject* parent);
+    ProgressGauge(QProgressBar& gauge, FrameClock& frames, QObject* parent);
 
     // UI thread: the range 0..maximum, at 0; the gauge follows the positions left from now on.
     void Start(int maximum);
@@ -27,15 +26,13 @@ public:
     // follows nothing.
     void Finish();
 
-protected:
-    void timerEvent(QTimerEvent* event) override;
-
 private:
     void Show();
 
     QProgressBar& FGauge;
+    FrameClock& FFrames;
     std::atomic<int> FLatest{0};
-    QBasicTimer FFrames;
+    bool FFollowing = false;
 };
 
 }  // namespace kvx

@@ -52,7 +52,8 @@ inline std::vector<std::string> TransferCommands(kvxemu::Emulator& unit, bool re
 }
 
 // The commands' exchanges over a raw port; false when one fails.
-inline bool RawExchanges(RawPort& port, const std::vector<std::string>& commands) {
+template <class Port>
+bool RawExchanges(Port& port, const std::vector<std::string>& commands) {
     for (const std::string& command : commands) {
         if (!port.Exchange(command))
             return false;

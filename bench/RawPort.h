@@ -9,12 +9,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kvxbench {
+
+// An answer's terminator, OK or FAIL, in what was received.
+inline bool Answered(const std::string& received) {
+    return received.find("\n*\n* OK\n") != std::string::npos ||
+           received.find("\n*\n* FAIL\n") != std::string::npos;
+}
 
 class RawPort {
 public:
@@ -45,8 +55,7 @@ public:
         answer_.clear();
         char buffer[4096];
         for (;;) {
-            if (answer_.find("\n*\n* OK\n") != std::string::npos ||
-                answer_.find("\n*\n* FAIL\n") != std::string::npos)
+            if (Answered(answer_))
                 return true;
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 2000) <= 0)
@@ -63,6 +72,85 @@ private:
     int fd_;
     std::string line_;
     std::string answer_;
+};
+
+// The raw baseline with the one hop the tool's design keeps: the command is written on the
+// calling thread, as a worker writes it, but the answer is read on a thread of its own, which
+// hands the complete answer over to the waiting writer (a mutex and a condition variable, as the
+// tool's event), as the window's UI thread does. What it takes beyond RawPort is the cost of that
+// hop alone, with nothing of the tool in it.
+class HopPort {
+public:
+    explicit HopPort(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
+        if (fd_ < 0 || ::pipe(wake_) != 0)
+            return;
+        termios tio{};
+        ::tcgetattr(fd_, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+        reader_ = std::thread([this] { ReadLoop(); });
+    }
+    ~HopPort() {
+        if (reader_.joinable()) {
+            const char stop = 0;
+            [[maybe_unused]] const ssize_t n = ::write(wake_[1], &stop, 1);
+            reader_.join();
+        }
+        for (const int fd : {fd_, wake_[0], wake_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HopPort(const HopPort&) = delete;
+    HopPort& operator=(const HopPort&) = delete;
+
+    bool Open() const { return reader_.joinable(); }
+
+    // As RawPort::Exchange.
+    bool Exchange(std::string_view command) {
+        line_.assign(command);
+        line_ += '\n';
+        {
+            std::lock_guard lock(mutex_);
+            answer_.clear();
+            answered_ = false;
+        }
+        if (::write(fd_, line_.data(), line_.size()) != static_cast<ssize_t>(line_.size()))
+            return false;
+        std::unique_lock lock(mutex_);
+        return answeredEvent_.wait_for(lock, std::chrono::seconds(2), [&] { return answered_; });
+    }
+    std::string Answer() const {
+        std::lock_guard lock(mutex_);
+        return answer_;
+    }
+
+private:
+    void ReadLoop() {
+        char buffer[4096];
+        for (;;) {
+            pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 || p[1].revents != 0)
+                return;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            std::lock_guard lock(mutex_);
+            answer_.append(buffer, static_cast<size_t>(n));
+            if (!answered_ && Answered(answer_)) {
+                answered_ = true;
+                answeredEvent_.notify_one();
+            }
+        }
+    }
+
+    int fd_;
+    int wake_[2] = {-1, -1};  // ends the reader
+    std::string line_;
+    mutable std::mutex mutex_;
+    std::condition_variable answeredEvent_;
+    std::string answer_;
+    bool answered_ = false;
+    std::thread reader_;
 };
 
 // Figures of a series of timings.
@@ -108,6 +196,23 @@ inline void PrintUserWait(const char* name, const std::vector<double>& windowMs,
         "included) = %.2f x raw\n",
         name, Median(windowMs), Percentile(windowMs, 10), Percentile(windowMs, 90), pause,
         Median(ratios));
+}
+
+// The verdict on a goal of at most `goalRatio` x raw, and what the hop takes of it: `tool`, `raw`
+// and `hop` are figures of the same runs (medians of the time per command or per run). Where
+// the hop alone keeps the tool above its goal, the line says so.
+inline void PrintGoalAndHop(double tool, double raw, double hop, double goalRatio) {
+    const double ratio = tool / raw;
+    std::printf("  goal: at most %.2f x raw: %.2f x, %s\n", goalRatio, ratio,
+                ratio <= goalRatio ? "met" : "MISSED");
+    const double share = tool > raw ? (hop - raw) / (tool - raw) * 100 : 0;
+    std::printf(
+        "  the hop alone (raw, the answer read on a second thread and handed over): %.2f x raw, "
+        "%.0f%% of the tool's time beyond raw; the tool beyond it %.2f x%s\n",
+        hop / raw, share, tool / hop,
+        ratio <= goalRatio      ? ""
+        : hop / raw > goalRatio ? "; the hop alone is above the goal"
+                                : "; the rest is the tool's own");
 }
 
 // One line of a series of timings in milliseconds: its median and 10th and 90th percentiles.

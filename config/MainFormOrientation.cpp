@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -60,11 +61,17 @@ void TMainForm::BuildOrientationPage() {
     e.btnOrientationRight = new QPushButton(tsOrientation);
     e.btnOrientationRight->setObjectName(QStringLiteral("btnOrientationRight"));
     // The style reads its arrows from image files, every size they come in: they are taken when
-    // the buttons are first shown.
+    // the buttons are first shown. Until then a blank picture of the same size stands in, so that
+    // the buttons have their final size from the start and the page is not laid out again (and
+    // briefly squeezed) when the arrows arrive.
+    QPixmap blank(e.btnOrientationLeft->iconSize());
+    blank.fill(Qt::transparent);
+    const QIcon placeholder(blank);
     for (const auto& [button, arrow] : {std::pair{e.btnOrientationLeft, QStyle::SP_ArrowLeft},
                                         std::pair{e.btnOrientationRight, QStyle::SP_ArrowRight}}) {
-        kvx::WhenShown(*button, [button, arrow] {
-            if (button->icon().isNull())
+        button->setIcon(placeholder);
+        kvx::WhenShown(*button, [button, arrow, key = placeholder.cacheKey()] {
+            if (button->icon().cacheKey() == key)
                 button->setIcon(button->style()->standardIcon(arrow));
         });
     }

@@ -12,6 +12,28 @@ namespace {
 // A FAIL answer's reason lines are those of three characters or more; shorter ones are noise.
 constexpr qsizetype kMinReasonLength = 3;
 
+// A byte kept as the character of the same code: TAB and every byte from 32 up.
+constexpr bool Plain(unsigned char b) {
+    return b >= 32 || b == 9;
+}
+
+// How many bytes from `p` on are plain. Looked at in blocks without a branch per byte, so that
+// the compiler can do a block at once.
+qsizetype PlainRun(const unsigned char* p, qsizetype n) {
+    constexpr qsizetype kBlock = 16;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        bool all = true;
+        for (qsizetype k = 0; k < kBlock; ++k)
+            all &= Plain(p[i + k]);
+        if (!all)
+            break;
+    }
+    while (i < n && Plain(p[i]))
+        ++i;
+    return i;
+}
+
 }  // namespace
 
 QString TRespQueue::Dequeue() {
@@ -39,12 +61,27 @@ bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
     }
 
     // The text grows by at most one character a byte: written in place, then cut to what was
-    // kept. (Appending character by character cost more than the rest of the exchange.)
+    // kept. (Appending character by character cost more than the rest of the exchange.) Runs of
+    // plain characters, nearly all that comes, are copied as runs; only control bytes are
+    // looked at one by one.
     qsizetype kept = FReceived1.size();
     FReceived1.resize(kept + bytes.size());
-    QChar* const text = FReceived1.data();
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
+    char16_t* const text = reinterpret_cast<char16_t*>(FReceived1.data());
+    const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype run = PlainRun(in + i, size - i);
+        // Bytes 128 to 255 are the characters U+0080 to U+00FF.
+        std::copy(in + i, in + i + run, text + kept);
+        kept += run;
+        const qsizetype room =
+            std::min<qsizetype>(run, kTermLineCapacity - static_cast<qsizetype>(FTermRxIdx));
+        std::copy(in + i, in + i + room, FTermRxBuf.begin() + FTermRxIdx);
+        FTermRxIdx += static_cast<quint32>(room);
+        i += run;
+        if (i == size)
+            break;
+        const unsigned char b = in[i++];
         if (b == 8) {
             if (kept > 0)
                 --kept;
@@ -52,13 +89,9 @@ bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
                 --FTermRxIdx;
         } else if (b == 10 || b == 13) {
             EndTermLine(termLogSuspend, termLine);
-            text[kept++] = QLatin1Char('\n');
-        } else if (b == 9 || b >= 32) {
-            // Bytes 128 to 255 are the characters U+0080 to U+00FF.
-            text[kept++] = QChar(b);
-            if (FTermRxIdx < kTermLineCapacity)
-                FTermRxBuf[FTermRxIdx++] = b;
+            text[kept++] = u'\n';
         }
+        // Any other control byte is dropped.
     }
     FReceived1.resize(kept);
 
@@ -98,8 +131,9 @@ bool TAnswerCollector::Receive(QByteArrayView bytes, bool termLogSuspend,
 }
 
 TAnswerCollector::Terminator TAnswerCollector::FindTerminator() {
-    // Both terminators begin with this; a text with no complete terminator can hold the start
-    // of one only in its last (longest terminator - 1) characters.
+    // Both terminators are LF "*" LF "* " and then "OK" LF or "FAIL" LF; a text with no
+    // complete terminator can hold the start of one only in its last (longest terminator - 1)
+    // characters. A "*" is rare in an answer, so the search goes from one to the next.
     static constexpr QStringView kStart = u"\n*\n* ";
     static constexpr QStringView kOkEnd = u"OK\n";
     static constexpr QStringView kFailEnd = u"FAIL\n";
@@ -108,11 +142,16 @@ TAnswerCollector::Terminator TAnswerCollector::FindTerminator() {
     const QStringView text(FReceived1);
     Terminator ok;
     Terminator fail;
-    qsizetype from = std::min(scanFrom_, text.size());
+    // The first "*" of a terminator is its second character.
+    qsizetype from = std::min(scanFrom_ + 1, text.size());
     for (;;) {
-        const qsizetype at = text.indexOf(kStart, from);
-        if (at < 0)
+        const qsizetype star = text.indexOf(u'*', from);
+        if (star < 0)
             break;
+        from = star + 1;
+        const qsizetype at = star - 1;
+        if (at < 0 || !text.sliced(at).startsWith(kStart))
+            continue;
         const QStringView rest = text.sliced(at + kStart.size());
         if (rest.startsWith(kOkEnd)) {
             ok = {at, kStart.size() + kOkEnd.size(), true};
@@ -120,7 +159,6 @@ TAnswerCollector::Terminator TAnswerCollector::FindTerminator() {
         }
         if (fail.pos < 0 && rest.startsWith(kFailEnd))
             fail = {at, kStart.size() + kFailEnd.size(), false};
-        from = at + 1;
     }
     scanFrom_ = std::max<qsizetype>(0, text.size() - (kLongest - 1));
     // An OK terminator anywhere in the text wins over a FAIL one. While late answers may
@@ -209,12 +247,16 @@ void TAnswerCollector::BeginExchange(QStringView command) {
     // Every CR or LF of a command ends a line on the wire; the unit skips empty lines and
     // answers the first other one.
     expectedEcho_.clear();
-    for (const QStringView line : command.tokenize(u'\n', Qt::SkipEmptyParts)) {
-        for (const QStringView part : line.tokenize(u'\r', Qt::SkipEmptyParts)) {
-            expectedEcho_ = Trim(part).toString();
-            if (!expectedEcho_.isEmpty())
-                return;
+    while (!command.isEmpty()) {
+        const qsizetype lf = command.indexOf(u'\n');
+        const qsizetype cr = command.first(lf < 0 ? command.size() : lf).indexOf(u'\r');
+        const qsizetype end = cr >= 0 ? cr : lf >= 0 ? lf : command.size();
+        const QStringView line = Trim(command.first(end));
+        if (!line.isEmpty()) {
+            expectedEcho_ = line.toString();
+            return;
         }
+        command = command.sliced(std::min(end + 1, command.size()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "link/AnswerFields.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <limits>
 
@@ -238,13 +239,30 @@ int HexToBytes(QStringView text, std::span<quint8> buffer) {
     return static_cast<int>(count);
 }
 
+namespace {
+
+// The two digits of every byte value, as one pair of characters: a firmware image goes out as
+// hexadecimal text, so this is the tool's own cost per byte of an update.
+struct THexPairs {
+    std::array<std::array<char16_t, 2>, 256> pairs{};
+    constexpr THexPairs() {
+        constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+        for (std::size_t b = 0; b < pairs.size(); ++b)
+            pairs[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+    }
+};
+constexpr THexPairs kHexPairs;
+
+}  // namespace
+
 QString BytesToHex(std::span<const quint8> data) {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     QString text(static_cast<qsizetype>(data.size() * 2), Qt::Uninitialized);
-    QChar* out = text.data();
+    auto* out = reinterpret_cast<char16_t*>(text.data());
     for (const quint8 byte : data) {
-        *out++ = QChar(kDigits[byte >> 4]);
-        *out++ = QChar(kDigits[byte & 0x0F]);
+        const auto& pair = kHexPairs.pairs[byte];
+        out[0] = pair[0];
+        out[1] = pair[1];
+        out += 2;
     }
     return text;
 }

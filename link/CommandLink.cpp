@@ -5,26 +5,40 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "link/LinkLog.h"
 #include "link/WriteAll.h"
+#include "ui/Fd.h"
 
 Q_LOGGING_CATEGORY(lcLink, "kvx.link")
 
 namespace kvx {
 
+struct TCommandLink::TPortWriter {
+    explicit TPortWriter(int port) : fd(::fcntl(port, F_DUPFD_CLOEXEC, 0)), error(fd ? 0 : errno) {}
+
+    Fd fd;
+    int error;  // why there is no duplicate: every command reports it as its write error
+};
+
 TCommandLink::TCommandLink(WriteErrorHandler onWriteError)
     : onWriteError_(std::move(onWriteError)) {}
 
 void TCommandLink::Attach(int fd) {
+    auto port = std::make_shared<const TPortWriter>(fd);
     std::lock_guard recv(FRecvLock);
-    FComPort1Handle = fd;
+    // The previous connection's duplicate goes with its last sender.
+    FComPort1 = std::move(port);
     FLinkRx.Reset();
 }
 
 void TCommandLink::Detach() {
+    std::shared_ptr<const TPortWriter> closing;
     std::lock_guard recv(FRecvLock);
-    FComPort1Handle = -1;
+    // Closed once the lock is released (destroyed after the guard), or by a sender still
+    // writing to it, once its write is over.
+    closing = std::exchange(FComPort1, nullptr);
     // An answer completed just before the port went (a unit restarts once it has acknowledged
     // "rst" or a firmware image) stays for the sender waiting on it; anything else ends as
     // RECV_NOP. Nothing more is sent until the next Attach, which starts afresh.
@@ -36,7 +50,7 @@ void TCommandLink::Detach() {
 
 bool TCommandLink::Attached() const {
     std::lock_guard recv(FRecvLock);
-    return FComPort1Handle >= 0;
+    return FComPort1 != nullptr;
 }
 
 void TCommandLink::Receive(QByteArrayView bytes, bool termLogSuspend,
@@ -64,22 +78,22 @@ TRecvState TCommandLink::SendCmd(const QString& command, int timeoutMs, QStringL
         return RECV_NOP;
     try {
         const QByteArray line = CommandLineBytes(command);
-        int port = -1;
+        std::shared_ptr<const TPortWriter> port;
         {
             // The exchange begins under the receive lock, so no answer is taken before it
-            // began. The write goes to a duplicate of the port's descriptor, outside the lock:
-            // the receiving thread never waits for a slow write, and a port closed meanwhile
-            // cannot hand its descriptor number to another file under the writer.
+            // began. The write goes outside the lock, so the receiving thread never waits for a
+            // slow write.
             std::lock_guard recv(FRecvLock);
-            if (FComPort1Handle < 0)
+            if (FComPort1 == nullptr)
                 return RECV_NOP;
             FLinkRx.BeginExchange(command);
             FRecvEvent.Reset();
-            port = ::fcntl(FComPort1Handle, F_DUPFD_CLOEXEC, 0);
+            port = FComPort1;
         }
-        const int writeError = port < 0 ? errno : WriteAll(port, line, kWriteTimeoutMs);
-        if (port >= 0)
-            ::close(port);
+        const int writeError =
+            port->fd ? WriteAll(port->fd.get(), line, kWriteTimeoutMs) : port->error;
+        // Let go before the wait: a port that closes meanwhile closes at once.
+        port.reset();
         if (writeError != 0) {
             if (onWriteError_)
                 onWriteError_(writeError);

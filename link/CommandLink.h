@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "link/AnswerCollector.h"
@@ -26,7 +27,8 @@ public:
 
     explicit TCommandLink(WriteErrorHandler onWriteError = {});
 
-    // The port is open on fd (not owned; non-blocking): commands may be sent.
+    // The port is open on fd (not owned; non-blocking): commands may be sent. The link writes
+    // through a duplicate of its own, made here once for the connection.
     void Attach(int fd);
     // The port is about to close: nothing more is written, and a waiting command returns
     // RECV_NOP at once.
@@ -58,9 +60,14 @@ public:
     TEvent FRecvEvent;  // the awaited answer is complete, or the port was detached
 
 private:
+    // The link's duplicate of the attached port's descriptor. A sender holds it across its write:
+    // the port may close on the receiving thread meanwhile, and the duplicate then stays open
+    // until the write is over, so that its number never goes to another file under the writer.
+    struct TPortWriter;
+
     WriteErrorHandler onWriteError_;
-    TAnswerCollector FLinkRx;  // under FRecvLock
-    int FComPort1Handle = -1;  // under FRecvLock
+    TAnswerCollector FLinkRx;                      // under FRecvLock
+    std::shared_ptr<const TPortWriter> FComPort1;  // under FRecvLock; none while detached
 };
 
 }  // namespace kvx

@@ -1,6 +1,7 @@
 // The command transport of the main window: one command and its answer at a time.
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -15,15 +16,18 @@ using kvx::TRecvState;
 
 namespace {
 
+// The kinds of error Qt reports from reading an open port: the device behind it went away, or a
+// read found nothing and Qt took the kind from whatever errno an earlier call left.
+bool ReadFailed(const QSerialPort& port, QSerialPort::SerialPortError error) {
+    return port.isOpen() &&
+           (error == QSerialPort::ResourceError || error == QSerialPort::ReadError);
+}
+
 // A port error that means the device behind the port went away. The error's kind alone does not
-// tell: a read that found nothing leaves whatever errno an earlier call set, and Qt then reports
-// a read or even a resource error for a port that is still there, while a hung-up terminal may
-// read as either. So the descriptor itself is asked.
+// tell: a hung-up terminal may read as either kind, and so may a port that is still there. So the
+// descriptor itself is asked.
 bool PortFailed(const QSerialPort& port, QSerialPort::SerialPortError error) {
-    if (!port.isOpen())
-        return false;
-    return (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) &&
-           kvx::HasHungUp(static_cast<int>(port.handle()));
+    return ReadFailed(port, error) && kvx::HasHungUp(static_cast<int>(port.handle()));
 }
 
 // Received bytes are taken in steps of the driver's input buffer, so that a flood is handled in
@@ -66,7 +70,7 @@ void TMainForm::ComPortError(QSerialPort& port, QSerialPort::SerialPortError err
     // with no more readyRead the port would never be read and every command would time out.
     // The port's own receive handler reads it: that has Qt watch the port again and takes
     // whatever bytes wait, as a readyRead would.
-    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port.isOpen()) {
+    if (ReadFailed(port, error)) {
         if (&port == ComPort1)
             ComPort1RxChar();
         else
@@ -109,11 +113,14 @@ bool TMainForm::OpenComPort1(const QString& name) {
 }
 
 void TMainForm::ComPort1RxChar() {
-    const QByteArray bytes = ComPort1->read(kInputBufferSize);
-    if (bytes.isEmpty())
+    // Into a buffer of this call's own: a read per answer allocates nothing.
+    std::array<char, kInputBufferSize> buffer;
+    const qint64 read = ComPort1->read(buffer.data(), kInputBufferSize);
+    if (read <= 0)
         return;
     QStringList termLines;
-    FLink.Receive(bytes, FTermLogSuspend, [&termLines](const QString& line) { termLines << line; });
+    FLink.Receive(QByteArrayView(buffer.data(), read), FTermLogSuspend,
+                  [&termLines](const QString& line) { termLines << line; });
     AddTermLines(termLines);
     // What is left is taken in the next step, after the window has handled its other events.
     if (ComPort1->bytesAvailable() > 0 && !FComPort1ReadQueued) {

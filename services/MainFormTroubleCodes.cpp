@@ -54,7 +54,8 @@ void ReadTroubleCodesWork(TMainForm& form) {
     form.Synchronize([&] { form.reUpdateLog->ClearLines(); });
     form.SetupProgressBar(kvx::kTroubleCodeAreaSize);
     const auto shown = [&](int n, const kvx::TDTCRecord& record) {
-        form.Synchronize([&] {
+        // Records come faster than frames: the pane and the gauge take them once a frame.
+        form.SynchronizeInFrame([&] {
             if (n == 1) {
                 AddLine(form, kvx::DTCHeadingLine());
                 ShowErrorCodesStored(form, true);

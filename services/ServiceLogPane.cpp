@@ -3,21 +3,19 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimerEvent>
-#include <algorithm>
+
+#include "ui/FrameClock.h"
 
 namespace kvx {
 
-ServiceLogView::ServiceLogView(QWidget* parent) : QTextEdit(parent) {}
+ServiceLogView::ServiceLogView(FrameClock& frames, QWidget* parent)
+    : QTextEdit(parent), FFrames(frames) {
+    FFrames.Add(*this, [this] { FlushLines(); });
+}
 
 void ServiceLogView::AddLine(const QString& text, const QColor& colour) {
     FWaiting.push_back({text, colour});
-    if (FBatchTimer.isActive())
-        return;
-    // The first line after a quiet spell goes in at the next turn of the event loop; the lines
-    // that follow it wait for the next frame.
-    const qint64 since = FSinceFlush.isValid() ? FSinceFlush.elapsed() : kFrameMs;
-    FBatchTimer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)), this);
+    FFrames.Request();
 }
 
 void ServiceLogView::AddLine(const TPaneLine& line, const QColor& accent) {
@@ -35,13 +33,10 @@ void ServiceLogView::ScrollToEnd() {
 void ServiceLogView::ClearLines() {
     FWaiting.clear();
     FScrollWaiting = false;
-    FBatchTimer.stop();
     clear();
 }
 
 void ServiceLogView::FlushLines() {
-    FBatchTimer.stop();
-    FSinceFlush.start();
     if (!FWaiting.empty()) {
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
@@ -68,14 +63,6 @@ void ServiceLogView::FlushLines() {
         FScrollWaiting = false;
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
-}
-
-void ServiceLogView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == FBatchTimer.timerId()) {
-        FlushLines();
-        return;
-    }
-    QTextEdit::timerEvent(event);
 }
 
 }  // namespace kvx

@@ -2,9 +2,7 @@
 // trouble-code operations write their lines, every line bold, in the accent colour or in red.
 #pragma once
 
-#include <QBasicTimer>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QString>
 #include <QTextEdit>
 #include <vector>
@@ -13,19 +11,19 @@
 
 namespace kvx {
 
+class FrameClock;
+
 // Red as the pane shows errors.
 inline const QColor kPaneRed{0xFF, 0x00, 0x00};
 
-// Lines come in batches: what arrives between two frames goes into the document as one change,
-// laid out and painted once, with at most one scroll. A listing of hundreds of lines therefore
-// costs a few layouts rather than one layout and one repaint per line.
+// Lines come in batches: what arrives between two of the window's frames goes into the document as
+// one change, laid out and painted once, with at most one scroll. A listing of hundreds of lines
+// therefore costs a few layouts rather than one layout and one repaint per line.
 class ServiceLogView : public QTextEdit {
 public:
-    static constexpr int kFrameMs = 16;
+    ServiceLogView(FrameClock& frames, QWidget* parent = nullptr);
 
-    explicit ServiceLogView(QWidget* parent = nullptr);
-
-    // Adds the line at the end, bold, in the given colour, with the next batch.
+    // Adds the line at the end, bold, in the given colour, with the next frame.
     void AddLine(const QString& text, const QColor& colour);
     // Adds the line in red or in the accent colour.
     void AddLine(const TPaneLine& line, const QColor& accent);
@@ -38,18 +36,14 @@ public:
     // Lines added but not yet in the document.
     int WaitingLines() const { return static_cast<int>(FWaiting.size()); }
 
-protected:
-    void timerEvent(QTimerEvent* event) override;
-
 private:
     struct TLine {
         QString text;
         QColor colour;
     };
+    FrameClock& FFrames;
     std::vector<TLine> FWaiting;
     bool FScrollWaiting = false;
-    QBasicTimer FBatchTimer;
-    QElapsedTimer FSinceFlush;
 };
 
 }  // namespace kvx

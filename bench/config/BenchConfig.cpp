@@ -10,6 +10,9 @@
 // 2. Sequence: ReadDeviceConfig / WriteDeviceConfig over the command channel without a window
 //    (kvxtest::PortChannel), beside the raw exchanges.
 // 3. Files: SaveConfigToFile and LoadConfigFromFile of a record with every field set.
+// 4. Realistic units (each answer 1 ms after its command): the Read through the shown window (its
+//    deliberate unlock left out) and as a sequence, beside its raw exchanges; goal at most 5 %
+//    over raw.
 // Runs of the kinds are interleaved so that the machine's drift falls on all alike; the context
 // switches of the process (its threads and the emulator's) are counted per exchange.
 //
@@ -25,6 +28,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/ConfigTransfer.h"
 #include "bench/RawPort.h"
+#include "bench/RealisticUnit.h"
 #include "bench/WindowWorker.h"
 #include "config/ConfigFile.h"
 #include "config/DeviceConfig.h"
@@ -142,6 +146,37 @@ int main(int argc, char* argv[]) {
             }
         }
     }
+
+    // The Read again, against units that answer as a real one does.
+    kvxbench::AnswerAsARealUnit(unit);
+    kvxbench::AnswerAsARealUnit(spare);
+    Series realistic;
+    Runs realisticHop;
+    for (int run = 0; run < std::max(3, runs / 4); ++run) {
+        form->setVisible(true);
+        kvxbench::RunFor(50);
+        bool ok = timed(realistic.shown, [&] { return kvxbench::WindowTransfer(*form, true); });
+        {
+            // Each reader of the port on its own: two would take each other's bytes.
+            kvxtest::PortChannel channel(spare.CommandPortPath());
+            kvx::TConfigData config;
+            kvx::SetDefaultConfig(config);
+            ok = ok && timed(realistic.sequence,
+                             [&] { return kvxbench::ChannelTransfer(channel, config, true); });
+        }
+        {
+            kvxbench::RawPort port(spare.CommandPortPath());
+            ok = ok && port.Open() &&
+                 timed(realistic.raw, [&] { return kvxbench::RawExchanges(port, readCommands); });
+        }
+        kvxbench::HopPort hopped(spare.CommandPortPath());
+        ok = ok && hopped.Open() &&
+             timed(realisticHop, [&] { return kvxbench::RawExchanges(hopped, readCommands); });
+        if (!ok) {
+            std::fprintf(stderr, "realistic run %d: a Read failed\n", run + 1);
+            return 1;
+        }
+    }
     loadSpan.End();
 
     QTemporaryDir dir;
@@ -174,6 +209,11 @@ int main(int argc, char* argv[]) {
                 loadSpan.Text().c_str());
     Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
     Report("Write", write, writeCommands.size(), "at most 2 ms", [](double) { return 2.0; });
+    kvxbench::PrintRealisticWindow("configuration Read", realistic.shown.ms, realistic.raw.ms,
+                                   realisticHop.ms);
+    kvxbench::PrintRealistic("configuration Read as a sequence over the channel, no window",
+                             kvxbench::Median(realistic.sequence.ms),
+                             kvxbench::Median(realistic.raw.ms), kvxbench::Median(realisticHop.ms));
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);
     kvxbench::PrintMs("  of it the document alone", build);

@@ -1,7 +1,8 @@
 // Connect to identified: ActionConnect until the unit is identified and the interface unlocked,
 // against an emulated unit that answers at once, 50 times. Prints the whole time and the tool's
 // own time (the whole less the pauses the connection makes on purpose), each with its median and
-// 90th percentile against the goal of 50 ms, so a goal met only by the median shows.
+// 90th percentile against the goal of 25 ms; the goal is judged by the 90th percentile, so that a
+// goal met only by the median shows as missed.
 // Usage: bench_connect [runs]   (default 50)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ namespace {
 
 using kvxbench::Percentile;
 
-constexpr double kGoalMs = 50;
+constexpr double kGoalMs = 25;
 
 // The pauses the connection makes on purpose, whatever the unit:
 // - 10 ms after opening the command port: the port's lines settle (DTR and RTS are set off on
@@ -32,14 +33,10 @@ constexpr double kGoalMs = 50;
 //   after the hand-overs the identification queued there.
 constexpr double kDeliberatePausesMs = 10 + 200 + 10;
 
-void PrintAgainstGoal(const char* what, const std::vector<double>& times) {
-    const double median = Percentile(times, 50);
-    const double p90 = Percentile(times, 90);
-    std::printf(
-        "  %-40s median %6.1f ms, 90th %6.1f ms, 10th %6.1f, longest %6.1f  "
-        "(goal: under %.0f ms) median %s, 90th %s\n",
-        what, median, p90, Percentile(times, 10), Percentile(times, 100), kGoalMs,
-        kvxbench::Verdict(median < kGoalMs), kvxbench::Verdict(p90 < kGoalMs));
+void Print(const char* what, const std::vector<double>& times) {
+    std::printf("  %-40s median %6.1f ms, 90th %6.1f ms, 10th %6.1f, longest %6.1f\n", what,
+                Percentile(times, 50), Percentile(times, 90), Percentile(times, 10),
+                Percentile(times, 100));
 }
 
 }  // namespace
@@ -75,7 +72,11 @@ int main(int argc, char* argv[]) {
     loadSpan.End();
     std::printf("connect to identified, %d runs (platform %s); %s\n", runs,
                 qPrintable(QGuiApplication::platformName()), loadSpan.Text().c_str());
-    PrintAgainstGoal("whole time", totals);
-    PrintAgainstGoal("tool's own (less 220 ms of pauses)", own);
+    Print("whole time (what the user waits)", totals);
+    Print("tool's own (less 220 ms of pauses)", own);
+    const double p90 = Percentile(own, 90);
+    std::printf(
+        "  goal: the tool's own time under %.0f ms in 9 connections of 10: 90th %.1f ms, %s\n",
+        kGoalMs, p90, kvxbench::Verdict(p90 < kGoalMs));
     return 0;
 }

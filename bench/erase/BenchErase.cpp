@@ -4,11 +4,16 @@
 // Tool: the erase sequence through the window's SendCmd on a worker, with the window's receive
 // handler and the window's progress routine (SetupProgressBar, SetProgress), the window shown and
 // painting, as a real erase runs. Raw baseline: the same commands written and their answers read
-// over the same pseudo-terminal with plain system calls. Rounds of both are interleaved, so that
-// the machine's drift falls on both alike; printed are the median and the spread of the time per
-// command, the ratio of the medians and the range of the rounds' ratios. Goal: at most 1.5 x raw.
+// over the same pseudo-terminal with plain system calls; and the raw baseline with the design's
+// one hop (HopPort: the answer read on a second thread and handed over). Rounds of the kinds are
+// interleaved, so that the machine's drift falls on all alike; printed are the median and the
+// spread of the time per command, the ratio of the medians and the range of the rounds' ratios.
+// Goal: at most 1.5 x raw; where the hop alone keeps the tool above it, the line says so.
+// Then tool and raw against a realistic unit (each answer 1 ms after its command): the tool's
+// time over raw, goal at most 5 %.
 //
-// Usage: bench_erase [rounds]   (default 20)
+// Usage: bench_erase [rounds]   (default 20; a fifth of them, at least 2, against the realistic
+// unit)
 #include <QApplication>
 #include <QMetaObject>
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
+#include "bench/RealisticUnit.h"
 #include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 #include "services/FlashErase.h"
@@ -54,32 +60,51 @@ struct Series {
     }
 };
 
-// Runs on a worker while the UI thread runs the window's event loop.
-void RunRounds(TMainForm& form, const std::string& port, int rounds, Series& tool, Series& raw) {
+// The same erase done raw over `Port` (RawPort or HopPort); false when an exchange failed.
+template <class Port>
+bool RawErase(const std::string& path, const kvx::ErasePlan& plan, Series& into) {
+    Port port(path);
+    const kvxbench::Stopwatch watch;
+    bool ok = port.Open() && port.Exchange("sfid");
+    for (quint64 i = 0; ok && i < plan.Count(); ++i)
+        ok = port.Exchange(plan.Command(i).toStdString());
+    into.Add(watch.Read(), plan.Count());
+    return ok;
+}
+
+struct Kinds {
+    Series tool;
+    Series raw;
+    Series hop;
+};
+
+// Runs on a worker while the UI thread runs the window's event loop. Without `withHop` only tool
+// and raw rounds run.
+void RunRounds(TMainForm& form, const std::string& port, int rounds, bool withHop, Kinds& out) {
     const kvx::ErasePlan plan(kCapacity);
     for (int round = 0; round < rounds; ++round) {
         QMetaObject::invokeMethod(
             &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
             Qt::BlockingQueuedConnection);
-        kvxbench::Stopwatch watch;
+        const kvxbench::Stopwatch watch;
         const kvx::EraseOutcome outcome = kvx::EraseDataArea(
             form, {.started = [&form] { form.SetupProgressBar(100); },
                    .moved = [&form](int percent) { form.SetProgress(percent); }});
         if (outcome != kvx::EraseOutcome::Done)
-            ++tool.failures;
-        tool.Add(watch.Read(), plan.Count());
+            ++out.tool.failures;
+        out.tool.Add(watch.Read(), plan.Count());
         QMetaObject::invokeMethod(
             &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
 
-        kvxbench::RawPort rawPort(port);
-        watch.Restart();
-        bool ok = rawPort.Exchange("sfid");
-        for (quint64 i = 0; ok && i < plan.Count(); ++i)
-            ok = rawPort.Exchange(plan.Command(i).toStdString());
-        if (!ok)
-            ++raw.failures;
-        raw.Add(watch.Read(), plan.Count());
+        if (!RawErase<kvxbench::RawPort>(port, plan, out.raw))
+            ++out.raw.failures;
+        if (withHop && !RawErase<kvxbench::HopPort>(port, plan, out.hop))
+            ++out.hop.failures;
     }
+}
+
+double MedianPerCommand(const Series& s) {
+    return kvxbench::Median(s.microsPerCommand);
 }
 
 }  // namespace
@@ -91,17 +116,24 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     kvxemu::Emulator emu;
     emu.WithUnit([](kvxemu::UnitModel& unit) { unit.flash.SetCapacity(kCapacity); });
-    Series tool;
-    Series raw;
+    Kinds kinds;
+    Kinds realistic;
     kvxbench::LoadSpan loadSpan;
-    kvxbench::RunBesideWindow(
-        [&](TMainForm& form) { RunRounds(form, emu.CommandPortPath(), rounds, tool, raw); });
+    kvxbench::RunBesideWindow([&](TMainForm& form) {
+        RunRounds(form, emu.CommandPortPath(), rounds, true, kinds);
+        kvxbench::AnswerAsARealUnit(emu);
+        RunRounds(form, emu.CommandPortPath(), std::max(2, rounds / 5), true, realistic);
+    });
     loadSpan.End();
-    if (tool.failures > 0 || raw.failures > 0) {
-        std::fprintf(stderr, "erases failed: tool %d, raw %d of %d each\n", tool.failures,
-                     raw.failures, rounds);
-        return 1;
+    for (const Kinds* k : {&kinds, &realistic}) {
+        if (k->tool.failures > 0 || k->raw.failures > 0 || k->hop.failures > 0) {
+            std::fprintf(stderr, "erases failed: tool %d, raw %d, hop %d\n", k->tool.failures,
+                         k->raw.failures, k->hop.failures);
+            return 1;
+        }
     }
+    const Series& tool = kinds.tool;
+    const Series& raw = kinds.raw;
 
     std::printf(
         "erase of an 8 MiB unit's data area (%llu commands), %d rounds of each kind, window "
@@ -110,23 +142,26 @@ int main(int argc, char* argv[]) {
         loadSpan.Text().c_str());
     tool.Print("tool (erase sequence):");
     raw.Print("raw (write + read on pty):");
-    const double ratio =
-        kvxbench::Median(tool.microsPerCommand) / kvxbench::Median(raw.microsPerCommand);
+    kinds.hop.Print("raw + hop (read on a thread):");
+    const double ratio = MedianPerCommand(tool) / MedianPerCommand(raw);
     std::vector<double> ratios;
     for (std::size_t i = 0; i < tool.microsPerCommand.size(); ++i)
         ratios.push_back(tool.microsPerCommand[i] / raw.microsPerCommand[i]);
     std::printf("ratio tool / raw: of the medians %.2f; rounds %.2f to %.2f; CPU %.2f\n", ratio,
                 kvxbench::Percentile(ratios, 0), kvxbench::Percentile(ratios, 100),
                 tool.cpuMicros / raw.cpuMicros);
-    std::printf("  goal: at most %.2f x raw: %s\n", kGoalRatio,
-                kvxbench::Verdict(ratio <= kGoalRatio));
-    std::printf("context switches per command: tool %.1f, raw %.1f\n",
+    kvxbench::PrintGoalAndHop(MedianPerCommand(tool), MedianPerCommand(raw),
+                              MedianPerCommand(kinds.hop), kGoalRatio);
+    std::printf("context switches per command: tool %.1f, raw %.1f, raw + hop %.1f\n",
                 static_cast<double>(tool.switches) / static_cast<double>(tool.commands),
-                static_cast<double>(raw.switches) / static_cast<double>(raw.commands));
+                static_cast<double>(raw.switches) / static_cast<double>(raw.commands),
+                static_cast<double>(kinds.hop.switches) / static_cast<double>(kinds.hop.commands));
+    const double commands = static_cast<double>(tool.commands) / rounds;
     std::printf("a whole erase takes %.0f ms of which %.0f ms are the tool's own\n",
-                kvxbench::Median(tool.microsPerCommand) * static_cast<double>(tool.commands) /
-                    rounds / 1000.0,
-                (kvxbench::Median(tool.microsPerCommand) - kvxbench::Median(raw.microsPerCommand)) *
-                    static_cast<double>(tool.commands) / rounds / 1000.0);
+                MedianPerCommand(tool) * commands / 1000.0,
+                (MedianPerCommand(tool) - MedianPerCommand(raw)) * commands / 1000.0);
+    kvxbench::PrintRealistic("whole erase", MedianPerCommand(realistic.tool) * commands / 1000.0,
+                             MedianPerCommand(realistic.raw) * commands / 1000.0,
+                             MedianPerCommand(realistic.hop) * commands / 1000.0);
     return 0;
 }

@@ -6,19 +6,32 @@
 //    emulated unit that answers at once, beside a raw baseline that writes the same command lines
 //    and reads the same answers over the same kind of pseudo-terminal. Timed is the transfer
 //    itself: every "sfwr" of the serial-flash path (payload, then header); "fwupd op=init" and
-//    every "dnld" of the boot-loader path. Rounds of tool and raw alternate, so the machine's
-//    drift falls on both alike. Goal: at most 1.25 x raw on each path; printed are the ratio of
-//    the medians and the range of the rounds' ratios.
-// 2. Digest: SHA1OfBuffer of 4 MiB beside "sha1sum" of the same bytes in a file (process start
+//    every "dnld" of the boot-loader path. Beside the raw baseline runs the raw baseline with the
+//    design's one hop (HopPort: the answer read on a second thread and handed over). Rounds of
+//    the kinds alternate, so the machine's drift falls on all alike. Goal: at most 1.25 x raw on
+//    each path; printed are the ratio of the medians and the range of the rounds' ratios, and
+//    where the hop alone keeps the tool above the goal, the line says so. Then tool and raw
+//    against a realistic unit (each answer 1 ms after its command): the tool's time over raw,
+//    goal at most 5 % on each path.
+// 2. The whole update as the user waits for it: ActionUpdateFirmwareExecute in the shown window
+//    of a connected unit until the interface unlocks, by each path, the unit restarting and found
+//    again as a real one is; its parts timed by when the unit received the commands that begin
+//    them: the opening checks, the staging erase, the transfer, the commit, and apart from them
+//    the restart waits (the unit away, found again and identified, and the update's own pauses).
+// 3. Digest: SHA1OfBuffer of 4 MiB beside "sha1sum" of the same bytes in a file (process start
 //    and cached read included, as a user would run it).
 //
-// Usage: bench_firmware [rounds]   (default 20 of each kind per path)
+// Usage: bench_firmware [rounds]   (default 20 of each kind per path; a fifth of them, at least
+// 2, against the realistic unit and for the whole update)
 #include <QApplication>
 #include <QByteArray>
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QMetaObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +42,16 @@
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
+#include "bench/RealisticUnit.h"
 #include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 #include "services/FirmwareUpdater.h"
 #include "services/FirmwareWindowReport.h"
 #include "services/SHA1.h"
+#include "services/ServiceLogPane.h"
 #include "support/FirmwareFileMaker.h"
+#include "support/OpenFirmware.h"
+#include "support/UnitRig.h"
 
 namespace {
 
@@ -85,6 +102,7 @@ std::vector<std::string> TransferLines(const kvx::FirmwareImage& image, bool via
 struct PathFigures {
     std::vector<double> toolMs;
     std::vector<double> rawMs;
+    std::vector<double> hopMs;      // the raw baseline with the hop; empty when not run
     std::vector<double> toolCpuMs;  // the process's, the emulator's included
     std::vector<double> rawCpuMs;
     std::vector<double> toolSwitches;  // context switches of the process
@@ -124,8 +142,9 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
     return timing;
 }
 
+template <class Port>
 Timing RawRound(const std::string& port, const std::vector<std::string>& lines) {
-    kvxbench::RawPort raw(port);
+    Port raw(port);
     if (!raw.Open())
         return {};
     const kvxbench::Stopwatch watch;
@@ -136,19 +155,27 @@ Timing RawRound(const std::string& port, const std::vector<std::string>& lines) 
 }
 
 void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& image,
-             bool viaSerialFlash, int rounds, PathFigures& figures) {
+             bool viaSerialFlash, int rounds, bool withHop, PathFigures& figures) {
     emu.WithUnit([&](kvxemu::UnitModel& u) {
         u.mode = viaSerialFlash ? kvxemu::UnitMode::Firm : kvxemu::UnitMode::Boot;
     });
     const std::vector<std::string> lines = TransferLines(image, viaSerialFlash);
-    // Round 0 warms both up and is not counted.
-    for (int r = 0; r <= rounds; ++r) {
-        const Timing tool = ToolRound(form, emu.CommandPortPath(), image, viaSerialFlash);
-        // The raw round programs the same staging area again: erase it as the tool did.
+    // The raw rounds program the same staging area again: erase it as the tool did.
+    const auto eraseStaging = [&] {
         if (viaSerialFlash)
             emu.WithUnit([](kvxemu::UnitModel& u) { u.flash.EraseSectors(0, 128); });
-        const Timing raw = RawRound(emu.CommandPortPath(), lines);
-        if (!tool || !raw) {
+    };
+    // Round 0 warms them up and is not counted.
+    for (int r = 0; r <= rounds; ++r) {
+        const Timing tool = ToolRound(form, emu.CommandPortPath(), image, viaSerialFlash);
+        eraseStaging();
+        const Timing raw = RawRound<kvxbench::RawPort>(emu.CommandPortPath(), lines);
+        Timing hop;
+        if (withHop) {
+            eraseStaging();
+            hop = RawRound<kvxbench::HopPort>(emu.CommandPortPath(), lines);
+        }
+        if (!tool || !raw || (withHop && !hop)) {
             ++figures.failures;
             continue;
         }
@@ -156,6 +183,8 @@ void RunPath(TMainForm& form, kvxemu::Emulator& emu, const kvx::FirmwareImage& i
             continue;
         figures.toolMs.push_back(tool->WallMs());
         figures.rawMs.push_back(raw->WallMs());
+        if (hop)
+            figures.hopMs.push_back(hop->WallMs());
         figures.toolCpuMs.push_back(tool->CpuMs());
         figures.rawCpuMs.push_back(raw->CpuMs());
         figures.toolSwitches.push_back(static_cast<double>(tool->switches));
@@ -176,14 +205,96 @@ void PrintPath(const char* name, const PathFigures& f, std::size_t commands) {
     std::printf("  ratio tool / raw: of the medians %.2f; rounds %.2f to %.2f (median %.2f)\n",
                 tool / raw, kvxbench::Percentile(ratios, 0), kvxbench::Percentile(ratios, 100),
                 kvxbench::Median(ratios));
-    std::printf("  goal: at most %.2f x raw: %s\n", kGoalRatio,
-                kvxbench::Verdict(tool / raw <= kGoalRatio));
+    kvxbench::PrintGoalAndHop(tool, raw, kvxbench::Median(f.hopMs), kGoalRatio);
     std::printf("  process CPU (emulator included): tool %.1f ms, raw %.1f ms, ratio %.2f\n",
                 kvxbench::Median(f.toolCpuMs), kvxbench::Median(f.rawCpuMs),
                 kvxbench::Median(f.toolCpuMs) / kvxbench::Median(f.rawCpuMs));
     std::printf("  context switches per command: tool %.1f, raw %.1f\n",
                 kvxbench::Median(f.toolSwitches) / static_cast<double>(commands),
                 kvxbench::Median(f.rawSwitches) / static_cast<double>(commands));
+}
+
+// One part of the whole update: its name and the command whose arrival at the unit ends it
+// (empty: the interface unlocks).
+struct Part {
+    const char* name;
+    const char* endsWith;
+};
+
+// The whole update by one path in the window of a connected unit, `runs` times; false when one
+// failed. Each part's times go to `partsMs`, in the order of `parts`.
+bool WholeUpdate(kvxtest::FirmwareFileRecipe recipe, bool viaSerialFlash,
+                 const std::vector<Part>& parts, int runs,
+                 std::vector<std::vector<double>>& partsMs, std::vector<double>& wholeMs) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.fwu"));
+    kvxtest::UnitRig rig;
+    kvxemu::Emulator& unit = rig.Plug(0);
+    auto form = rig.MakeForm();
+    form->show();
+    form->ActionConnectExecute();
+    if (!kvxtest::WaitIdentified(*form))
+        return false;
+    partsMs.assign(parts.size(), {});
+    for (int run = 0; run < runs; ++run) {
+        // Newer than what the unit runs, every time: the unit takes only a newer image from its
+        // serial flash, and only then does the update count as done.
+        ++recipe.version;
+        const QByteArray file = kvxtest::MakeFirmwareFile(recipe);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+            return false;
+        out.close();
+        kvxtest::OpenFirmware(*form, path);
+        form->cbUpdateMethodOTA->setChecked(viaSerialFlash);
+        kvxbench::RunFor(50);
+        unit.ClearReceived();
+        const auto start = Clock::now();
+        form->ActionUpdateFirmwareExecute();
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!form->FUILocked && !form->FConnecting)
+                loop.quit();
+        });
+        check.start(1);
+        QTimer::singleShot(120000, &loop, [&] { loop.exit(1); });
+        if (loop.exec() != 0 || !form->FFirmware.FFWData.isEmpty()) {
+            std::fprintf(stderr, "the whole update did not end done; the pane ends:\n%s\n",
+                         qPrintable(form->reUpdateLog->toPlainText().right(400)));
+            return false;
+        }
+        const auto end = Clock::now();
+        wholeMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        const std::vector<std::string> commands = unit.ReceivedCommands();
+        const auto times = unit.ReceivedTimes();
+        auto from = start;
+        std::size_t at = 0;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            auto to = end;
+            if (*parts[p].endsWith != '\0') {
+                while (at < commands.size() && commands[at].rfind(parts[p].endsWith, 0) != 0)
+                    ++at;
+                if (at == commands.size()) {
+                    std::fprintf(stderr, "the unit never received \"%s\"\n", parts[p].endsWith);
+                    return false;
+                }
+                to = times[at];
+            }
+            partsMs[p].push_back(std::chrono::duration<double, std::milli>(to - from).count());
+            from = to;
+        }
+    }
+    return true;
+}
+
+void PrintWholeUpdate(const char* name, const std::vector<Part>& parts,
+                      const std::vector<std::vector<double>>& partsMs,
+                      const std::vector<double>& wholeMs) {
+    std::printf("%s, %zu runs: median %.0f ms from the click until the interface unlocks\n", name,
+                wholeMs.size(), kvxbench::Median(wholeMs));
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        std::printf("  %-64s %8.1f ms\n", parts[p].name, kvxbench::Median(partsMs[p]));
 }
 
 void Digest() {
@@ -241,24 +352,69 @@ int main(int argc, char* argv[]) {
     emu.AddFault(kvxemu::Fault::Fail({"Busy"}).ForWord("rst").Always());
     PathFigures serialFlash;
     PathFigures bootLoader;
+    PathFigures realisticSerialFlash;
+    PathFigures realisticBootLoader;
+    const int fewer = std::max(2, rounds / 5);
     kvxbench::LoadSpan loadSpan;
     kvxbench::RunBesideWindow([&](TMainForm& form) {
-        RunPath(form, emu, image, true, rounds, serialFlash);
-        RunPath(form, emu, image, false, rounds, bootLoader);
+        RunPath(form, emu, image, true, rounds, true, serialFlash);
+        RunPath(form, emu, image, false, rounds, true, bootLoader);
+        kvxbench::AnswerAsARealUnit(emu);
+        RunPath(form, emu, image, true, fewer, true, realisticSerialFlash);
+        RunPath(form, emu, image, false, fewer, true, realisticBootLoader);
     });
-    loadSpan.End();
-    if (serialFlash.failures > 0 || bootLoader.failures > 0 || serialFlash.toolMs.empty() ||
-        bootLoader.toolMs.empty()) {
-        std::fprintf(stderr, "rounds failed: serial flash %d, boot loader %d\n",
-                     serialFlash.failures, bootLoader.failures);
-        return 1;
+    for (const PathFigures* f :
+         {&serialFlash, &bootLoader, &realisticSerialFlash, &realisticBootLoader}) {
+        if (f->failures > 0 || f->toolMs.empty()) {
+            std::fprintf(stderr, "transfer rounds failed: %d\n", f->failures);
+            return 1;
+        }
     }
+
+    // The whole update; the unit of the serial-flash path runs its firmware, the boot-loader
+    // path's is brought into its boot loader first, as a user finds it.
+    const std::vector<Part> serialFlashParts = {
+        {"opening checks (\"nop\")", "sfer "},
+        {"staging erase (\"sfer\")", "sfwr "},
+        {"transfer (the payload's \"sfwr\")", "sfwr a=0 "},
+        {"commit (the header's \"sfwr\")", "rst"},
+        {"restart waits: away, found again, identified; the update's 1000 ms pause", ""},
+    };
+    const std::vector<Part> bootLoaderParts = {
+        {"opening checks (\"nop\")", "rst m=boot"},
+        {"restart waits: into the boot loader, found again, identified", "fwupd op=init"},
+        {"transfer (\"fwupd op=init\", the header and payload \"dnld\")", "fwupd op=done"},
+        {"commit (\"fwupd op=done\", then the update's 1000 ms pause)", "rst"},
+        {"restart waits: into the firmware, found again, identified; the 1000 ms pause", ""},
+    };
+    std::vector<std::vector<double>> serialFlashWhole;
+    std::vector<std::vector<double>> bootLoaderWhole;
+    std::vector<double> serialFlashWholeMs;
+    std::vector<double> bootLoaderWholeMs;
+    if (!WholeUpdate(recipe, true, serialFlashParts, fewer, serialFlashWhole, serialFlashWholeMs) ||
+        !WholeUpdate(recipe, false, bootLoaderParts, fewer, bootLoaderWhole, bootLoaderWholeMs))
+        return 1;
+    loadSpan.End();
+
     std::printf(
         "largest application image (491520 bytes), %d rounds of each kind per path, window "
         "shown; %s\n",
         rounds, loadSpan.Text().c_str());
     PrintPath("serial flash:", serialFlash, TransferLines(image, true).size());
     PrintPath("boot loader:", bootLoader, TransferLines(image, false).size());
+    kvxbench::PrintRealistic("serial-flash transfer", kvxbench::Median(realisticSerialFlash.toolMs),
+                             kvxbench::Median(realisticSerialFlash.rawMs),
+                             kvxbench::Median(realisticSerialFlash.hopMs));
+    kvxbench::PrintRealistic("boot-loader transfer", kvxbench::Median(realisticBootLoader.toolMs),
+                             kvxbench::Median(realisticBootLoader.rawMs),
+                             kvxbench::Median(realisticBootLoader.hopMs));
+    std::printf(
+        "the whole update as the user waits (a unit that answers at once and is away %lld ms "
+        "per restart; no goal: the restart waits are the unit's and the update's own pauses)\n",
+        static_cast<long long>(
+            emu.WithUnit([](const kvxemu::UnitModel& u) { return u.restartAway; }).count()));
+    PrintWholeUpdate("serial flash", serialFlashParts, serialFlashWhole, serialFlashWholeMs);
+    PrintWholeUpdate("boot loader", bootLoaderParts, bootLoaderWhole, bootLoaderWholeMs);
     Digest();
     return 0;
 }

@@ -3,32 +3,42 @@
 // 1. Exchanges: "nop" through SendCmd on a worker with the window's receive handler on the UI
 //    thread, the window shown, against the emulated unit, beside a raw baseline that writes the
 //    same line and reads the same answer over the same kind of pseudo-terminal with plain system
-//    calls, from a unit of its own. Exchanges of both alternate one by one, so that the machine's
-//    drift falls on both alike; printed are the median, the 99th percentile and the process CPU
-//    per exchange (emulator included, the same for both), the ratio of the medians and the range
-//    of the ratios of blocks of 500. Goal: at most 1.3 x raw.
+//    calls, and beside the raw baseline with the design's one hop (HopPort: the answer read on a
+//    second thread and handed over), each from a unit of its own. Exchanges of the three kinds
+//    alternate one by one, so that the machine's drift falls on all alike; printed are the
+//    median, the 99th percentile and the process CPU per exchange (emulator included, the same
+//    for all), the ratio of the medians and the range of the ratios of blocks of 500. Goal: at
+//    most 1.3 x raw; where the hop alone keeps the tool above it, the line says so.
+//    Then the same against realistic units (each answer 1 ms after its command), tool and raw:
+//    the tool's time over raw, goal at most 5 %.
 // 2. A whole configuration Read (138 exchanges) chosen in the shown window until the interface
 //    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
 //    the tool's own time of a Read, measured rather than derived from the exchanges above, and
 //    the time a user waits (the deliberate unlock included) beside raw. Goal, bench_config's: the
-//    own time at most 1.5 x the raw exchanges.
+//    own time at most 1.5 x the raw exchanges. Then against realistic units, goal at most 5 % over
+//    raw: the Read's sequence through the window's transport (timed as the erase and the firmware
+//    transfer are), and the Read chosen in the window (its deliberate unlock left out).
 // 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
 //    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //
-// Usage: bench_transport [exchanges] [reads]   (default 10000 of each kind, 20 Reads)
+// Usage: bench_transport [exchanges] [reads]   (default 10000 of each kind, 20 Reads; a tenth
+// of each against the realistic units, at least 100 exchanges and 3 Reads)
 #include <QApplication>
 #include <QMetaObject>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
 #include "bench/BenchSupport.h"
 #include "bench/ConfigTransfer.h"
 #include "bench/RawPort.h"
+#include "bench/RealisticUnit.h"
 #include "bench/WindowWorker.h"
 #include "emulator/Emulator.h"
 #include "link/AnswerCollector.h"
@@ -74,55 +84,88 @@ void Timed(Series& series, const Exchange& exchange) {
     series.cpuMicros += lap.cpuMicros;
 }
 
-// Runs on a worker while the UI thread runs the window's event loop. Tool and raw exchanges
-// alternate one by one, each kind on a unit of its own (so neither port is ever reopened), and
-// which of a pair goes first alternates too: the machine's drift falls on both alike.
+// The exchanges of one run of the three kinds.
+struct Exchanges {
+    Series tool;
+    Series raw;
+    Series hop;
+};
+
+// Runs on a worker while the UI thread runs the window's event loop. Exchanges of the kinds
+// alternate one by one, each kind on a unit of its own (so no port is ever reopened), and which
+// of them goes first turns too: the machine's drift falls on all alike.
 void RunExchanges(TMainForm& form, const std::string& toolPort, const std::string& rawPort,
-                  int count, Series& tool, Series& raw) {
+                  const std::string& hopPort, int count, Exchanges& out) {
     bool opened = false;
     QMetaObject::invokeMethod(
         &form, [&] { opened = form.OpenComPort1(QString::fromStdString(toolPort)); },
         Qt::BlockingQueuedConnection);
     kvxbench::RawPort bare(rawPort);
-    if (!opened || !bare.Open()) {
-        tool.failures = opened ? 0 : count;
-        raw.failures = bare.Open() ? 0 : count;
+    kvxbench::HopPort hopped(hopPort);
+    if (!opened || !bare.Open() || !hopped.Open()) {
+        out.tool.failures = opened ? 0 : count;
+        out.raw.failures = bare.Open() ? 0 : count;
+        out.hop.failures = hopped.Open() ? 0 : count;
         return;
     }
-    const auto viaTool = [&] {
+    const std::function<bool()> viaTool = [&] {
         QStringList lines;
         return form.SendCmd(QStringLiteral("nop"), 2000, lines) == kvx::RECV_OK;
     };
-    const auto viaRaw = [&] { return bare.Exchange("nop"); };
+    const std::function<bool()> viaRaw = [&] { return bare.Exchange("nop"); };
+    const std::function<bool()> viaHop = [&] { return hopped.Exchange("nop"); };
+    const std::vector<std::pair<Series*, const std::function<bool()>*>> kinds = {
+        {&out.tool, &viaTool}, {&out.raw, &viaRaw}, {&out.hop, &viaHop}};
     for (int done = 0; done < count; done += kBlock) {
-        const std::size_t toolStart = tool.micros.size();
-        const std::size_t rawStart = raw.micros.size();
+        std::vector<std::size_t> starts;
+        for (const auto& kind : kinds)
+            starts.push_back(kind.first->micros.size());
         for (int i = 0; i < std::min(kBlock, count - done); ++i) {
-            if (i % 2 == 0) {
-                Timed(tool, viaTool);
-                Timed(raw, viaRaw);
-            } else {
-                Timed(raw, viaRaw);
-                Timed(tool, viaTool);
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                const auto& [series, exchange] =
+                    kinds[(k + static_cast<std::size_t>(i)) % kinds.size()];
+                Timed(*series, *exchange);
             }
         }
-        tool.EndBlock(toolStart);
-        raw.EndBlock(rawStart);
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            kinds[k].first->EndBlock(starts[k]);
     }
     QMetaObject::invokeMethod(
         &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+}
+
+// `count` exchanges of each kind against fresh units; false when one failed.
+bool MeasureExchanges(int count, bool realistic, Exchanges& out) {
+    kvxemu::Emulator toolUnit;
+    kvxemu::Emulator rawUnit;
+    kvxemu::Emulator hopUnit;
+    if (realistic) {
+        for (kvxemu::Emulator* unit : {&toolUnit, &rawUnit, &hopUnit})
+            kvxbench::AnswerAsARealUnit(*unit);
+    }
+    kvxbench::RunBesideWindow([&](TMainForm& form) {
+        RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(),
+                     hopUnit.CommandPortPath(), count, out);
+    });
+    if (out.tool.failures > 0 || out.raw.failures > 0 || out.hop.failures > 0) {
+        std::fprintf(stderr, "exchanges failed: tool %d, raw %d, hop %d of %d each\n",
+                     out.tool.failures, out.raw.failures, out.hop.failures, count);
+        return false;
+    }
+    return true;
 }
 
 // Whole configuration Reads through the window and the same exchanges raw, in milliseconds.
 struct ReadRuns {
     std::vector<double> window;
     std::vector<double> raw;
+    std::vector<double> hop;  // the raw exchanges with the hop, where run
     std::size_t exchanges = 0;
 };
 
 // Reads the configuration of an identified unit through the shown window `runs` times, each run
 // followed by the same exchanges raw on a second unit of the same kind. False when a run failed.
-bool MeasureReads(int runs, ReadRuns& out) {
+bool MeasureReads(int runs, bool realistic, ReadRuns& out) {
     kvxtest::UnitRig rig;
     kvxemu::Emulator& unit = rig.Plug(0);
     kvxbench::HoldVehicle(unit);
@@ -141,6 +184,10 @@ bool MeasureReads(int runs, ReadRuns& out) {
     if (commands.empty()) {
         std::fprintf(stderr, "the Read's sequence did not run whole\n");
         return false;
+    }
+    if (realistic) {
+        kvxbench::AnswerAsARealUnit(unit);
+        kvxbench::AnswerAsARealUnit(spare);
     }
     out.exchanges = commands.size();
     kvxbench::RunFor(50);  // laid out and painted before the first run
@@ -163,6 +210,48 @@ bool MeasureReads(int runs, ReadRuns& out) {
         out.raw.push_back(MicrosSince(start) / 1000);
     }
     return true;
+}
+
+// Reads of the configuration through the window's transport alone (the sequence on a worker, the
+// answers received by the window on its UI thread; no action, no interface lock), beside the same
+// exchanges raw, against realistic units: as the erase and the firmware transfer are timed.
+bool MeasureTransportReads(int runs, ReadRuns& out) {
+    kvxemu::Emulator toolUnit;
+    kvxemu::Emulator rawUnit;
+    kvxemu::Emulator hopUnit;
+    const std::vector<std::string> commands = kvxbench::TransferCommands(rawUnit, true);
+    if (commands.empty())
+        return false;
+    out.exchanges = commands.size();
+    for (kvxemu::Emulator* unit : {&toolUnit, &rawUnit, &hopUnit})
+        kvxbench::AnswerAsARealUnit(*unit);
+    bool ok = true;
+    kvxbench::RunBesideWindow([&](TMainForm& form) {
+        QMetaObject::invokeMethod(
+            &form,
+            [&] { ok = form.OpenComPort1(QString::fromStdString(toolUnit.CommandPortPath())); },
+            Qt::BlockingQueuedConnection);
+        kvxbench::RawPort port(rawUnit.CommandPortPath());
+        kvxbench::HopPort hopped(hopUnit.CommandPortPath());
+        for (int run = 0; ok && run < runs; ++run) {
+            kvx::TConfigData config;
+            kvx::SetDefaultConfig(config);
+            auto start = Clock::now();
+            ok = form.ReadDeviceConfig(config);
+            out.window.push_back(MicrosSince(start) / 1000);
+            start = Clock::now();
+            ok = ok && port.Open() && kvxbench::RawExchanges(port, commands);
+            out.raw.push_back(MicrosSince(start) / 1000);
+            start = Clock::now();
+            ok = ok && hopped.Open() && kvxbench::RawExchanges(hopped, commands);
+            out.hop.push_back(MicrosSince(start) / 1000);
+        }
+        QMetaObject::invokeMethod(
+            &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+    });
+    if (!ok)
+        std::fprintf(stderr, "a Read through the window's transport failed\n");
+    return ok;
 }
 
 // An OK answer of about `bytes` bytes: the echo, data lines of 64 characters, the terminator.
@@ -224,33 +313,28 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     kvxbench::LoadSpan loadSpan;
-    Series tool;
-    Series raw;
-    {
-        kvxemu::Emulator toolUnit;
-        kvxemu::Emulator rawUnit;
-        kvxbench::RunBesideWindow([&](TMainForm& form) {
-            RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(), count, tool,
-                         raw);
-        });
-    }
-    if (tool.failures > 0 || raw.failures > 0) {
-        std::fprintf(stderr, "exchanges failed: tool %d, raw %d of %d each\n", tool.failures,
-                     raw.failures, count);
-        return 1;
-    }
+    Exchanges exchanges;
     ReadRuns read;
-    if (!MeasureReads(reads, read))
+    Exchanges realistic;
+    ReadRuns realisticRead;
+    ReadRuns realisticTransportRead;
+    if (!MeasureExchanges(count, false, exchanges) || !MeasureReads(reads, false, read) ||
+        !MeasureExchanges(std::max(100, count / 10), true, realistic) ||
+        !MeasureTransportReads(std::max(3, reads / 4), realisticTransportRead) ||
+        !MeasureReads(std::max(3, reads / 10), true, realisticRead))
         return 1;
     loadSpan.End();
 
+    const Series& tool = exchanges.tool;
+    const Series& raw = exchanges.raw;
     std::printf("%s\n", loadSpan.Text().c_str());
     std::printf(
-        "exchanges: %d \"nop\" of each kind against two emulated units alike, window shown, "
+        "exchanges: %d \"nop\" of each kind against three emulated units alike, window shown, "
         "alternating one by one (blocks of %d for the range)\n",
         count, kBlock);
     tool.Print("tool (SendCmd + receive):");
     raw.Print("raw (write + read on pty):");
+    exchanges.hop.Print("raw + hop (read on a thread):");
     const double ratio = kvxbench::Median(tool.micros) / kvxbench::Median(raw.micros);
     std::vector<double> blockRatios;
     for (std::size_t i = 0; i < tool.blockMedians.size() && i < raw.blockMedians.size(); ++i)
@@ -260,12 +344,12 @@ int main(int argc, char* argv[]) {
         kvxbench::Percentile(blockRatios, 0), kvxbench::Percentile(blockRatios, 100),
         kvxbench::Percentile(tool.micros, 99) / kvxbench::Percentile(raw.micros, 99),
         tool.cpuMicros / raw.cpuMicros);
-    std::printf("  goal: at most %.1f x raw: %s\n", kGoalRatio,
-                kvxbench::Verdict(ratio <= kGoalRatio));
+    kvxbench::PrintGoalAndHop(kvxbench::Median(tool.micros), kvxbench::Median(raw.micros),
+                              kvxbench::Median(exchanges.hop.micros), kGoalRatio);
 
     const std::vector<double> own =
         kvxbench::PairedBeyond(read.window, read.raw, kvxbench::kDeliberateUnlockMs);
-    const double exchanges = static_cast<double>(read.exchanges);
+    const double readExchanges = static_cast<double>(read.exchanges);
     std::printf(
         "configuration Read through the window (shown), %d runs, each beside its %zu exchanges "
         "done raw\n",
@@ -276,9 +360,18 @@ int main(int argc, char* argv[]) {
     std::printf(
         "  (own time: the run less its raw exchanges and the %.0f ms deliberate unlock); per "
         "exchange %.1f us, of which a bare \"nop\" exchange above takes %.1f us beyond raw\n",
-        kvxbench::kDeliberateUnlockMs, kvxbench::Median(own) * 1000 / exchanges,
+        kvxbench::kDeliberateUnlockMs, kvxbench::Median(own) * 1000 / readExchanges,
         kvxbench::Median(tool.micros) - kvxbench::Median(raw.micros));
     kvxbench::ReportWindow("window shown", read.window, read.raw, kvxbench::kReadGoalText,
                            kvxbench::ReadGoalMs);
+
+    kvxbench::PrintRealistic("\"nop\" exchange", kvxbench::Median(realistic.tool.micros) / 1000,
+                             kvxbench::Median(realistic.raw.micros) / 1000,
+                             kvxbench::Median(realistic.hop.micros) / 1000);
+    kvxbench::PrintRealistic("configuration Read through the window's transport",
+                             kvxbench::Median(realisticTransportRead.window),
+                             kvxbench::Median(realisticTransportRead.raw),
+                             kvxbench::Median(realisticTransportRead.hop));
+    kvxbench::PrintRealisticWindow("configuration Read", realisticRead.window, realisticRead.raw);
     return AnswerSizes() ? 0 : 1;
 }

@@ -162,7 +162,12 @@ protected:
             << "the tab of " << tabs.widget(index)->objectName().toStdString() << " is out of view";
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, tab.center());
         ASSERT_EQ(tabs.currentIndex(), index);
-        QCoreApplication::processEvents();
+        // A page shown for the first time settles through a chain of layout requests (a control
+        // that took its texts or icons while hidden, its group, the page's sheet, the scroll
+        // area), each posted by the one before. A person sees the page once they have all run:
+        // the next paint comes after them.
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
     }
 
     // Opens every page of tabs whose tab is shown, nested pages too, and calls look with each.

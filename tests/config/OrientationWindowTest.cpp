@@ -50,13 +50,18 @@ TEST_F(OrientationTest, PictureWaitsForItsPage) {
     QApplication::processEvents();
     EXPECT_TRUE(e().FOrientationPicture.isNull());
     EXPECT_TRUE(e().imgOrientation->pixmap().isNull());
-    EXPECT_TRUE(e().btnOrientationLeft->icon().isNull());
+    // The arrows' stand-in gives the buttons their final size before the arrows are taken.
+    const qint64 standIn = e().btnOrientationLeft->icon().cacheKey();
+    const QSize buttonSize = e().btnOrientationLeft->sizeHint();
 
     ShowPage();
     ASSERT_FALSE(e().FOrientationPicture.isNull());
     EXPECT_FALSE(e().imgOrientation->pixmap().isNull());
-    EXPECT_FALSE(e().btnOrientationLeft->icon().isNull());
-    EXPECT_FALSE(e().btnOrientationRight->icon().isNull());
+    for (QPushButton* arrow : {e().btnOrientationLeft, e().btnOrientationRight}) {
+        EXPECT_FALSE(arrow->icon().isNull());
+        EXPECT_NE(arrow->icon().cacheKey(), standIn);
+        EXPECT_EQ(arrow->sizeHint(), buttonSize);
+    }
     const QImage first = e().FOrientationPicture;
 
     ClickTab(form->tsCommon);

@@ -174,6 +174,7 @@ struct Emulator::Impl {
                     continue;
                 }
                 receivedLines.push_back(lineBuffer);
+                receivedTimes.push_back(Clock::now());
                 HandleLine(lineBuffer);
                 lineBuffer.clear();
             }
@@ -310,6 +311,7 @@ struct Emulator::Impl {
     std::string lineBuffer;
     std::string received;
     std::vector<std::string> receivedLines;
+    std::vector<Clock::time_point> receivedTimes;  // one per line of receivedLines
 
     bool flooding = false;
     FloodLine floodLine;
@@ -443,6 +445,11 @@ std::vector<std::string> Emulator::ReceivedCommands() const {
     return impl_->receivedLines;
 }
 
+std::vector<std::chrono::steady_clock::time_point> Emulator::ReceivedTimes() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->receivedTimes;
+}
+
 std::size_t Emulator::CountReceived(std::string_view prefix) const {
     std::lock_guard lock(impl_->mu);
     std::size_t n = 0;
@@ -461,6 +468,7 @@ void Emulator::ClearReceived() {
     std::lock_guard lock(impl_->mu);
     impl_->received.clear();
     impl_->receivedLines.clear();
+    impl_->receivedTimes.clear();
 }
 
 void Emulator::InjectCommandBytes(std::string bytes) {

@@ -145,6 +145,9 @@ public:
     // Every complete line received (without its LF), empty lines included; a line longer
     // than 64 KiB is kept cut there, as the unit's command buffer would cut it.
     std::vector<std::string> ReceivedCommands() const;
+    // When each line of ReceivedCommands() was complete, in the same order: for timing what the
+    // tool does between its commands.
+    std::vector<std::chrono::steady_clock::time_point> ReceivedTimes() const;
     // How many of ReceivedCommands() begin with prefix.
     std::size_t CountReceived(std::string_view prefix) const;
     // Waits until at least `count` lines are in ReceivedCommands(); false on time-out.

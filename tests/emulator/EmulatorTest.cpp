@@ -108,11 +108,19 @@ TEST_F(EmulatorTest, AssemblesCommandsFromFragmentsAndRecordsTheWire) {
         FailAnswer("a", {"Unknown command"}) + FailAnswer("b", {"Unknown command"});
     EXPECT_EQ(cmd.ReadBytes(expected.size()), expected);
 
+    // A line's time is when its LF came.
+    const auto times = emu.ReceivedTimes();
+    ASSERT_EQ(times.size(), 3U);
+    EXPECT_LE(times[0], times[1]);
+    EXPECT_GE(times[2] - times[1], 50ms);
+
     emu.ClearReceived();
     EXPECT_EQ(emu.ReceivedBytes(), "");
     EXPECT_TRUE(emu.ReceivedCommands().empty());
+    EXPECT_TRUE(emu.ReceivedTimes().empty());
     EXPECT_EQ(Exchange("nop"), OkAnswer("nop"));
     EXPECT_EQ(emu.ReceivedCommands(), std::vector<std::string>{"nop"});
+    EXPECT_EQ(emu.ReceivedTimes().size(), 1U);
 }
 
 TEST_F(EmulatorTest, HandlersSeeArgumentsAndChangeTheUnit) {

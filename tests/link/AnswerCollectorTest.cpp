@@ -166,6 +166,21 @@ TEST(AnswerCollector, AnswersAfterATimeout) {
     }
 }
 
+// A command of several lines is answered, and echoed, by its first line with text in it: a late
+// answer echoing that line is known for the late one's.
+TEST(AnswerCollector, TheEchoOfACommandIsItsFirstLineWithText) {
+    for (const char16_t* command : {u"a", u" a \r\nb", u"\r\n\n  a\rb", u"\n \r\ta\n"}) {
+        SCOPED_TRACE(QString::fromUtf16(command).toStdString());
+        TAnswerCollector collector;
+        collector.BeginExchange(command);
+        collector.TimedOut(std::chrono::milliseconds(0));
+        collector.BeginExchange(u"c");
+        EXPECT_FALSE(Feed(collector, "a\n^late\n*\n* OK\n", false).answered);
+        EXPECT_TRUE(Feed(collector, "c\n^own\n*\n* OK\n", false).answered);
+        EXPECT_EQ(Drain(collector.FRespQueue), QStringList{"own"});
+    }
+}
+
 TEST(AnswerCollector, CrLfLineEndsNeverFormATerminator) {
     // CR and LF each become an LF, so "*" CR LF "* OK" is no terminator: the unit ends its
     // lines with LF alone.

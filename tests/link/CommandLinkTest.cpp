@@ -1,9 +1,12 @@
 // The command link over a real pseudo-terminal against the emulated unit, without a window:
 // late answers, answers that land on their time-out, and answers of every size.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -193,4 +196,86 @@ TEST(CommandLinkDetach, AnAnswerCompletedBeforeThePortWentIsKept) {
     EXPECT_EQ(link.SendCmd(QStringLiteral("nop"), 100, lines), kvx::RECV_NOP);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+namespace {
+
+// How many of this process's descriptors are open on `path`.
+int OpenedOn(const std::string& path) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        count += std::filesystem::read_symlink(entry.path(), unreadable) == path ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+// The link writes through one duplicate of the port, made when the port is attached and let go
+// when it is detached: no descriptor is made or closed per command, none is left behind, and the
+// port closes for good when its owner closes it.
+TEST(CommandLinkPort, OneDuplicatePerConnection) {
+    kvxemu::Emulator emu;
+    const std::string path = emu.CommandPortPath();
+    const int before = OpenedOn(path);   // the emulator's own
+    kvxtest::PortChannel channel(path);  // the port's descriptor and the link's duplicate
+    EXPECT_EQ(OpenedOn(path), before + 2);
+    QStringList lines;
+    for (int n = 0; n < 20; ++n)
+        ASSERT_EQ(channel.SendCmd(QStringLiteral("nop"), 2000, lines), kvx::RECV_OK);
+    EXPECT_EQ(OpenedOn(path), before + 2);
+    channel.Close();
+    EXPECT_EQ(OpenedOn(path), before);
+    EXPECT_EQ(channel.SendCmd(QStringLiteral("nop"), 100, lines), kvx::RECV_NOP);
+}
+
+// The port closes, and its descriptor's number goes to another file, while a command is being
+// written: the command never reaches that other file.
+TEST(CommandLinkPort, ACommandNeverWritesToTheNumberOfAClosedPort) {
+    // A write into a pipe without a reader fails rather than ends the program.
+    const auto oldPipeSignal = ::signal(SIGPIPE, SIG_IGN);
+    int port[2];
+    ASSERT_EQ(::pipe(port), 0);
+    ASSERT_EQ(::fcntl(port[1], F_SETFL, O_NONBLOCK), 0);
+    // Full, so that the command's write has to wait for room.
+    for (char block[4096] = {}; ::write(port[1], block, sizeof block) > 0;) {
+    }
+    kvx::TCommandLink link;
+    link.Attach(port[1]);
+    kvx::TRecvState state = kvx::RECV_WAITING;
+    std::thread sender([&] {
+        QStringList lines;
+        state = link.SendCmd(QStringLiteral("nop"), 2000, lines);
+    });
+    // The exchange has begun: the sender has the port to write to.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !link.Inspect([](const kvx::TAnswerCollector& rx) {
+               return rx.FRecvState == kvx::RECV_WAITING;
+           })) {
+    }
+
+    // The port closes (on the receiving thread in the window) and its number is reused.
+    int other[2];
+    ASSERT_EQ(::pipe(other), 0);
+    link.Detach();
+    const int number = port[1];
+    ::close(port[1]);
+    ASSERT_EQ(::dup2(other[1], number), number);
+    ::close(other[1]);
+    // Room in the closed port's pipe again: the waiting write may go on.
+    ASSERT_EQ(::fcntl(port[0], F_SETFL, O_NONBLOCK), 0);
+    for (char drain[4096]; ::read(port[0], drain, sizeof drain) > 0;) {
+    }
+    sender.join();
+
+    EXPECT_TRUE(state == kvx::RECV_NOP || state == kvx::RECV_ERROR) << int(state);
+    ASSERT_EQ(::fcntl(other[0], F_SETFL, O_NONBLOCK), 0);
+    char got[16];
+    EXPECT_LT(::read(other[0], got, sizeof got), 1) << "the command went to another file";
+    for (const int fd : {port[0], number, other[0]})
+        ::close(fd);
+    ::signal(SIGPIPE, oldPipeSignal);
 }

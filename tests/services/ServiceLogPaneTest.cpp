@@ -8,6 +8,7 @@
 
 #include "services/ServiceLogPane.h"
 #include "support/Worker.h"
+#include "ui/FrameClock.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ using kvxtest::PumpUntil;
 const QColor kAccent(0, 0, 255);
 
 TEST(ServiceLogView, LinesOfOneTurnGoInAsOneChangeAndShowTheLast) {
-    ServiceLogView pane;
+    kvx::FrameClock frames;
+    ServiceLogView pane(frames);
     pane.resize(300, 100);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
@@ -49,7 +51,8 @@ TEST(ServiceLogView, LinesOfOneTurnGoInAsOneChangeAndShowTheLast) {
 
 // A clear that comes while lines wait drops them with what the pane shows.
 TEST(ServiceLogView, ClearDropsTheWaitingLines) {
-    ServiceLogView pane;
+    kvx::FrameClock frames;
+    ServiceLogView pane(frames);
     pane.AddLine(QStringLiteral("shown"), kAccent);
     pane.FlushLines();
     pane.AddLine(QStringLiteral("waiting"), kAccent);

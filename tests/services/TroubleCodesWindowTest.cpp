@@ -2,9 +2,12 @@
 // trouble codes, reading the status, the warning group and the service log pane.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <chrono>
@@ -140,6 +143,54 @@ TEST_F(TroubleCodesWindow, FullAreaListsAll256Records) {
     EXPECT_TRUE(texts.last().startsWith(QStringLiteral("  - 256: ")));
     EXPECT_EQ(emu->ReceivedCommands().size(), 256U);
     EXPECT_EQ(form->Gauge1->value(), 4080);
+}
+
+// Counts the paints of a widget.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Records that come faster than frames are handed over one by one, but the gauge and the pane
+// take them once a frame: neither is changed, scrolled or repainted per record.
+TEST_F(TroubleCodesWindow, RecordsFasterThanFramesChangeTheWindowOncePerFrame) {
+    Connect(kvxemu::SampleTroubleCodes(256));
+    form->FTroubleCodes.gboxDiagnostic->show();
+    form->PageControl1->setCurrentWidget(form->tsCommon);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    kvxtest::PumpUntil([] { return false; }, 100ms);  // the first paint is over
+
+    Paints gaugePaints(*form->Gauge1);
+    Paints panePaints(*form->reUpdateLog->viewport());
+    int gaugeMoves = 0;
+    int paneChanges = 0;
+    int scrolls = 0;
+    QObject::connect(form->Gauge1, &QProgressBar::valueChanged, [&] { ++gaugeMoves; });
+    QObject::connect(form->reUpdateLog->document(), &QTextDocument::contentsChange,
+                     [&] { ++paneChanges; });
+    QObject::connect(form->reUpdateLog->verticalScrollBar(), &QScrollBar::valueChanged,
+                     [&] { ++scrolls; });
+    QElapsedTimer clock;
+    clock.start();
+    Run(&TMainForm::ActionReadTroubleCodesExecute);
+    // Frames the read lasted, with the one that shows the start and the one that shows the end.
+    const qint64 frames = clock.elapsed() / 16 + 2;
+
+    ASSERT_EQ(PaneTexts(*form).size(), 257);
+    EXPECT_EQ(form->Gauge1->value(), 4080);
+    EXPECT_LE(gaugeMoves, frames);
+    EXPECT_LE(gaugePaints.count, frames);
+    EXPECT_LE(paneChanges, frames + 1);  // the clear
+    EXPECT_LE(scrolls, frames);
+    EXPECT_LE(panePaints.count, frames);
 }
 
 TEST_F(TroubleCodesWindow, AreaFoundEmptyHidesTheWarning) {
