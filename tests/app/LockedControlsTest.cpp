@@ -25,6 +25,7 @@
 #include "app/MainForm.h"
 #include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
+#include "support/ConnectedWindowTest.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/ModalWatcher.h"
 #include "support/OpenFirmware.h"
@@ -137,16 +138,8 @@ std::string Join(const std::set<std::string>& names) {
     return all;
 }
 
-class LockedControlsTest : public ::testing::Test {
+class LockedControlsTest : public kvxtest::ConnectedWindowTest {
 protected:
-    void SetUp() override {
-        emu = &rig.Plug(0);
-        form = rig.MakeForm();
-        form->show();
-        form->ActionConnectExecute();
-        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
-    }
-
     // The unit was lost and has been found and identified again.
     bool Back() {
         lost = lost || !form->FConnected;
@@ -162,11 +155,6 @@ protected:
             EXPECT_EQ(c.control.enabled(), rule.*c.rule) << c.control.name;
     }
 
-    kvxtest::AppFolders folders;
-    kvxtest::TempDir dir;
-    kvxtest::UnitRig rig;
-    kvxemu::Emulator* emu = nullptr;
-    std::unique_ptr<TMainForm> form;
     bool lost = false;
 };
 

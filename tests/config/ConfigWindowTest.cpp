@@ -27,6 +27,7 @@
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
 #include "support/AppFolders.h"
+#include "support/ConnectedWindowTest.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/ModalWatcher.h"
 #include "support/PageInView.h"
@@ -58,13 +59,10 @@ void GiveVehicle(TMainForm& form) {
     form.ConfigToControls(c);
 }
 
-class ConfigWindowTest : public ::testing::Test {
+class ConfigWindowTest : public kvxtest::ConnectedWindowTest {
 protected:
     void SetUp() override {
-        emu = &rig.Plug(0);
-        form = rig.MakeForm();
-        form->ActionConnectExecute();
-        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+        ASSERT_NO_FATAL_FAILURE(ConnectUnit(false));
         emu->ClearReceived();
         form->mmoTerm->clear();
         GiveVehicle(*form);
@@ -92,11 +90,6 @@ protected:
         PumpUntil([&] { return box.seen(); }, 200ms);
         return shown;
     }
-
-    kvxtest::AppFolders folders;
-    kvxtest::UnitRig rig;
-    kvxemu::Emulator* emu = nullptr;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ConfigWindowTest, ReadBringsWhatTheUnitHoldsWithItsProgress) {

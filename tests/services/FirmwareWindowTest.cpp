@@ -21,6 +21,7 @@
 #include "link/Identity.h"
 #include "services/ServiceLogPane.h"
 #include "support/AppFolders.h"
+#include "support/ConnectedWindowTest.h"
 #include "support/FirmwareFileMaker.h"
 #include "support/OpenFirmware.h"
 #include "support/Screenshot.h"
@@ -54,16 +55,8 @@ std::vector<PaneLine> PaneLines(const QTextEdit& pane) {
     return lines;
 }
 
-class FirmwareWindowTest : public ::testing::Test {
+class FirmwareWindowTest : public kvxtest::ConnectedWindowTest {
 protected:
-    void SetUp() override {
-        emu = &rig.Plug(0);
-        form = rig.MakeForm();
-        form->show();
-        form->ActionConnectExecute();
-        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
-    }
-
     QString Write(const kvxtest::FirmwareFileRecipe& recipe, const QString& name = "new.fwu") {
         return dir.write(name, kvxtest::MakeFirmwareFile(recipe));
     }
@@ -84,12 +77,6 @@ protected:
         ASSERT_TRUE(form->FUILocked);
         ASSERT_TRUE(PumpUntil([&] { return !form->FUILocked && !form->FConnecting; }, 60s));
     }
-
-    kvxtest::AppFolders folders;
-    kvxtest::TempDir dir;
-    kvxtest::UnitRig rig;
-    kvxemu::Emulator* emu = nullptr;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(FirmwareWindowTest, CheckedImageIsHeldAndDescribed) {

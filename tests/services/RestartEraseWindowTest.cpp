@@ -21,6 +21,7 @@
 
 #include "app/MainForm.h"
 #include "support/AppFolders.h"
+#include "support/ConnectedWindowTest.h"
 #include "support/ModalWatcher.h"
 #include "support/Screenshot.h"
 #include "support/UnitRig.h"
@@ -36,13 +37,10 @@ using Watcher = kvxtest::ModalWatcher<QMessageBox>;
 
 namespace {
 
-class DeviceActionTest : public ::testing::Test {
+class DeviceActionTest : public kvxtest::ConnectedWindowTest {
 protected:
     void SetUp() override {
-        emu = &rig.Plug(0);
-        form = rig.MakeForm();
-        form->ActionConnectExecute();
-        ASSERT_TRUE(kvxtest::WaitIdentified(*form));
+        ASSERT_NO_FATAL_FAILURE(ConnectUnit(false));
         emu->ClearReceived();
     }
     QString LogText() const { return form->mmoLog->toPlainText(); }
@@ -66,11 +64,6 @@ protected:
         PumpUntil([&] { return end.seen(); }, 300ms);
         return report;
     }
-
-    kvxtest::AppFolders folders;
-    kvxtest::UnitRig rig;
-    kvxemu::Emulator* emu = nullptr;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(DeviceActionTest, RestartedUnitComesBackIdentifiedAndTheInterfaceUnlocks) {
