@@ -1,6 +1,6 @@
 #include "app/LogFiles.h"
 
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
 
 namespace kvx {
 

@@ -12,7 +12,7 @@
 #include "app/ApplicationEvents.h"
 #include "app/SaveFolders.h"
 #include "link/SysfsDeviceSource.h"
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
 #include "ui/FrameClock.h"
 #include "ui/Language.h"
 

@@ -20,7 +20,7 @@
 #include "app/RtfWriter.h"
 #include "app/StatusPanels.h"
 #include "services/ServiceLogPane.h"
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
 #include "ui/Language.h"
 #include "ui/TextViewLines.h"
 

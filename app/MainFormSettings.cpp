@@ -5,9 +5,9 @@
 #include <QLoggingCategory>
 
 #include "app/MainForm.h"
-#include "ui/Folders.h"
+#include "storage/Folders.h"
+#include "storage/IniFile.h"
 #include "ui/FormWorkArea.h"
-#include "ui/IniFile.h"
 #include "ui/Language.h"
 #include "ui/SettingsFiles.h"
 

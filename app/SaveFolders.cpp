@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 #include "vehicledb/DatabaseLocation.h"
 
 namespace kvx {

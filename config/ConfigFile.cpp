@@ -10,8 +10,8 @@
 #include "config/ConfigValues.h"
 #include "config/FieldRules.h"
 #include "config/ParamTable.h"
-#include "ui/AtomicFile.h"
-#include "ui/RegularFile.h"
+#include "storage/AtomicFile.h"
+#include "storage/RegularFile.h"
 
 namespace kvx {
 

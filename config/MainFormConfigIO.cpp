@@ -7,7 +7,7 @@
 #include "config/ConfigIOMessages.h"
 #include "config/ConfigLog.h"
 #include "config/DeviceConfig.h"
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "link/LinkLog.h"
 #include "link/WriteAll.h"
-#include "ui/Fd.h"
+#include "storage/Fd.h"
 
 Q_LOGGING_CATEGORY(lcLink, "kvx.link")
 

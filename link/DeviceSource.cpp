@@ -8,7 +8,7 @@
 
 #include <QFile>
 
-#include "ui/Fd.h"
+#include "storage/Fd.h"
 
 namespace kvx {
 

@@ -9,8 +9,8 @@
 
 #include "link/Identity.h"
 #include "services/FirmwareLog.h"
+#include "storage/RegularFile.h"
 #include "ui/Language.h"
-#include "ui/RegularFile.h"
 
 namespace kvx {
 namespace {

@@ -18,7 +18,7 @@
 #include "app/MainForm.h"
 #include "services/LedImage.h"
 #include "services/StateReport.h"
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
 #include "ui/GroupBox.h"
 #include "ui/Language.h"
 

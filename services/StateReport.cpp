@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ui/TextCodec.h"
+#include "storage/TextCodec.h"
 
 namespace kvx {
 

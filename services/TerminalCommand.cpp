@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/TextCodec.h"
+#include "storage/TextCodec.h"
 
 namespace kvx {
 

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "ui/Folders.h"
-#include "ui/IniFile.h"
+#include "storage/Folders.h"
+#include "storage/IniFile.h"
 
 namespace kvx {
 

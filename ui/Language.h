@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "ui/IniFile.h"
+#include "storage/IniFile.h"
 
 namespace kvx {
 

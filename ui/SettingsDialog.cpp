@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 #include "ui/GrayForm.h"
 #include "ui/Language.h"
 #include "ui/MessageDialog.h"

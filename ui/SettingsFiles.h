@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "ui/IniFile.h"
+#include "storage/IniFile.h"
 #include "ui/Settings.h"
 
 // The contents of the tool's two settings files, "config.ini" (beside the program, read only)

@@ -1,6 +1,6 @@
 #include "vehicledb/CsvExport.h"
 
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
 
 namespace kvx {
 

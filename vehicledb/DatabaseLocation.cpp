@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 
 namespace kvx {
 

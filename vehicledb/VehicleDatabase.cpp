@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ui/AtomicFile.h"
-#include "ui/Fd.h"
+#include "storage/AtomicFile.h"
+#include "storage/Fd.h"
 #include "ui/Language.h"
 
 namespace kvx {

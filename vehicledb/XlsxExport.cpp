@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui/AtomicFile.h"
-#include "ui/FileErrorText.h"
+#include "storage/AtomicFile.h"
+#include "storage/FileErrorText.h"
 
 namespace kvx {
 

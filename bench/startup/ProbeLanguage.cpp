@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 #include "ui/Language.h"
 
 int main(int argc, char* argv[]) {

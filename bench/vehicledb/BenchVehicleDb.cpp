@@ -25,7 +25,7 @@
 
 #include "SampleVehicles.h"
 #include "bench/BenchSupport.h"
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/SheetTextWidth.h"

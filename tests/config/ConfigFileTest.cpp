@@ -14,8 +14,8 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
+#include "storage/FileErrorText.h"
 #include "support/TempDir.h"
-#include "ui/FileErrorText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/AppFolders.h"
 
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 #include "ui/Language.h"
 
 namespace kvxtest {

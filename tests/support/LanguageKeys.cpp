@@ -4,16 +4,17 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "ui/IniFile.h"
+#include "storage/IniFile.h"
 #include "ui/Language.h"
 
 namespace kvxtest {
 
 namespace {
 
-const QStringList kToolFolders = {QStringLiteral("app"),      QStringLiteral("ui"),
-                                  QStringLiteral("link"),     QStringLiteral("config"),
-                                  QStringLiteral("services"), QStringLiteral("vehicledb")};
+const QStringList kToolFolders = {QStringLiteral("app"),      QStringLiteral("storage"),
+                                  QStringLiteral("ui"),       QStringLiteral("link"),
+                                  QStringLiteral("config"),   QStringLiteral("services"),
+                                  QStringLiteral("vehicledb")};
 
 // Comments may name keys that no code looks up; string literals never hold "//" here.
 QString WithoutComments(QString text) {

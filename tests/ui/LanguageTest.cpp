@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "storage/Folders.h"
 #include "support/TempDir.h"
-#include "ui/Folders.h"
 #include "ui/Language.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "storage/Folders.h"
 #include "support/TempDir.h"
-#include "ui/Folders.h"
 #include "ui/SettingsFiles.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "DbTestSupport.h"
+#include "storage/AtomicFile.h"
 #include "support/TempDir.h"
-#include "ui/AtomicFile.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/XlsxExport.h"
 

@@ -19,7 +19,7 @@
 
 #include "DbTestSupport.h"
 #include "KillingVfs.h"
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/VehicleDatabase.h"

@@ -7,8 +7,8 @@
 #include <QProcess>
 
 #include "DbTestSupport.h"
+#include "storage/AtomicFile.h"
 #include "support/TempDir.h"
-#include "ui/AtomicFile.h"
 #include "vehicledb/VehicleDatabase.h"
 #include "vehicledb/VehicleWrite.h"
 

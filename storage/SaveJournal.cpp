@@ -1,4 +1,4 @@
-#include "ui/SaveJournal.h"
+#include "storage/SaveJournal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ui/AtomicFile.h"
-#include "ui/FdIo.h"
-#include "ui/FileLog.h"
-#include "ui/Folders.h"
+#include "storage/AtomicFile.h"
+#include "storage/FdIo.h"
+#include "storage/FileLog.h"
+#include "storage/Folders.h"
 #include "ui/Language.h"
 
 namespace kvx {

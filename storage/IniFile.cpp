@@ -1,11 +1,11 @@
-#include "ui/IniFile.h"
+#include "storage/IniFile.h"
 
 #include <limits>
 
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
+#include "storage/RegularFile.h"
+#include "storage/TextCodec.h"
 #include "ui/HexDigit.h"
-#include "ui/RegularFile.h"
-#include "ui/TextCodec.h"
 
 namespace kvx {
 

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "storage/FileErrorText.h"
+#include "storage/RegularFile.h"
 #include "support/TempDir.h"
-#include "ui/FileErrorText.h"
-#include "ui/RegularFile.h"
 
 namespace {
 

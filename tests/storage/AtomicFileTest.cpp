@@ -14,10 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "storage/AtomicFile.h"
+#include "storage/SaveTarget.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/TempDir.h"
-#include "ui/AtomicFile.h"
-#include "ui/SaveTarget.h"
 
 namespace {
 

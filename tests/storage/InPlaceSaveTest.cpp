@@ -25,15 +25,15 @@
 #include <thread>
 #include <vector>
 
+#include "storage/AtomicFile.h"
+#include "storage/Folders.h"
+#include "storage/SaveJournal.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/Forked.h"
 #include "support/ScopedEnv.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/WarningLog.h"
-#include "ui/AtomicFile.h"
-#include "ui/Folders.h"
-#include "ui/SaveJournal.h"
 
 namespace {
 

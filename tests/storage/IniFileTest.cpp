@@ -9,9 +9,9 @@
 #include <optional>
 #include <random>
 
+#include "storage/IniFile.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/TempDir.h"
-#include "ui/IniFile.h"
 
 namespace {
 
@@ -351,7 +351,8 @@ TEST(IniFileSaveModes, AReadOnlyFileStaysAndARewrittenFileKeepsItsMode) {
             EXPECT_TRUE(ReadAll(path).contains("k=new"));
         } else {
             // Root may write anything; the file's own mode bits still say no.
-            EXPECT_TRUE(reason.contains(QString::fromUtf8("только для чтения"))) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QString::fromUtf8("только для чтения")))
+                << reason.toStdString();
             EXPECT_EQ(ReadAll(path), old);
         }
     }

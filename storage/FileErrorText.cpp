@@ -1,4 +1,4 @@
-#include "ui/FileErrorText.h"
+#include "storage/FileErrorText.h"
 
 #include <cerrno>
 #include <cstring>

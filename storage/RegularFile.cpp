@@ -1,4 +1,4 @@
-#include "ui/RegularFile.h"
+#include "storage/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ui/Fd.h"
-#include "ui/FileErrorText.h"
+#include "storage/Fd.h"
+#include "storage/FileErrorText.h"
 #include "ui/Language.h"
 
 namespace kvx {

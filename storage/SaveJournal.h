@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "ui/Fd.h"
+#include "storage/Fd.h"
 
 namespace kvx {
 

@@ -1,4 +1,4 @@
-#include "ui/AtomicFile.h"
+#include "storage/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,13 +19,13 @@
 #include <optional>
 #include <utility>
 
-#include "ui/Fd.h"
-#include "ui/FdIo.h"
-#include "ui/FileErrorText.h"
+#include "storage/Fd.h"
+#include "storage/FdIo.h"
+#include "storage/FileErrorText.h"
+#include "storage/RegularFile.h"
+#include "storage/SaveJournal.h"
+#include "storage/SaveTarget.h"
 #include "ui/Language.h"
-#include "ui/RegularFile.h"
-#include "ui/SaveJournal.h"
-#include "ui/SaveTarget.h"
 
 namespace kvx {
 

@@ -2,7 +2,7 @@
 
 #include <QStringEncoder>
 
-#include "ui/TextCodec.h"
+#include "storage/TextCodec.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/TextCodec.h"
+#include "storage/TextCodec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

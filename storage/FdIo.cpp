@@ -1,4 +1,4 @@
-#include "ui/FdIo.h"
+#include "storage/FdIo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ui/SaveTarget.h"
+#include "storage/SaveTarget.h"
 
 #include <unistd.h>
 

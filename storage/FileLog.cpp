@@ -1,3 +1,3 @@
-#include "ui/FileLog.h"
+#include "storage/FileLog.h"
 
 Q_LOGGING_CATEGORY(lcFiles, "kvx.files")

@@ -1,4 +1,4 @@
-#include "ui/Folders.h"
+#include "storage/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "ui/Fd.h"
+#include "storage/Fd.h"
 
 namespace kvx {
 
