@@ -47,23 +47,15 @@ bool IsTemporaryName(const QString& entryName, const QString& prefix) {
     return true;
 }
 
-QString ErrorText(int error) {
-    return FileErrorText(error, FileAccess::Write);
-}
-
-QByteArray Encoded(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 QString WriteAll(int fd, const QByteArray& bytes) {
     const int error = WriteAllAt(fd, bytes.constData(), bytes.size(), 0);
-    return error == 0 ? QString() : ErrorText(error);
+    return error == 0 ? QString() : FileErrorReason(error);
 }
 
 // Removes the temporary files of folder that isTemporary picks, that no running save holds
 // and that are older than kStaleTemporarySeconds; the number removed.
 int RemoveStale(const QString& folder, const std::function<bool(const QString&)>& isTemporary) {
-    DIR* dir = ::opendir(Encoded(folder).constData());
+    DIR* dir = ::opendir(EncodedName(folder).constData());
     if (dir == nullptr)
         return 0;
     QStringList candidates;
@@ -79,7 +71,7 @@ int RemoveStale(const QString& folder, const std::function<bool(const QString&)>
     const std::time_t now = std::time(nullptr);
     int removed = 0;
     for (const QString& name : candidates) {
-        const QByteArray path = Encoded(folder + u'/' + name);
+        const QByteArray path = EncodedName(folder + u'/' + name);
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
             now - st.st_mtime < kStaleTemporarySeconds)
@@ -124,8 +116,8 @@ Fd CreateTemporaryBeside(const QString& targetPath, QString& createdPath) {
             path += QLatin1Char(kRandomAlphabet[QRandomGenerator::global()->bounded(62)]);
         // Private until it takes the target's mode, so that the new content of a private file
         // is never readable by others, a killed save's leftover neither.
-        Fd fd(::open(Encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                     0600));
+        Fd fd(::open(EncodedName(path).constData(),
+                     O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
@@ -167,7 +159,7 @@ public:
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile() {
         if (!keep_)
-            ::unlink(Encoded(path_).constData());
+            ::unlink(EncodedName(path_).constData());
     }
 
     const QString& path() const { return path_; }
@@ -188,28 +180,25 @@ public:
     // with reason set.
     int ReplaceTarget(const QString& target, QString& reason) {
         struct stat old {};
-        const bool exists = ::stat(Encoded(target).constData(), &old) == 0;
+        const bool exists = ::stat(EncodedName(target).constData(), &old) == 0;
         if (exists ? ::fchmod(fd(), old.st_mode & 07777) != 0 ||
                          (::geteuid() == 0 && ::fchown(fd(), old.st_uid, old.st_gid) != 0)
                    : errno == ENOENT && ::fchmod(fd(), 0666 & ~FileCreationMask()) != 0) {
-            reason = ErrorText(errno);
+            reason = FileErrorReason(errno);
             return -1;
         }
         if (::fsync(fd()) != 0) {
-            reason = ErrorText(errno);
+            reason = FileErrorReason(errno);
             return -1;
         }
-        if (::rename(Encoded(path_).constData(), Encoded(target).constData()) != 0) {
+        if (::rename(EncodedName(path_).constData(), EncodedName(target).constData()) != 0) {
             const int error = errno;
-            reason = ErrorText(error);
+            reason = FileErrorReason(error);
             return error;
         }
         keep_ = true;
         // The rename itself reaches the disk with the folder.
-        if (Fd folder(::open(Encoded(QFileInfo(target).absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            folder)
-            ::fsync(folder.get());
+        static_cast<void>(SyncFolderOf(target));
         return 0;
     }
 
@@ -241,7 +230,7 @@ struct Content {
         int error = 0;
         std::optional<TemporaryFile> file = TemporaryFile::Create(folder, targetName, error);
         if (!file)
-            return ErrorText(error);
+            return FileErrorReason(error);
         if (QString reason = (*produce)(file->path()); !reason.isEmpty())
             return reason;
         return file->ReadAll(out);
@@ -270,9 +259,9 @@ int Overwrite(int fd, qsizetype oldSize, const QByteArray& bytes) {
 // overwrite of a sparse file, an I/O error) puts it back at once, and a save cut off part-way
 // has it put back at the next start or save. Without a journal the file is not touched.
 QString WriteInPlace(const QString& target, const QByteArray& bytes) {
-    const Fd fd(::open(Encoded(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const Fd fd(::open(EncodedName(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
-        return ErrorText(errno);
+        return FileErrorReason(errno);
     QString reason;
     std::optional<SaveJournal> journal = SaveJournal::Begin(target, fd.get(), bytes, reason);
     if (!journal)
@@ -281,7 +270,7 @@ QString WriteInPlace(const QString& target, const QByteArray& bytes) {
         // Should putting back fail too, the journal keeps the old content for the next start or
         // save.
         journal->PutBack(fd.get());
-        return ErrorText(error);
+        return FileErrorReason(error);
     }
     journal->Finish();
     return {};
@@ -289,7 +278,7 @@ QString WriteInPlace(const QString& target, const QByteArray& bytes) {
 
 bool IsRegularFile(const QString& path) {
     struct stat st {};
-    return ::stat(Encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(EncodedName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A regular file without any write permission was made read-only on purpose: the reason not to
@@ -297,7 +286,7 @@ bool IsRegularFile(const QString& path) {
 // system lets write it anyway, leaves it alone too.
 QString ReadOnlyRefusal(const QString& path) {
     struct stat old {};
-    if (::stat(Encoded(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+    if (::stat(EncodedName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
         (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return GetLangText("FileErrorReadOnlyFile", "Файл доступен только для чтения");
     return {};
@@ -326,7 +315,7 @@ QString WriteTarget(const QString& path, const Content& content) {
         if (error = file->ReplaceTarget(target, reason); error <= 0)
             return reason;
     } else {
-        reason = ErrorText(error);
+        reason = FileErrorReason(error);
     }
     // The folder refused the temporary file or its rename: the new content goes in place.
     if (ChooseWriteWay(error, IsRegularFile(target)) != WriteWay::InPlace)
@@ -338,10 +327,6 @@ QString WriteTarget(const QString& path, const Content& content) {
 }
 
 }  // namespace
-
-QString FileErrorReason(int error) {
-    return ErrorText(error);
-}
 
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     return WriteTarget(path, Content{.bytes = &bytes});

@@ -79,7 +79,4 @@ mode_t FileCreationMask();
 // none could be made.
 Fd CreateTemporaryBeside(const QString& targetPath, QString& createdPath);
 
-// The reason a save gives for an errno value: the one place that words file errors.
-QString FileErrorReason(int error);
-
 }  // namespace kvx

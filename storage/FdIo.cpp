@@ -1,11 +1,28 @@
 #include "storage/FdIo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 
+#include "storage/Fd.h"
+
 namespace kvx {
+
+QByteArray EncodedName(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+int SyncFolderOf(const QString& path) {
+    const Fd folder(::open(EncodedName(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return errno;
+    return ::fsync(folder.get()) == 0 ? 0 : errno;
+}
 
 int WriteAllAt(int fd, const char* data, qsizetype size, off_t offset) {
     while (size > 0) {

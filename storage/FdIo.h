@@ -3,8 +3,18 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QString>
 
 namespace kvx {
+
+// The system's calls on files as the storage code makes them.
+
+// The path as the system's calls take it: in the encoding of file names, as QFile does.
+QByteArray EncodedName(const QString& path);
+
+// Syncs the folder that holds path, so that a file created or renamed there stays after a
+// crash. Gives 0, or the errno value of the call that failed.
+int SyncFolderOf(const QString& path);
 
 // Whole reads and writes on an open file, retried when a signal cuts them short. Each gives 0,
 // or the errno value of the call that failed.

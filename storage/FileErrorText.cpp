@@ -41,4 +41,8 @@ QString FileErrorText(int error, FileAccess access) {
                                          QString::fromLocal8Bit(std::strerror(error)));
 }
 
+QString FileErrorReason(int error) {
+    return FileErrorText(error, FileAccess::Write);
+}
+
 }  // namespace kvx

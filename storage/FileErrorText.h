@@ -15,4 +15,7 @@ enum class FileAccess { Read, Write };
 // read or written. The caller names the path, as its message already does.
 QString FileErrorText(int error, FileAccess access);
 
+// The reason a save gives for an errno value: FileErrorText with the writing words.
+QString FileErrorReason(int error);
+
 }  // namespace kvx

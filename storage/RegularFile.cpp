@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 
 #include "storage/Fd.h"
+#include "storage/FdIo.h"
 #include "storage/FileErrorText.h"
 #include "ui/Language.h"
 
@@ -23,7 +23,7 @@ FileContents Refused(FileReadError::Kind kind, int systemError = 0, qint64 bound
 }  // namespace
 
 FileContents ReadRegularFile(const QString& path, qint64 maxBytes) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = EncodedName(path);
     // Looked at before it is opened: opening a device can do something by itself (a serial
     // port's control lines change).
     struct stat st {};

@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "storage/AtomicFile.h"
 #include "storage/FdIo.h"
+#include "storage/FileErrorText.h"
 #include "storage/FileLog.h"
 #include "storage/Folders.h"
 #include "ui/Language.h"
@@ -32,14 +32,11 @@ constexpr qsizetype kDigestSize = 20;
 // rewrite leaves each block all old or all new.
 constexpr qsizetype kBlock = 4096;
 
-QByteArray Encoded(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 // The journal of a save of the file at absoluteTarget, in folder (the cache folder).
 QString JournalPathOf(const QString& folder, const QString& absoluteTarget) {
     return folder +
-           QString::fromLatin1(QCryptographicHash::hash(Encoded(absoluteTarget), kDigest).toHex()) +
+           QString::fromLatin1(
+               QCryptographicHash::hash(EncodedName(absoluteTarget), kDigest).toHex()) +
            QLatin1String(kSuffix);
 }
 
@@ -167,14 +164,6 @@ Fd LockJournal(const QByteArray& path, bool wait, bool create, int& error) {
     }
 }
 
-int SyncFolderOf(const QString& path) {
-    const Fd folder(::open(Encoded(QFileInfo(path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder)
-        return errno;
-    return ::fsync(folder.get()) == 0 ? 0 : errno;
-}
-
 // Makes the file open as fd hold old again. Only the blocks that differ are written, so that
 // blocks never overwritten (a hole among them) need no room on a full disk.
 int Restore(int fd, const QByteArray& old) {
@@ -268,7 +257,7 @@ Recovery PutBackKept(int journalFd, int& error) {
 // Recovers from the journal at path unless a running save holds it; removes it unless the old
 // content it keeps could not be put back.
 Recovery RecoverFrom(const QString& path) {
-    const QByteArray native = Encoded(path);
+    const QByteArray native = EncodedName(path);
     int error = 0;
     const Fd fd = LockJournal(native, false, false, error);
     if (!fd)
@@ -292,7 +281,7 @@ std::optional<SaveJournal> SaveJournal::Begin(const QString& target, int targetF
                                               const QByteArray& newBytes, QString& reason) {
     const QString absolute = QFileInfo(target).absoluteFilePath();
     QString path = JournalPathOf(GetCacheFolder(), absolute);
-    const QByteArray native = Encoded(path);
+    const QByteArray native = EncodedName(path);
     int error = 0;
     Fd fd = LockJournal(native, true, true, error);
     if (!fd) {
@@ -305,7 +294,7 @@ std::optional<SaveJournal> SaveJournal::Begin(const QString& target, int targetF
         return std::nullopt;
     }
     Kept kept;
-    kept.path = Encoded(absolute);
+    kept.path = EncodedName(absolute);
     kept.newSize = newBytes.size();
     kept.newDigests = BlockDigests(newBytes);
     struct stat st {};
@@ -334,7 +323,7 @@ void SaveJournal::Finish() {
     // Emptied first: should the name stay, an empty journal puts nothing back over the new
     // content.
     static_cast<void>(::ftruncate(fd_.get(), 0));
-    ::unlink(Encoded(path_).constData());
+    ::unlink(EncodedName(path_).constData());
 }
 
 int SaveJournal::PutBack(int targetFd) {
@@ -352,7 +341,7 @@ void RecoverCutOffSave(const QString& target) {
 
 int RecoverCutOffSaves() {
     const QString folder = CacheFolderPath();
-    DIR* dir = ::opendir(Encoded(folder).constData());
+    DIR* dir = ::opendir(EncodedName(folder).constData());
     if (dir == nullptr)
         return 0;
     QStringList journals;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <climits>
 
+#include "storage/FdIo.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -56,7 +57,7 @@ QString ResolveSaveTarget(const QString& path, QString& refusal) {
         }
         const QString next = resolved + u'/' + name;
         struct stat entry {};
-        if (::lstat(QFile::encodeName(next).constData(), &entry) != 0)
+        if (::lstat(EncodedName(next).constData(), &entry) != 0)
             return path;  // nothing there yet, or unreachable: the save finds out
         if (!S_ISLNK(entry.st_mode)) {
             resolved = next;
@@ -64,7 +65,7 @@ QString ResolveSaveTarget(const QString& path, QString& refusal) {
         }
         struct stat folder {};
         const QString folderPath = resolved.isEmpty() ? QStringLiteral("/") : resolved;
-        if (::stat(QFile::encodeName(folderPath).constData(), &folder) != 0)
+        if (::stat(EncodedName(folderPath).constData(), &folder) != 0)
             return path;
         if (!MayFollowLink(entry.st_uid, folder, ::geteuid())) {
             refusal = LinkRefusal();
@@ -74,7 +75,7 @@ QString ResolveSaveTarget(const QString& path, QString& refusal) {
             return path;
         QByteArray content(PATH_MAX, '\0');
         const ssize_t size =
-            ::readlink(QFile::encodeName(next).constData(), content.data(), size_t(content.size()));
+            ::readlink(EncodedName(next).constData(), content.data(), size_t(content.size()));
         if (size < 0 || size >= content.size())
             return path;
         content.truncate(size);

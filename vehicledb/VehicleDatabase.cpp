@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
 #include "storage/AtomicFile.h"
 #include "storage/Fd.h"
+#include "storage/FdIo.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -31,7 +31,7 @@ QString SystemError(const QString& path) {
 void RemoveJournalsOf(const QString& path) {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const QString journal = path + QLatin1String(suffix);
-        if (::unlink(QFile::encodeName(journal).constData()) != 0 && errno != ENOENT)
+        if (::unlink(EncodedName(journal).constData()) != 0 && errno != ENOENT)
             throw EDatabaseError(SystemError(journal));
     }
 }
@@ -44,7 +44,7 @@ public:
     explicit NewFile(const QString& path) : fd_(CreateTemporaryBeside(path, path_)) {
         if (!fd_ || ::fchmod(fd_.get(), 0644 & ~FileCreationMask()) != 0)
             throw EDatabaseError(SystemError(path));
-        name_ = QFile::encodeName(path_);
+        name_ = EncodedName(path_);
     }
     ~NewFile() {
         if (fd_ && !placed_)
@@ -64,7 +64,7 @@ public:
         if (TVehicleDatabase::IsCreated(path))
             return;
         RemoveJournalsOf(path);
-        const QByteArray target = QFile::encodeName(path);
+        const QByteArray target = EncodedName(path);
         int renamed = ::renameat2(AT_FDCWD, name_.constData(), AT_FDCWD, target.constData(),
                                   RENAME_NOREPLACE);
         // A file there already (the empty one, or a database made a moment ago), or a file system
@@ -78,12 +78,7 @@ public:
             throw EDatabaseError(SystemError(path));
         placed_ = true;
         // The rename reaches the disk with the folder.
-        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-        if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        static_cast<void>(SyncFolderOf(path));
     }
 
 private:

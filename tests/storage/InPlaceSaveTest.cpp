@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "storage/AtomicFile.h"
+#include "storage/FileErrorText.h"
 #include "storage/Folders.h"
 #include "storage/SaveJournal.h"
 #include "support/FolderWithoutNewFiles.h"
