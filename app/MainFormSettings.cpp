@@ -105,7 +105,7 @@ void TMainForm::SaveProgramSettings() {
             commands.append(edtTermCmd->itemText(i));
         kvx::WriteCommandHistory(ini, commands);
     }
-    // Written to a temporary file and renamed, so a failure leaves the old file whole.
+    // Written through WriteFileAtomically, which says what a failure leaves.
     if (QString reason; !ini.SaveFile(path, &reason))
         qCWarning(lcSettings).noquote()
             << "settings not saved to" << path + QLatin1Char(':') << reason;

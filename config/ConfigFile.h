@@ -63,8 +63,9 @@ bool LoadConfigFromFile(const QString& fileName, TConfigData& config,
 // The document of `config`: no declaration, no byte-order mark, UTF-8, each element on a line
 // of its own indented by two blanks, lines ended by LF.
 QByteArray ConfigFileBytes(const TConfigData& config);
-// Writes that document, creating or replacing the file; the old file stays whole until the new
-// one is completely on disk. False, with `reason` set, when it could not be written.
+// Writes that document, creating or replacing the file through WriteFileAtomically (see there
+// for what a failed or cut-off save leaves). False, with `reason` set, when it could not be
+// written.
 bool SaveConfigToFile(const QString& fileName, const TConfigData& config,
                       QString* reason = nullptr);
 

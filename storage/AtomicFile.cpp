@@ -257,7 +257,8 @@ int Overwrite(int fd, qsizetype oldSize, const QByteArray& bytes) {
 // Rewrites the target's own bytes, once the new content is complete in memory. The old content
 // is set aside in a journal first: a write that fails part-way (a full copy-on-write disk, an
 // overwrite of a sparse file, an I/O error) puts it back at once, and a save cut off part-way
-// has it put back at the next start or save. Without a journal the file is not touched.
+// leaves it to the next start or save (see SaveJournal.h for when they put it back). Without a
+// journal the file is not touched.
 QString WriteInPlace(const QString& target, const QByteArray& bytes) {
     const Fd fd(::open(EncodedName(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)

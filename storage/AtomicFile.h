@@ -12,19 +12,22 @@
 namespace kvx {
 
 // The one way the tool writes a file the user keeps (settings, configuration files, reports,
-// logs, exports): whatever goes wrong, the old file stays whole or the new one is complete. A
-// regular file without any write permission was made read-only on purpose and is not replaced.
+// logs, exports). A regular file without any write permission was made read-only on purpose and
+// is not replaced.
 //
 // The new content goes to a temporary file beside the target, ".<name>.kvx7-XXXXXX", private to
 // its owner until it takes the target's mode, that replaces the target only once everything is
-// written and on disk. A folder that admits no new file but holds a target the user may write
-// (someone else's folder) gets the target rewritten in place instead, once the whole new content
+// written and on disk: whatever goes wrong on this way, the old file stays whole or the new one
+// is complete. When the folder refuses the temporary file or its rename over the target (someone
+// else's folder, or a sticky folder such as /tmp where the target is another user's) and the
+// target is a regular file, the target is rewritten in place instead, once the whole new content
 // is in memory, with the old content set aside in a journal in the user's cache folder (see
-// SaveJournal.h): a rewrite that fails part-way puts the old bytes back at once, and one cut off
-// part-way (killed, or the machine stopped) leaves the file torn only until the next start of
-// the tool or the next save of that file puts them back. While a save runs its temporary file is
-// locked; a save that was killed leaves it behind unlocked, and the next save of the same target,
-// or the next start for the tool's own folders, removes such leftovers once they are older than
+// SaveJournal.h): a rewrite that fails part-way puts the old bytes back at once; one cut off
+// part-way (killed, or the machine stopped) leaves the file torn until the next start of the
+// tool or the next save of that file, which put them back only in the cases SaveJournal.h names
+// (otherwise the file stays torn). While a save runs its temporary file is locked; a save that
+// was killed leaves it behind unlocked, and the next save of the same target, or the next start
+// for the tool's own folders, removes such leftovers once they are older than
 // kStaleTemporarySeconds.
 //
 // Links to the target are followed, except a link in a shared sticky folder (such as /tmp) that
@@ -66,7 +69,8 @@ int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName)
 int RemoveStaleTemporaries(const QString& folder);
 
 // What the tool does at start about saves that were cut off: puts back the old content of files
-// left torn in place, and removes stale temporary files from the given folders.
+// left torn in place where their journals allow it (see RecoverCutOffSaves), and removes stale
+// temporary files from the given folders.
 void CleanUpCutOffSaves(const QStringList& folders);
 
 // The process's file mode creation mask, read without changing it: umask() itself can only be

@@ -28,8 +28,9 @@ QString GetSpecialFolder(SpecialFolder folder);
 QString GetSettingsFolder();
 
 // The per-user cache folder "<cache>/Ulmora/KVX7/" with a trailing delimiter, created as the
-// settings folder is. It holds what the tool keeps only for a while (the old content of a file
-// while it is rewritten in place).
+// settings folder is. It holds the journals of files rewritten in place (see SaveJournal.h); as
+// any cache folder it may be emptied by cleaning tools, or lost at a restart when it is on a
+// tmpfs, journals with it.
 QString GetCacheFolder();
 // Its path alone, for looking into it without making it.
 QString CacheFolderPath();

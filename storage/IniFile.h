@@ -60,9 +60,9 @@ public:
 
     // "[name]" and "key=value" lines with LF line ends and a blank line between sections.
     QString ToText() const;
-    // Writes UTF-8 with a byte-order mark to a temporary file that then replaces path, so a
-    // failed save leaves the old file as it was, and a read-only file is never replaced. False
-    // on any failure, with the reason in error when given.
+    // Writes UTF-8 with a byte-order mark through WriteFileAtomically (see there for what a
+    // failed or cut-off save leaves), so a read-only file is never replaced. False on any
+    // failure, with the reason in error when given.
     bool SaveFile(const QString& path, QString* error = nullptr) const;
 
 private:

@@ -28,8 +28,9 @@ constexpr char kMagic[] = "KVX7 save journal 1";
 constexpr char kSuffix[] = ".kvx7-journal";
 constexpr auto kDigest = QCryptographicHash::Sha1;
 constexpr qsizetype kDigestSize = 20;
-// The page size of the file systems at hand: the kernel writes a file's pages whole, so a cut-off
-// rewrite leaves each block all old or all new.
+// The page size of the file systems at hand: the kernel writes a file's pages whole, so a rewrite
+// cut off by killing the tool leaves each block all old or all new. A power cut may tear a block
+// at a disk sector; such a block is neither, and the file then counts as changed.
 constexpr qsizetype kBlock = 4096;
 
 // The journal of a save of the file at absoluteTarget, in folder (the cache folder).
