@@ -78,6 +78,14 @@ TConfigIOMessage DisconnectedMessage(TConfigIO io, const QString& ioError) {
         name, {consequence});
 }
 
+// A write that stopped at a parameter: the parameter, why, and what the unit runs with now,
+// which depends on whether it had confirmed any parameter before.
+TConfigIOMessage ParamNotWrittenMessage(const QString& name, const QString& why, int paramsSet,
+                                        const QString& noneSet, const QString& someSet) {
+    return Told(kvx::GetLangText("WriteParamError", "Не удалось записать параметр"), name,
+                {why, paramsSet == 0 ? noneSet : someSet});
+}
+
 // The unit answered "* FAIL" to a write's parameter or to "psave v": what it runs with now.
 TConfigIOMessage RefusedWriteMessage(const QString& ioError, int paramsSet) {
     if (ioError == QLatin1String(kLoadSaveFailedMark))
@@ -87,18 +95,31 @@ TConfigIOMessage RefusedWriteMessage(const QString& ioError, int paramsSet) {
                                       "значения установлены и действуют до его перезапуска, но "
                                       "не сохранены. Запишите параметры ещё раз")});
     // The unit refused that parameter's value: the ones it confirmed before it are live.
-    const QString consequence =
-        paramsSet == 0
-            ? kvx::GetLangText("WriteRefusedNothingChanged",
-                               "Параметры в устройстве не изменены. Исправьте значение и "
-                               "запишите параметры ещё раз")
-            : kvx::GetLangText("WriteRefusedPartlyApplied",
-                               "Новые значения не сохранены в устройстве: до перезапуска оно "
-                               "работает с теми из них, что были записаны до этого параметра. "
-                               "Исправьте значение и запишите параметры ещё раз");
-    return Told(
-        kvx::GetLangText("WriteParamError", "Не удалось записать параметр"), ioError,
-        {kvx::GetLangText("WriteValueRefused", "Устройство не приняло его значение"), consequence});
+    return ParamNotWrittenMessage(
+        ioError, kvx::GetLangText("WriteValueRefused", "Устройство не приняло его значение"),
+        paramsSet,
+        kvx::GetLangText("WriteRefusedNothingChanged",
+                         "Параметры в устройстве не изменены. Исправьте значение и запишите "
+                         "параметры ещё раз"),
+        kvx::GetLangText("WriteRefusedPartlyApplied",
+                         "Новые значения не сохранены в устройстве: до перезапуска оно работает с "
+                         "теми из них, что были записаны до этого параметра. Исправьте значение и "
+                         "запишите параметры ещё раз"));
+}
+
+// A parameter's set went out and its answer never came, the unit still there: the ones it
+// confirmed before are live, none is saved ("psave v" was not sent), and the silent one may or
+// may not have been set.
+TConfigIOMessage UnansweredWriteMessage(const QString& name, int paramsSet) {
+    return ParamNotWrittenMessage(
+        name, kvx::GetLangText("WriteNoAnswer", "Устройство не ответило"), paramsSet,
+        kvx::GetLangText("WriteNoAnswerNothingSaved",
+                         "Сохранённые параметры устройства не изменены. Запишите параметры ещё "
+                         "раз"),
+        kvx::GetLangText("WriteNoAnswerPartlyApplied",
+                         "Новые значения не сохранены в устройстве: до перезапуска оно работает с "
+                         "теми из них, что были записаны до этого параметра, а возможно, и с ним. "
+                         "Запишите параметры ещё раз"));
 }
 
 QString LoadReasonText(TConfigLoadError::TKind kind) {
@@ -128,6 +149,8 @@ TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError, TL
     if (io == TConfigIO::Write && last == TLastExchange::Refused &&
         ioError != QLatin1String(kNoAnswerMark))
         return RefusedWriteMessage(ioError, paramsSet);
+    if (io == TConfigIO::Write && last == TLastExchange::AnswerLost && !IsMark(ioError))
+        return UnansweredWriteMessage(ioError, paramsSet);
     if (ioError == QLatin1String(kNoAnswerMark))
         return Trailing(kvx::GetLangText("DeviceNotResponding", "Устройство не отвечает"));
     if (ioError == QLatin1String(kLoadSaveFailedMark)) {

@@ -18,8 +18,9 @@ struct TConfigIOMessage {
 };
 
 // The report of a sequence that failed with `ioError` ("#", "@" or a parameter's name), by how
-// its last command ended: a unit unplugged under it, a write the unit refused part-way, or an
-// answer to "psave v" that never came, leaves the unit in a state the report must tell.
+// its last command ended: a unit unplugged under it, a write the unit refused or left
+// unanswered part-way, or an answer to "psave v" that never came, leaves the unit in a state the
+// report must tell.
 // `paramsSet` is the number of parameters the unit confirmed setting before it.
 TConfigIOMessage ConfigIOFailureMessage(TConfigIO io, const QString& ioError,
                                         TLastExchange last = TLastExchange::Answered,

@@ -238,21 +238,78 @@ bool FirmwareUpdater::SerialFlashPath() {
         p += n;
         Progress(p);
     }
-    // The header goes last, so that a staging area cut short never carries a valid header.
-    if (Send(SerialFlashWrite(0, QByteArrayView(data.constData(), kFirmwareHeaderSize)),
-             kWriteTimeout) != RECV_OK) {
+    // The header goes last, so that a staging area cut short never carries a valid header; once
+    // it is written, the boot loader takes the image whenever the unit starts.
+    FHost.ResetReconnected();
+    const TRecvState committed = Send(
+        SerialFlashWrite(0, QByteArrayView(data.constData(), kFirmwareHeaderSize)), kWriteTimeout);
+    // A closed port is a lost unit even when the window has already found it again.
+    if (committed == RECV_NOP || UnitLost(committed))
+        return FinishAfterCommitLost();
+    if (committed != RECV_OK) {
         ReportError(TUpdateStep::HeaderWriteFailed, writeFailed);
         return false;
     }
     Report(TUpdateStep::Written,
            {Info(kvx::GetLangText("WriteFirmwareDone", "Запись прошивки завершена") + "..."),
             Info(kvx::GetLangText("RestartDevice", "Перезапуск устройства") + "...")});
-    if (!RestartAndWait(QStringLiteral("rst")) || !FHost.Unit().connected) {
+    return RestartAndJudgeStagedImage();
+}
+
+bool FirmwareUpdater::RestartAndJudgeStagedImage() {
+    const bool back = RestartAndWait(QStringLiteral("rst"));
+    // Gone after the restart, or already during it: the boot loader may be programming the image.
+    if (!FHost.Unit().connected) {
+        ReportFinishLost();
+        return false;
+    }
+    if (!back) {
         ReportError(TUpdateStep::RestartAfterWriteFailed,
                     kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство"));
         return false;
     }
     return JudgeStagedImage();
+}
+
+bool FirmwareUpdater::FinishAfterCommitLost() {
+    // The header may or may not have reached the flash before the unit went away, and a unit
+    // whose power went with it has examined the staging area on its start: only the unit, once
+    // back, can tell.
+    Report(TUpdateStep::CommitLinkLost,
+           {Info(kvx::GetLangText("UpdateLinkLostWaiting",
+                                  "Связь с устройством прервалась, ожидание его подключения") +
+                 "...")});
+    if (!FHost.WaitReconnected(kReconnectTimeout) || !FHost.Unit().connected) {
+        ReportFinishLost();
+        return false;
+    }
+    Report(TUpdateStep::CommitUnitBack,
+           {Info(kvx::GetLangText("DeviceConnectedAgain", "Устройство подключено снова") + "...")});
+    if (RunsStagedImage(FHost.Unit()))
+        return JudgeStagedImage();
+    // A unit that kept running while only its link was lost examines a staged image only when it
+    // starts: restarted now, it tells whether the header was written, as the update's own
+    // restart would have.
+    Report(TUpdateStep::Restarting,
+           {Info(kvx::GetLangText("RestartDevice", "Перезапуск устройства") + "...")});
+    return RestartAndJudgeStagedImage();
+}
+
+void FirmwareUpdater::ReportFinishLost() {
+    Report(TUpdateStep::FinishDisconnected,
+           {ErrorLine(kvx::GetLangText("UpdateFinishDisconnected",
+                                       "Устройство отключено во время завершения обновления")),
+            Info(kvx::GetLangText("UpdateMayRunNewFirmware",
+                                  "Устройство может уже работать с новой прошивкой")),
+            Info(kvx::GetLangText("UpdateReconnectCompareVersion",
+                                  "Подключите устройство снова, нажмите «%1» и сверьте его версию "
+                                  "с версией в файле")
+                     .arg(kvx::GetLangText("CommonRefreshCaption", "Обновить")))});
+}
+
+bool FirmwareUpdater::RunsStagedImage(const TUnitStatus& unit) const {
+    return unit.connected && unit.state == TSTATE_FIRM && FHeader.version != 0 &&
+           unit.fwVersion == FHeader.version && unit.fwVersion != FStart.fwVersion;
 }
 
 bool FirmwareUpdater::JudgeStagedImage() {
@@ -273,7 +330,7 @@ bool FirmwareUpdater::JudgeStagedImage() {
                              .arg(FormatVersion32(unit.fwVersion)))});
             return false;
         }
-        if (unit.fwVersion == FHeader.version) {
+        if (RunsStagedImage(unit)) {
             Report(TUpdateStep::SerialFlashDone,
                    {Info(kvx::GetLangText("UpdateFirmwareDone", "Обновление прошивки выполнено") +
                          "!")});

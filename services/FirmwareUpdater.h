@@ -87,6 +87,13 @@ enum class TUpdateStep {
     DownloadDisconnected = 32,
     // The unit went away while the image was staged in its serial flash.
     StagingDisconnected = 33,
+    // The link went while the staged image's header was written: the update waits for the unit.
+    CommitLinkLost = 34,
+    // The unit is back after that; what it runs tells the outcome.
+    CommitUnitBack = 35,
+    // The unit went away at or after the header's write and did not come back: it may already
+    // run the new image.
+    FinishDisconnected = 36,
 };
 
 struct TUpdateLine {
@@ -139,6 +146,13 @@ private:
     // The serial-flash path's end: done only when the unit came back running the image's
     // version and that is not the version it ran before.
     bool JudgeStagedImage();
+    // The unit runs the staged image's version, which it did not run before.
+    bool RunsStagedImage(const TUnitStatus& unit) const;
+    // After the header: restarts the unit so that its boot loader takes the staged image, and
+    // judges what it runs when it is back.
+    bool RestartAndJudgeStagedImage();
+    // The link went while the header was written: waits for the unit and finds out.
+    bool FinishAfterCommitLost();
     // True when the boot loader would not take the image by its version (it may still take it
     // by its build date, which the unit does not report).
     bool NotNewerThanRunning() const;
@@ -148,6 +162,8 @@ private:
     // The ends of an update whose unit went away while the image was being transferred.
     void ReportStagingLost();
     void ReportDownloadLost();
+    // The end of a serial-flash update whose unit went away once the header was on its way.
+    void ReportFinishLost();
     // After a lost answer to "fwupd op=done": what the fitter can do, by the unit's state.
     void ReportDoneAnswerLost();
 

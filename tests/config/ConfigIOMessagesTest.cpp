@@ -83,12 +83,12 @@ TEST(ConfigIOMessages, LostLinkAndLostSaveAnswer) {
          "Ответ устройства на сохранение параметров не получен\r\n\r\nСохранение параметров могло "
          "быть выполнено, а могло и нет: считайте конфигурацию ещё раз, чтобы увидеть, что хранит "
          "устройство."},
-        // A lost answer elsewhere changes nothing the unit keeps: told as before.
+        // A lost answer to a read changes nothing the unit keeps: told as before.
         {TConfigIO::Read, "@", TLastExchange::AnswerLost, "Не удалось прочитать параметры...",
          "Не удалось прочитать параметры..."},
-        {TConfigIO::Write, "UNIT_ROLLOVER_ENABLE", TLastExchange::AnswerLost,
-         "Не удалось записать параметр: UNIT_ROLLOVER_ENABLE",
-         "Не удалось записать параметр:\r\nUNIT_ROLLOVER_ENABLE"},
+        {TConfigIO::Read, "UNIT_ROLLOVER_ANGLE", TLastExchange::AnswerLost,
+         "Не удалось прочитать параметр: UNIT_ROLLOVER_ANGLE",
+         "Не удалось прочитать параметр:\r\nUNIT_ROLLOVER_ANGLE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ioError) + (c.io == TConfigIO::Read ? " read" : " write"));
@@ -145,6 +145,41 @@ TEST(ConfigIOMessages, ARefusal) {
         SCOPED_TRACE(std::string(c.ioError) + (c.io == TConfigIO::Read ? " read" : " write"));
         const kvx::TConfigIOMessage m = kvx::ConfigIOFailureMessage(
             c.io, QString::fromUtf8(c.ioError), TLastExchange::Refused, c.paramsSet);
+        EXPECT_EQ(m.logLine, c.log);
+        EXPECT_EQ(m.boxText, c.box);
+    }
+}
+
+// A parameter's answer never came, the unit still there: the write says so and what the unit
+// runs with, by how many parameters it had set before; a silent link check is told as before.
+TEST(ConfigIOMessages, AnUnansweredParameter) {
+    using kvx::TLastExchange;
+    const QString silent = QStringLiteral("Устройство не ответило");
+    const QString nothing =
+        QStringLiteral("Сохранённые параметры устройства не изменены. Запишите параметры ещё раз");
+    const QString part = QStringLiteral(
+        "Новые значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что "
+        "были записаны до этого параметра, а возможно, и с ним. Запишите параметры ещё раз");
+    const struct {
+        const char* ioError;
+        int paramsSet;
+        QString log;
+        QString box;
+    } cases[] = {
+        {"EGTS_ECALL_TEST_NUMBER", 0,
+         "Не удалось записать параметр: EGTS_ECALL_TEST_NUMBER. " + silent + ". " + nothing + ".",
+         "Не удалось записать параметр:\r\nEGTS_ECALL_TEST_NUMBER\r\n\r\n" + silent + ".\r\n\r\n" +
+             nothing + "."},
+        {"UNIT_ROLLOVER_ANGLE", 10,
+         "Не удалось записать параметр: UNIT_ROLLOVER_ANGLE. " + silent + ". " + part + ".",
+         "Не удалось записать параметр:\r\nUNIT_ROLLOVER_ANGLE\r\n\r\n" + silent + ".\r\n\r\n" +
+             part + "."},
+        {"#", 0, "Устройство не отвечает...", "Устройство не отвечает..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ioError);
+        const kvx::TConfigIOMessage m = kvx::ConfigIOFailureMessage(
+            TConfigIO::Write, QString::fromUtf8(c.ioError), TLastExchange::AnswerLost, c.paramsSet);
         EXPECT_EQ(m.logLine, c.log);
         EXPECT_EQ(m.boxText, c.box);
     }

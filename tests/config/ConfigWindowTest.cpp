@@ -20,11 +20,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ConfigTestSupport.h"
 #include "app/MainForm.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
+#include "config/DeviceConfig.h"
 #include "config/ParamTable.h"
 #include "support/AppFolders.h"
 #include "support/ConnectedWindowTest.h"
@@ -307,6 +309,53 @@ TEST_F(ConfigWindowTest, WriteWhoseSaveAnswerIsLostSaysItMayHaveSaved) {
         EXPECT_EQ(emu->WithUnit([](kvxemu::UnitModel& u) { return u.config.saves; }),
                   savesBefore + 1);
         EXPECT_FALSE(form->FUILocked);
+    }
+}
+
+// The unit stays connected but never answers the twelfth parameter: the eleven before it are
+// live on the unit and none is saved, and the one box says so and to write again.
+TEST_F(ConfigWindowTest, WriteWhoseAnswerNeverComesSaysWhatTheUnitRunsWith) {
+    kvxtest::SetTranscriptWriteValues(form->FConfig.FConfigData);
+    form->ConfigToControls(form->FConfig.FConfigData);
+    const kvxemu::ConfigStore before = emu->Unit().config;
+    emu->AddFault(Fault::NoAnswer().ForWord("pset").Skip(11));
+    const QString consequence = QStringLiteral(
+        "Новые значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что "
+        "были записаны до этого параметра, а возможно, и с ним. Запишите параметры ещё раз.");
+
+    // A second box would stay open and keep the window locked: RunToEnd closes one.
+    EXPECT_EQ(RunToEnd(form->ActionWrite, QStringLiteral("write-no-answer")),
+              "Не удалось записать параметр:\r\nUNIT_ROLLOVER_DELAY\r\n\r\nУстройство не "
+              "ответило.\r\n\r\n" +
+                  consequence);
+    EXPECT_TRUE(
+        LogText().endsWith("Не удалось записать параметр: UNIT_ROLLOVER_DELAY. Устройство "
+                           "не ответило. " +
+                           consequence))
+        << LogText().toStdString();
+
+    // "nop", then the parameters up to the silent one; nothing after it.
+    const std::vector<std::string> sent = emu->ReceivedCommands();
+    ASSERT_EQ(sent.size(), 13u);
+    EXPECT_TRUE(sent.back().starts_with("pset c=UNIT_ROLLOVER_DELAY "));
+    const std::string expected = kvxtest::ExpectedTranscript("ConfigWrite.transcript");
+    EXPECT_TRUE(expected.starts_with(emu->ReceivedBytes()));
+    const kvxemu::ConfigStore after = emu->Unit().config;
+    EXPECT_EQ(after.saves, before.saves);
+    const auto items = kvx::WriteItems();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string name(items[i].name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(after.saved.at(name).value, before.saved.at(name).value);
+        if (i < 11) {
+            // The value as the command carried it, without a text's quotes.
+            std::string value = sent[i + 1].substr(sent[i + 1].find(" v=") + 3);
+            if (value.starts_with('\''))
+                value = value.substr(1, value.size() - 2);
+            EXPECT_EQ(after.live.at(name).value, value);
+        } else {
+            EXPECT_EQ(after.live.at(name).value, before.live.at(name).value);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "emulator/Answer.h"
+#include "emulator/BootLoader.h"
 #include "emulator/CommandTable.h"
 #include "emulator/Fd.h"
 #include "emulator/OutputQueue.h"
@@ -217,6 +218,9 @@ struct Emulator::Impl {
             // The ports go once the tool has read the answer; the unit comes back later.
             commandOut.Vanish();
             restartAfterVanish = reply.restartInto;
+        } else if (merged.powerCut && merged.vanishAfter) {
+            // The answer's vanish is queued already; the unit comes back as from a power-on.
+            restartAfterVanish = StartUnit(unit, UnitMode::Firm);
         }
     }
 

@@ -315,6 +315,29 @@ TEST_F(EmulatorTest, VanishingMidAnswerHangsUpAndReappearsWithTheSameUnit) {
     EXPECT_EQ(logAgain.ReadUntil("\r\n"), "back\r\n");
 }
 
+// A power cut in the middle of an answer: the command took effect, the ports go, and the unit
+// comes back by itself started afresh, in its application firmware.
+TEST_F(EmulatorTest, PowerCutMidAnswerBringsTheUnitBackStartedAfresh) {
+    emu.WithUnit([](UnitModel& u) {
+        u.mode = UnitMode::Boot;
+        u.restartAway = 50ms;
+    });
+    emu.AddFault(Fault::PowerCutMidAnswer(3));
+
+    cmd.Send("pset c=IMEI v=1\n");
+    EXPECT_EQ(cmd.ReadBytes(3), "pse");
+    EXPECT_TRUE(cmd.Poll(POLLIN, 5000ms) & POLLHUP);
+    const auto deadline = Clock::now() + 5s;
+    while (!emu.Present() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(emu.Present());
+    EXPECT_EQ(emu.Unit().mode, UnitMode::Firm);
+    Port again(emu.CommandPortPath());
+    again.Send("pget c=IMEI\n");
+    EXPECT_EQ(again.ReadUntil("* OK\n"), OkAnswer("pget c=IMEI", {"Value: 1"}));
+}
+
 TEST_F(EmulatorTest, VanishAndReappearOnRequest) {
     std::thread::id hookThread;
     emu.SetHooks({[&] { hookThread = std::this_thread::get_id(); }, {}});

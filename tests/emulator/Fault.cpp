@@ -92,6 +92,12 @@ Fault Fault::VanishMidAnswer(std::size_t bytes) {
     return f;
 }
 
+Fault Fault::PowerCutMidAnswer(std::size_t bytes) {
+    Fault f = VanishMidAnswer(bytes);
+    f.powerCut = true;
+    return f;
+}
+
 Fault& Fault::ForWord(std::string commandWord) {
     word = std::move(commandWord);
     return *this;
@@ -180,6 +186,7 @@ void Fault::Merge(const Fault& other) {
     if (other.vanishAfter) {
         vanishAfter = other.vanishAfter;
     }
+    powerCut = powerCut || other.powerCut;
 }
 
 }  // namespace kvxemu

@@ -68,6 +68,11 @@ struct Fault {
     // Emulator::Vanish(), once the tool has read those bytes (at most a second later: a pty
     // throws away what is unread when it closes).
     static Fault VanishMidAnswer(std::size_t bytes = kMiddle);
+    // As VanishMidAnswer, after the command has reached its handler, and the unit comes back
+    // after UnitModel::restartAway as one whose power went with its cable: it starts afresh,
+    // its boot loader examining the image staged in the serial flash (StartUnit) before it
+    // starts the application firmware.
+    static Fault PowerCutMidAnswer(std::size_t bytes = kMiddle);
 
     // --- Selection (chainable) ---
     // Only commands with this word (text before the first blank).
@@ -107,6 +112,7 @@ struct Fault {
     bool longLineInstead = false;
     std::optional<std::size_t> cutAfter;
     std::optional<std::size_t> vanishAfter;
+    bool powerCut = false;  // the vanish is a power cut: the unit starts again
 
     // True when this fault decides the answer without the handler.
     bool DecidesAnswer() const;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "emulator/Emulator.h"
 #include "services/FirmwareUpdater.h"
@@ -452,6 +455,111 @@ TEST_F(FirmwareUpdaterTest, LostAnswerToDoneLeavesTheOutcomeOpen) {
         EXPECT_EQ(out.lines.mid(out.lines.size() - c.advice.size()), c.advice);
         EXPECT_EQ(UpdateCommands(emu).back(), "fwupd op=done");
         EXPECT_EQ(emu.Unit().identity.fwVersion, "1.3.7");
+    }
+}
+
+// Plugs the unit in again once it has gone, as a fitter does with a unit that kept running on its
+// own power while its cable was out: it comes back as it was.
+class PlugBackIn {
+public:
+    explicit PlugBackIn(kvxemu::Emulator& emu)
+        : thread_([&emu](std::stop_token stop) {
+              const auto deadline = std::chrono::steady_clock::now() + 10s;
+              while (emu.Present() && !stop.stop_requested() &&
+                     std::chrono::steady_clock::now() < deadline)
+                  std::this_thread::sleep_for(5ms);
+              if (!stop.stop_requested())
+                  emu.Reappear();
+          }) {}
+
+private:
+    std::jthread thread_;
+};
+
+// The unit goes away while the staged image's header is written, or once it is written and the
+// unit restarts to take it: until the unit is back nobody can tell whether its boot loader took
+// the image, so the pane says so; back within the update's wait, what it runs tells. A unit
+// that only lost its link examines the staging area on its next start, so it is restarted first.
+TEST_F(FirmwareUpdaterTest, UnitLostAtTheHeaderIsJudgedByWhatItRunsOnceBack) {
+    const QString header = "^sfwr a=0 ";
+    const QString waiting = "> Связь с устройством прервалась, ожидание его подключения...";
+    const QString back = "> Устройство подключено снова...";
+    const QString restart = "> Перезапуск устройства...";
+    const QString done = "> Обновление прошивки выполнено!";
+    const QString lost = "Ошибка: Устройство отключено во время завершения обновления!";
+    const QString mayRun = "> Устройство может уже работать с новой прошивкой";
+    const QString compare =
+        "> Подключите устройство снова, нажмите «Обновить» и сверьте его версию с версией в файле";
+    const QString kept =
+        "Ошибка: Устройство сохранило прежнюю прошивку (работает прошивка 1.02.00345)!";
+    struct Case {
+        const char* name;
+        std::function<void(kvxemu::Emulator&)> setUp;
+        bool plugBackIn;  // the unit, away without a restart, is plugged in again
+        QStringList end;  // the last lines
+        bool ok;
+        const char* lastCommand;
+        const char* runs;  // the firmware version the unit runs afterwards
+    };
+    const Case cases[] = {
+        {"power cut, back with the new firmware",
+         [&](auto& e) { e.AddFault(Fault::PowerCutMidAnswer().Matching(header.toStdString())); },
+         false,
+         {waiting, back, done},
+         true,
+         "sfwr a=0 p=5860 <384>",
+         "1.3.7"},
+        {"power cut, back with the old firmware",
+         [&](auto& e) {
+             e.WithUnit([](kvxemu::UnitModel& u) { u.boot.takeStagedImage = false; });
+             e.AddFault(Fault::PowerCutMidAnswer().Matching(header.toStdString()));
+         },
+         false,
+         {waiting, back, restart, kept},
+         false,
+         "rst",
+         "1.2.345"},
+        {"link lost, back still running the old firmware",
+         [&](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching(header.toStdString())); },
+         true,
+         {waiting, back, restart, done},
+         true,
+         "rst",
+         "1.3.7"},
+        {"unplugged and not back",
+         [&](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching(header.toStdString())); },
+         false,
+         {waiting, lost, mayRun, compare},
+         false,
+         "sfwr a=0 p=5860 <384>",
+         "1.2.345"},
+        {"restarted after the header and not back",
+         [](auto& e) { e.WithUnit([](kvxemu::UnitModel& u) { u.restartAway = 60s; }); },
+         false,
+         {"> Запись прошивки завершена...", restart, lost, mayRun, compare},
+         false,
+         "rst",
+         "1.3.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshUnit(UnitMode::Firm);
+        c.setUp(emu);
+        std::optional<PlugBackIn> plugger;
+        if (c.plugBackIn)
+            plugger.emplace(emu);
+        const kvx::FirmwareImage image = Image();
+        const Outcome out = Run(image, true, 1500ms);
+        EXPECT_EQ(out.ok, c.ok);
+        EXPECT_EQ(out.lines.mid(out.lines.size() - c.end.size()), c.end);
+        EXPECT_EQ(out.errors.size(), c.end.count(lost) + c.end.count(kept));
+        EXPECT_EQ(UpdateCommands(emu).back(), c.lastCommand);
+        EXPECT_EQ(emu.Unit().identity.fwVersion, c.runs);
+        // The header reached the flash before the unit went: the image is staged whole.
+        const auto staged = emu.Unit().flash.Read(0, 384 + 1024);
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char*>(staged.data()), qsizetype(staged.size())),
+            image.Data());
     }
 }
 

@@ -555,3 +555,92 @@ TEST_F(FirmwareClickTest, UpdateEndFollowsTheFinishedIdentificationOfTheReturnin
 }
 
 }  // namespace
+
+namespace {
+
+// The unit goes away while the staged image's header is written. Back within the update's wait,
+// it is judged by what it runs; not back, the pane leaves the outcome open and says how to find
+// it out, which the fitter then does: plugged in again, the unit shows the new version.
+TEST_F(FirmwareClickTest, UnitLostAtTheHeaderStepIsToldTruly) {
+    const std::string header = "^sfwr a=0 ";
+    const QString waiting = "> Связь с устройством прервалась, ожидание его подключения...";
+    const QString back = "> Устройство подключено снова...";
+    const QString lost = "Ошибка: Устройство отключено во время завершения обновления!";
+    const QString mayRun = "> Устройство может уже работать с новой прошивкой";
+    const QString compare =
+        "> Подключите устройство снова, нажмите «Обновить» и сверьте его версию с версией в файле";
+    const struct {
+        const char* name;
+        Fault fault;
+        bool takesImage;      // the boot loader takes a staged image
+        QStringList end;      // the pane's last lines
+        std::string colours;  // theirs: R red, A accent
+        bool done;
+    } cases[] = {
+        {"power cut, back with the new firmware",
+         Fault::PowerCutMidAnswer(),
+         true,
+         {waiting, back, "> Обновление прошивки выполнено!"},
+         "AAA",
+         true},
+        {"power cut, back with the old firmware",
+         Fault::PowerCutMidAnswer(),
+         false,
+         {waiting, back, "> Перезапуск устройства...",
+          "Ошибка: Устройство сохранило прежнюю прошивку (работает прошивка 1.02.00345)!"},
+         "AAAR",
+         false},
+        {"unplugged, not back",
+         Fault::VanishMidAnswer(),
+         true,
+         {waiting, lost, mayRun, compare},
+         "ARAA",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu->ClearFaults();
+        emu->WithUnit([&c](kvxemu::UnitModel& u) {
+            u = kvxemu::UnitModel{};
+            u.restartAway = 30ms;
+            u.boot.takeStagedImage = c.takesImage;
+        });
+        Refresh();
+        Open(Write({}));
+        emu->AddFault(Fault(c.fault).Matching(header));
+
+        ClickUpdate(true);
+        const auto lines = PaneLines(*form->reUpdateLog);
+        ASSERT_GE(lines.size(), std::size_t(c.end.size()));
+        QStringList end;
+        std::string colours;
+        for (std::size_t i = lines.size() - c.end.size(); i < lines.size(); ++i) {
+            end << lines[i].text;
+            colours += lines[i].colour == QColor(255, 0, 0)  ? 'R'
+                       : lines[i].colour == form->FBlueColor ? 'A'
+                                                             : '?';
+            EXPECT_TRUE(lines[i].bold);
+        }
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(colours, c.colours);
+        // Only an update seen done lets the image go.
+        EXPECT_EQ(form->FFirmware.FFWData.isEmpty(), c.done);
+        if (emu->Present()) {
+            EXPECT_TRUE(form->FConnected);
+            EXPECT_EQ(form->edtFWVersion->text(), c.done ? "1.03.00007" : "1.02.00345");
+            continue;
+        }
+        EXPECT_FALSE(form->FConnected);
+        EXPECT_FALSE(kvxtest::SaveScreenshot(*form, "serial-flash-header-lost").isEmpty());
+        // Plugged in again, the unit starts and its boot loader takes the staged image; the
+        // fitter refreshes and compares the version with the file's.
+        emu->WithUnit(
+            [](kvxemu::UnitModel& u) { u.mode = kvxemu::StartUnit(u, kvxemu::UnitMode::Firm); });
+        emu->Reappear();
+        ASSERT_TRUE(PumpUntil([&] { return form->FConnected && !form->FUILocked; }, 20s));
+        Refresh();
+        EXPECT_EQ(form->edtFWVersion->text(), "1.03.00007");
+    }
+}
+
+}  // namespace
