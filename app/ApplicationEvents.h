@@ -25,8 +25,6 @@ private:
     bool YieldToWindowShortcut(QObject* watched, QKeyEvent* key) const;
 
     TMainForm* form_;
-    // The re-sent event passes through the filter again; it must not be routed twice.
-    bool routing_ = false;
 };
 
 }  // namespace kvx

@@ -92,8 +92,9 @@ public:
     // Second way to drive the progress panel: 1 = start with maximum lParam and show,
     // 2 = position lParam while shown, anything else = hide.
     void WMProgress(quintptr wParam, qintptr lParam);
-    // Sends a wheel event to the control under the pointer rather than the focused one.
-    // Returns true when the event was handled here.
+    // Hands a turn of the wheel from the window system to what lies under the pointer rather than
+    // to the focused control, and up through what holds it (kvx::WheelOffers). Returns true when
+    // the turn was handled here.
     bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
     void ApplyLanguage();
     // Opens the settings dialog; does nothing while the interface is locked.

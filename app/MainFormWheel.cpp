@@ -1,12 +1,68 @@
-// Mouse-wheel routing: the wheel scrolls whatever lies under the pointer, not the control that
-// has the focus. The window's own shortcuts win over the keys that text boxes claim.
+// Mouse-wheel routing: a turn of the wheel acts on what lies under the pointer, not on the control
+// that has the focus, and a value control without the focus passes it to what holds it. The
+// window's own shortcuts win over the keys that text boxes claim.
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QScrollBar>
 #include <QWheelEvent>
+#include <vector>
 
 #include "app/ApplicationEvents.h"
 #include "app/MainForm.h"
+#include "app/WheelRoute.h"
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWheel, "kvx.wheel")
+
+bool IsValueControl(const QWidget& w) {
+    // A scroll bar is a slider too, but it scrolls what it belongs to.
+    if (qobject_cast<const QScrollBar*>(&w) != nullptr)
+        return false;
+    return qobject_cast<const QComboBox*>(&w) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(&w) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(&w) != nullptr;
+}
+
+bool HasFocusWithin(const QWidget& w) {
+    return w.hasFocus() || w.isAncestorOf(QApplication::focusWidget());
+}
+
+// Offers the turn to each widget the rule names, from the one under the pointer up, until one
+// takes it. Qt passes a turn up this way only when it comes from the window system; a copy sent
+// by the program goes to its receiver alone, so the passing up is done here. Sent copies also
+// give no widget the focus, as Qt's own delivery of a turn would to a list or number box.
+void PassWheel(const QWheelEvent& turn, QWidget& under) {
+    std::vector<QPointer<QWidget>> widgets;
+    std::vector<kvx::TWheelStop> way;
+    for (QWidget* w = &under; w != nullptr; w = w->parentWidget()) {
+        widgets.emplace_back(w);
+        way.push_back({IsValueControl(*w), HasFocusWithin(*w),
+                       w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)});
+        if (w->isWindow())
+            break;
+    }
+    for (const std::size_t i : kvx::WheelOffers(way)) {
+        QWidget* w = widgets[i];
+        // Gone with what the turn did below it.
+        if (w == nullptr)
+            return;
+        QWheelEvent copy(w->mapFromGlobal(turn.globalPosition()), turn.globalPosition(),
+                         turn.pixelDelta(), turn.angleDelta(), turn.buttons(), turn.modifiers(),
+                         turn.phase(), turn.inverted(), turn.source(), turn.pointingDevice());
+        copy.setTimestamp(turn.timestamp());
+        if (QApplication::sendEvent(w, &copy) && copy.isAccepted())
+            return;
+    }
+}
+
+}  // namespace
 
 namespace kvx {
 
@@ -23,12 +79,9 @@ ApplicationEvents::~ApplicationEvents() {
 bool ApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride)
         return YieldToWindowShortcut(watched, static_cast<QKeyEvent*>(event));
-    if (event->type() != QEvent::Wheel || routing_)
+    if (event->type() != QEvent::Wheel)
         return false;
-    routing_ = true;
-    const bool handled = form_->ApplicationEvents1Message(watched, event);
-    routing_ = false;
-    return handled;
+    return form_->ApplicationEvents1Message(watched, event);
 }
 
 bool ApplicationEvents::YieldToWindowShortcut(QObject* watched, QKeyEvent* key) const {
@@ -53,27 +106,25 @@ bool ApplicationEvents::YieldToWindowShortcut(QObject* watched, QKeyEvent* key) 
 }  // namespace kvx
 
 bool TMainForm::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
+    // The turn goes by the pointer, whichever window or widget the system addressed it to.
+    Q_UNUSED(receiver);
     auto* wheel = dynamic_cast<QWheelEvent*>(event);
-    auto* target = qobject_cast<QWidget*>(receiver);
-    if (wheel == nullptr || target == nullptr)
+    // Only turns that come from the window system; what the program sends itself (a scroll area
+    // handing a turn to its scroll bar) goes where it is sent.
+    if (wheel == nullptr || !wheel->spontaneous())
         return false;
-
-    const QPoint globalPos = wheel->globalPosition().toPoint();
-    QWidget* under = QApplication::widgetAt(globalPos);
+    // An open drop-down or menu takes every turn, as Qt hands it over.
+    if (QApplication::activePopupWidget() != nullptr)
+        return false;
+    QWidget* under = QApplication::widgetAt(wheel->globalPosition().toPoint());
     // Nothing of ours there (another program's window, or the desktop): leave it to the system.
     if (under == nullptr)
         return false;
-    // Already on its way to the control under the pointer, or passing up to its parents.
-    if (under == target || target->isAncestorOf(under))
-        return false;
-
     try {
-        QWheelEvent copy(under->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
-                         wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                         wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
-        QApplication::sendEvent(under, &copy);
+        PassWheel(*wheel, *under);
         return true;
     } catch (...) {
+        qCWarning(lcWheel) << "a turn of the wheel was not handed on";
         return false;
     }
 }

@@ -16,13 +16,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QWheelEvent>
 #include <memory>
 #include <stdexcept>
 
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
 #include "support/AppFolders.h"
+#include "support/Wheel.h"
 #include "ui/Language.h"
 
 namespace {
@@ -323,13 +323,9 @@ TEST_F(MainFormTest, WheelOverAnUnfocusedListScrollsThatList) {
     focused->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
 
-    // The event goes to the focused list (as the system would send it) while the pointer is over
-    // the other one.
-    const QPoint overOther = other->viewport()->mapToGlobal(other->viewport()->rect().center());
-    QWheelEvent wheel(focused->viewport()->mapFromGlobal(QPointF(overOther)), QPointF(overOther),
-                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(focused->viewport(), &wheel);
+    // The focus in one list, the pointer over the other.
+    kvxtest::TurnWheel(host, other->viewport()->mapToGlobal(other->viewport()->rect().center()),
+                       -1);
 
     EXPECT_GT(other->verticalScrollBar()->value(), 0);
     EXPECT_EQ(focused->verticalScrollBar()->value(), 0);

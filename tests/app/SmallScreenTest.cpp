@@ -32,16 +32,9 @@ namespace {
 // screen as large as the work area it stands for.
 const bool kSmallScreens = kvxtest::UseOffscreenDesktop(KVX_SMALL_SCREENS);
 
-constexpr auto kNetbook = "Netbook";
-constexpr auto kLaptop = "Laptop";
-
-QScreen* ScreenNamed(const char* name) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == QLatin1String(name))
-            return screen;
-    }
-    return nullptr;
-}
+using kvxtest::kLaptop;
+using kvxtest::kNetbook;
+using kvxtest::ScreenNamed;
 
 QString Describe(const QRect& r) {
     return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -142,18 +135,6 @@ protected:
         form->FormCreate();
         return form;
     }
-    // The window maximised on the named screen, as a user with that screen keeps it.
-    static void MaximiseOn(TMainForm& form, const char* screen) {
-        form.showNormal();
-        form.setScreen(ScreenNamed(screen));
-        form.move(ScreenNamed(screen)->availableGeometry().topLeft());
-        form.showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return form.frameGeometry() == ScreenNamed(screen)->availableGeometry();
-        })) << Describe(form.frameGeometry()).toStdString();
-        QCoreApplication::processEvents();
-    }
     // Clicks the tab of a page, as a user does.
     static void ClickTab(QTabWidget& tabs, int index) {
         QTabBar* bar = tabs.tabBar();
@@ -212,7 +193,7 @@ TEST_P(SmallScreenLookTest, EveryControlOfEveryPageKeepsItsSizeAndItsPlace) {
     };
     for (const char* screen : {kNetbook, kLaptop}) {
         SCOPED_TRACE(screen);
-        MaximiseOn(*form, screen);
+        kvxtest::MaximiseOn(*form, screen);
         // The window takes the work area, not more: a window manager honours its smallest size.
         const QSize minimum = form->minimumSize();
         EXPECT_TRUE(form->size().expandedTo(minimum) == form->size())
@@ -236,7 +217,7 @@ TEST_F(SmallScreenTest, PicturesOfTheSettingsAndCommonPages) {
     auto form = Start();
     for (const char* screen : {kNetbook, kLaptop}) {
         SCOPED_TRACE(screen);
-        MaximiseOn(*form, screen);
+        kvxtest::MaximiseOn(*form, screen);
         const QString suffix = QLatin1String(screen) == QLatin1String(kNetbook)
                                    ? QString()
                                    : QStringLiteral("-1366x710");

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -22,6 +23,7 @@
 #include "DbTestSupport.h"
 #include "SampleVehicles.h"
 #include "support/ModalWatcher.h"
+#include "support/Wheel.h"
 #include "support/WindowTest.h"
 #include "ui/Language.h"
 #include "vehicledb/CsvExport.h"
@@ -396,6 +398,36 @@ TEST_F(ViewerTest, FailedExportsAreReported) {
     }
     EXPECT_EQ(boxes.icons[1], QMessageBox::Critical);
     EXPECT_TRUE(viewer->btnExportExcel->isEnabled());
+}
+
+// The wheel scrolls the list under the pointer while a date picker has the focus; a picker
+// changes its date by the wheel only while it has the focus.
+TEST_F(ViewerTest, TheWheelScrollsTheListAndTurnsOnlyTheFocusedPicker) {
+    kvxtest::WriteSampleDatabase(DbPath(),
+                                 kvxtest::SampleVehicles(200, At("2025-03-07 12:00:00"), 600));
+    Range("2025-03-01 00:00:00", "2025-03-07 23:59:59");
+    viewer->show();
+    viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
+    QTest::mouseClick(viewer->btnViewData, Qt::LeftButton);
+    ASSERT_EQ(viewer->ListView1->topLevelItemCount(), 200);
+    QDateTimeEdit* from = viewer->DateTimePicker1;
+    QDateTimeEdit* to = viewer->DateTimePicker2;
+    QTest::mouseClick(from, Qt::LeftButton, Qt::NoModifier, from->rect().center());
+    ASSERT_TRUE(from->hasFocus());
+    const QDateTime fromBefore = from->dateTime();
+    const QDateTime toBefore = to->dateTime();
+    const auto over = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+
+    kvxtest::TurnWheel(*viewer, over(viewer->ListView1->viewport()), -1);
+    EXPECT_GT(viewer->ListView1->verticalScrollBar()->value(), 0);
+    kvxtest::TurnWheel(*viewer, over(to), -1);
+    EXPECT_EQ(to->dateTime(), toBefore);
+    EXPECT_EQ(from->dateTime(), fromBefore);
+    EXPECT_TRUE(from->hasFocus());
+
+    kvxtest::TurnWheel(*viewer, over(from), 1);
+    EXPECT_GT(from->dateTime(), fromBefore);
 }
 
 TEST_F(VehicleDbWindowTest, ViewButtonOpensTheViewerOverTheWindow) {

@@ -1,0 +1,26 @@
+// Where a turn of the mouse wheel goes: to what lies under the pointer, and up through what holds
+// it until one of them takes the turn. A list box, number box or slider changes its value by the
+// wheel only while it has the keyboard focus (clicked or tabbed into); without it the turn passes
+// over the control, and over the parts it is made of, to what holds it, so that a page full of
+// value boxes scrolls wherever the pointer is on it, and no value changes unseen.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace kvx {
+
+// A widget on the way from the one under the pointer up to its window.
+struct TWheelStop {
+    bool valueControl = false;  // a list box, number box or slider: its value changes by the wheel
+    bool focused = false;       // it, or a part of it, has the keyboard focus
+    bool last = false;          // the turn goes no higher: a window, or a widget that keeps the
+                                // mouse to itself
+};
+
+// The stops offered the turn, in order, as indices into `way` (which starts under the pointer);
+// the turn goes no further than the first of them that takes it.
+std::vector<std::size_t> WheelOffers(std::span<const TWheelStop> way);
+
+}  // namespace kvx
