@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "services/TerminalCommand.h"
 #include "ui/SettingsFiles.h"
+#include "ui/TextViewLines.h"
 
 using kvx::TextRole;
 
@@ -78,8 +79,7 @@ private:
 void TMainForm::BuildTerminalPage() {
     mmoTerm = new QPlainTextEdit(tsTerminal);
     mmoTerm->setObjectName(QStringLiteral("mmoTerm"));
-    mmoTerm->setReadOnly(true);
-    mmoTerm->setLineWrapMode(QPlainTextEdit::NoWrap);
+    kvx::SetUpLineView(*mmoTerm);
 
     // The items are the command history, newest first. Our own code keeps the list (moving a
     // repeated command up, dropping the oldest), so typing never adds items by itself.
