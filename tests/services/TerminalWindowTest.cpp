@@ -220,6 +220,33 @@ TEST_F(TerminalWindowTest, ArrowKeysWalkTheHistoryAsInAShell) {
     Walk({{Qt::Key_Down, "version"}});
 }
 
+TEST_F(TerminalWindowTest, TypingEndsTheHistoryWalk) {
+    SendTyped({"sn", "state", "version"});
+    ASSERT_EQ(History(), (QStringList{"version", "state", "sn"}));
+
+    // Walked back to the oldest, the fitter starts a new command over it: Up recalls the
+    // newest, and Down past it gives back what was typed.
+    Type("");
+    Walk({{Qt::Key_Up, "version"}, {Qt::Key_Up, "state"}, {Qt::Key_Up, "sn"}});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "sta");
+    ASSERT_EQ(Shown(), "sta");
+    Walk({{Qt::Key_Up, "version"}, {Qt::Key_Down, "sta"}});
+
+    // A walk begun from a half-typed command ends on it again, not on an empty box.
+    Type("pget c=");
+    Walk({{Qt::Key_Up, "version"},
+          {Qt::Key_Up, "state"},
+          {Qt::Key_Down, "version"},
+          {Qt::Key_Down, "pget c="},
+          {Qt::Key_Down, "pget c="}});
+    // What the box shows is what goes out.
+    QTest::keyClicks(QApplication::focusWidget(), "IMEI");
+    emu->ClearReceived();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(emu->ReceivedCommands(), (std::vector<std::string>{"pget c=IMEI"}));
+}
+
 TEST_F(TerminalWindowTest, AnswersNeverMoveTheViewSideways) {
     emu->AddFault(Fault::Respond(Reply::Ok({"^" + std::string(600, 'x')})).ForWord("dump"));
     form->resize(640, 480);
