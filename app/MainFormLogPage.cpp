@@ -74,8 +74,7 @@ protected:
 void TMainForm::BuildLogPage() {
     mmoLog = new QPlainTextEdit(tsLog);
     mmoLog->setObjectName(QStringLiteral("mmoLog"));
-    mmoLog->setReadOnly(true);
-    mmoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    kvx::SetUpLineView(*mmoLog);
     mmoLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     chkLogAutoscroll = new QCheckBox(tsLog);
@@ -184,22 +183,12 @@ void TMainForm::AddLogLines(const QStringList& lines) {
     if (lines.isEmpty())
         return;
     QScrollBar* bar = mmoLog->verticalScrollBar();
-    if (lines.size() >= kLogMaxLines) {
-        // Nothing of the view survives: replacing the text costs less than adding and deleting.
-        mmoLog->setPlainText(lines.mid(lines.size() - kLogMaxLines).join(QLatin1Char('\n')));
-        bar->setValue(FLogAutoscroll ? bar->maximum() : bar->minimum());
-        return;
-    }
-    const int blocksBefore = mmoLog->document()->blockCount();
     const int top = bar->value();
-    mmoLog->appendPlainText(lines.join(QLatin1Char('\n')));
-    const int added = mmoLog->document()->blockCount() - blocksBefore;
-    kvx::DropOldestLines(*mmoLog, kLogMaxLines);
+    const int dropped = kvx::AppendLines(*mmoLog, lines, kLogMaxLines);
     if (FLogAutoscroll) {
         bar->setValue(bar->maximum());
     } else {
         // The view stays on the lines the user was reading, as far as they are still there.
-        const int dropped = blocksBefore + added - mmoLog->document()->blockCount();
         FPreventLogScroll = true;
         bar->setValue(std::max(0, top - dropped));
         FPreventLogScroll = false;

@@ -138,10 +138,8 @@ void TMainForm::ComPort1RxChar() {
 void TMainForm::AddTermLines(const QStringList& lines) {
     if (lines.isEmpty())
         return;
-    // One insertion per batch of received bytes: only the newest lines can stay in the view.
-    const qsizetype first = std::max<qsizetype>(0, lines.size() - kTermMaxLines);
-    mmoTerm->appendPlainText(lines.mid(first).join(QLatin1Char('\n')));
-    kvx::DropOldestLines(*mmoTerm, kTermMaxLines);
+    // One insertion per batch of received bytes.
+    kvx::AppendLines(*mmoTerm, lines, kTermMaxLines);
     mmoTerm->verticalScrollBar()->setValue(mmoTerm->verticalScrollBar()->maximum());
 }
 

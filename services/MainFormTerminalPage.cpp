@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "services/TerminalCommand.h"
 #include "ui/SettingsFiles.h"
+#include "ui/TextViewLines.h"
 
 using kvx::TextRole;
 
@@ -25,11 +26,11 @@ QStringList HistoryOf(const QComboBox& box) {
     return history;
 }
 
-// Shows a history entry in the command box, or an empty line for HistoryCursor::kTypedLine.
-void ShowHistoryEntry(QComboBox& box, int position) {
-    box.setCurrentIndex(position);
-    if (position == kvx::HistoryCursor::kTypedLine)
-        box.setEditText(QString());
+// Shows a history entry in the command box, or for HistoryCursor::kTypedLine the box's own line.
+void ShowHistoryEntry(QComboBox& box, const kvx::HistoryCursor& cursor) {
+    box.setCurrentIndex(cursor.Position());
+    if (cursor.Position() == kvx::HistoryCursor::kTypedLine)
+        box.setEditText(cursor.TypedLine());
 }
 
 // Hands the keys typed in the command box to the window before the box handles them. It watches
@@ -64,10 +65,10 @@ private:
         QComboBox& box = *form_->edtTermCmd;
         kvx::HistoryCursor& cursor = form_->FTerminal.FHistoryCursor;
         const QStringList history = HistoryOf(box);
-        const std::optional<int> to =
-            older ? cursor.Older(history, box.currentText()) : cursor.Newer(history);
-        if (to)
-            ShowHistoryEntry(box, *to);
+        const bool moved = older ? cursor.Older(history, box.currentText()).has_value()
+                                 : cursor.Newer(history).has_value();
+        if (moved)
+            ShowHistoryEntry(box, cursor);
     }
 
     TMainForm* form_;
@@ -78,8 +79,7 @@ private:
 void TMainForm::BuildTerminalPage() {
     mmoTerm = new QPlainTextEdit(tsTerminal);
     mmoTerm->setObjectName(QStringLiteral("mmoTerm"));
-    mmoTerm->setReadOnly(true);
-    mmoTerm->setLineWrapMode(QPlainTextEdit::NoWrap);
+    kvx::SetUpLineView(*mmoTerm);
 
     // The items are the command history, newest first. Our own code keeps the list (moving a
     // repeated command up, dropping the oldest), so typing never adds items by itself.
@@ -97,6 +97,9 @@ void TMainForm::BuildTerminalPage() {
     edtTermCmd->installEventFilter(new CommandLineKeys(this));
     connect(edtTermCmd, &QComboBox::activated, this,
             [this](int index) { FTerminal.FHistoryCursor.MoveTo(index); });
+    // Only the user's own edits: the box's text set by the walk or by a send is no typing.
+    connect(edtTermCmd->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& line) { FTerminal.FHistoryCursor.Typed(line); });
 
     btnTermSend = new QPushButton(tsTerminal);
     btnTermSend->setObjectName(QStringLiteral("btnTermSend"));

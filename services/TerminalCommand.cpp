@@ -113,6 +113,8 @@ HistoryChange AddToHistory(QStringList& history, const QString& command, int max
 }
 
 std::optional<int> HistoryCursor::Older(const QStringList& history, QStringView shown) {
+    if (position_ == kTypedLine)
+        typed_ = shown.toString();
     // The list may have been refilled meanwhile; never go on from past its end.
     int next = std::min<int>(position_, static_cast<int>(history.size()) - 1) + 1;
     if (next < history.size() && SameCommand(history[next], shown))

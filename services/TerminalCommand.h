@@ -51,27 +51,41 @@ struct HistoryChange {
 HistoryChange AddToHistory(QStringList& history, const QString& command, int maxItems);
 
 // Where Up and Down have taken the command box in the history, as in a shell: Up recalls the
-// newest command, Up again the one before; Down walks back toward the newest and then to an
-// empty line. The history itself is the caller's list, newest first.
+// newest command, Up again the one before; Down walks back toward the newest and then to the line
+// the box held before the walk began. Typing in the box ends the walk. The history itself is the
+// caller's list, newest first.
 class HistoryCursor {
 public:
     // The history entry the box shows, or kTypedLine while it shows a line of its own.
     static constexpr int kTypedLine = -1;
     int Position() const { return position_; }
+    // The box's own line: what it held when the walk began, or what was typed since.
+    const QString& TypedLine() const { return typed_; }
 
     // Up: the next older entry, passing over one that is the same command as the box shows
     // (right after a send the box still shows the newest entry). nullopt at the oldest entry.
+    // A walk that begins here keeps what the box shows as its own line.
     std::optional<int> Older(const QStringList& history, QStringView shown);
-    // Down: the next newer entry, or kTypedLine (an empty box) after the newest. nullopt when
-    // the box already shows a line of its own.
+    // Down: the next newer entry, or kTypedLine (the box's own line) after the newest. nullopt
+    // when the box already shows its own line.
     std::optional<int> Newer(const QStringList& history);
     // The user picked an entry from the list.
     void MoveTo(int index) { position_ = index; }
+    // The user typed in the box, which now holds line: the walk ends, the next Up starts again
+    // from the newest entry and Down comes back to line.
+    void Typed(const QString& line) {
+        position_ = kTypedLine;
+        typed_ = line;
+    }
     // A command was sent: the next Up starts again from the newest entry.
-    void Reset() { position_ = kTypedLine; }
+    void Reset() {
+        position_ = kTypedLine;
+        typed_.clear();
+    }
 
 private:
     int position_ = kTypedLine;
+    QString typed_;
 };
 
 }  // namespace kvx

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -17,6 +18,8 @@
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
 #include "emulator/Emulator.h"
+#include "support/Screenshot.h"
+#include "support/WindowClicks.h"
 #include "support/WindowTest.h"
 #include "support/Worker.h"
 #include "ui/TextViewLines.h"
@@ -61,6 +64,9 @@ TEST_F(LogViewTest, KeepsTheNewest2000Lines) {
     ASSERT_EQ(lines.size(), 2000);
     EXPECT_EQ(lines.front(), QStringLiteral("line 2"));
     EXPECT_EQ(lines.back(), QStringLiteral("line 2001"));
+    // Nothing is kept for an undo: the lines that went would stay in memory with it, every line
+    // of a unit that logs for hours.
+    EXPECT_EQ(form->mmoLog->document()->availableUndoSteps(), 0);
 }
 
 TEST_F(LogViewTest, LinesFromAWorkerAppearInOrder) {
@@ -120,6 +126,94 @@ TEST_F(LogViewTest, WithoutAutoscrollTheViewStaysWhereTheUserScrolled) {
     for (int i = 700; i < 2050; ++i)
         w.Log(QStringLiteral("line %1").arg(i));
     EXPECT_EQ(TopLine(*w.mmoLog), top);
+}
+
+TEST_F(LogViewTest, NewLinesNeverMoveTheViewSideways) {
+    OpenLogPort();
+    TMainForm& w = *form;
+    // A small window: the long line is many times wider than the view.
+    w.resize(640, 480);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto openPage = [&](QWidget* page) {
+        kvxtest::OpenPage(*w.PageControl1, page);
+        ASSERT_EQ(w.PageControl1->currentWidget(), page);
+        QApplication::processEvents();
+    };
+    QScrollBar* across = w.mmoLog->horizontalScrollBar();
+    QScrollBar* down = w.mmoLog->verticalScrollBar();
+    const QString longLine = QStringLiteral("Write failed: ") + QString(400, u'x');
+    struct Case {
+        const char* name;
+        bool fromUnit;       // else the tool's own lines
+        bool follow;         // autoscroll
+        bool movedSideways;  // the user scrolled to the right before the lines came
+        bool elsewhere;      // the fitter was on another page while the lines came
+    };
+    for (const Case& c :
+         {Case{"own lines, following", false, true, false, false},
+          Case{"unit lines, following", true, true, false, false},
+          Case{"own lines, following, another page", false, true, false, true},
+          Case{"unit lines, following, another page", true, true, false, true},
+          Case{"own lines, not following, another page", false, false, false, true},
+          Case{"unit lines, not following, another page", true, false, false, true},
+          Case{"own lines, scrolled sideways", false, true, true, false},
+          Case{"unit lines, scrolled sideways, another page", true, true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        openPage(w.tsLog);
+        w.btnClearLog->click();
+        if (w.chkLogAutoscroll->isChecked() != c.follow)
+            w.chkLogAutoscroll->click();
+        for (int i = 0; i < 60; ++i)
+            w.Log(QStringLiteral("before %1 ").arg(i) + QString(200, u'-'));
+        QApplication::processEvents();
+        ASSERT_EQ(across->value(), 0);
+        if (c.movedSideways) {
+            kvxtest::ClickGroove(*across, true);
+            ASSERT_GT(across->value(), 0);
+        }
+        if (!c.follow) {
+            kvxtest::ClickGroove(*down, false);
+            ASSERT_LT(down->value(), down->maximum());
+        }
+        const int left = across->value();
+        const int top = down->value();
+        if (c.elsewhere)
+            openPage(w.tsCommon);
+        const auto add = [&](const QString& line) {
+            if (c.fromUnit)
+                Stream(line.toStdString() + "\n");
+            else
+                w.LogError(line);
+        };
+        add(longLine);
+        for (int i = 0; i < 3; ++i)
+            add(QStringLiteral("short %1").arg(i));
+        if (c.elsewhere)
+            openPage(w.tsLog);
+        QApplication::processEvents();
+        EXPECT_EQ(across->value(), left);
+        EXPECT_EQ(down->value(), c.follow ? down->maximum() : top);
+        EXPECT_EQ(ViewLines(*w.mmoLog).back(), QStringLiteral("short 2"));
+    }
+
+    // What the fitter sees on coming back to the log after a long error: the short lines, from
+    // their start.
+    openPage(w.tsLog);
+    w.btnClearLog->click();
+    if (!w.chkLogAutoscroll->isChecked())
+        w.chkLogAutoscroll->click();
+    openPage(w.tsCommon);
+    for (const char* line : {"Connected", "Reading configuration"})
+        w.Log(QString::fromLatin1(line));
+    w.LogError(longLine);
+    openPage(w.tsLog);
+    EXPECT_EQ(across->value(), 0);
+    w.Log(QStringLiteral("Disconnected"));
+    QApplication::processEvents();
+    EXPECT_EQ(across->value(), 0);
+    EXPECT_FALSE(kvxtest::SaveScreenshot(w, QStringLiteral("log-after-long-line")).isEmpty());
 }
 
 TEST(LogFileDialog, AllFilesMeansEveryName) {

@@ -175,6 +175,8 @@ TEST_F(TransportTest, TenMegabytesOfRandomBytesDoNotStopTheLink) {
     EXPECT_EQ(Send(QStringLiteral("state")), kvx::RECV_OK);
     EXPECT_EQ(answer, QStringList{"MODE: FIRM"});
     EXPECT_LE(form->mmoTerm->document()->blockCount(), 2000);
+    // The lines that went are not kept for an undo either.
+    EXPECT_EQ(form->mmoTerm->document()->availableUndoSteps(), 0);
 }
 
 TEST_F(TransportTest, TerminalEchoesEveryLineUnlessSuspended) {

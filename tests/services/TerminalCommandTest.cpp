@@ -115,45 +115,67 @@ TEST(TerminalCommandTest, FullHistoryDropsItsOldestEntry) {
 
 TEST(TerminalCommandTest, HistoryCursorWalksAsInAShell) {
     const QStringList history{"version", "state", "sn"};
-    constexpr int typed = kvx::HistoryCursor::kTypedLine;
-    constexpr std::optional<int> stays = std::nullopt;
+    // The command box as the window keeps it: what it shows after each key.
     struct Step {
-        const char* key;    // "up", "down", or "pick N" from the list
-        const char* shown;  // what the box shows before the key
-        std::optional<int> to;
+        const char* key;    // "up", "down", "type X" (the box then holds X), "pick N" from the list
+        const char* shows;  // what the box shows after the key
     };
     const Step steps[] = {
-        {"down", "", stays},         // on the typed line already
-        {"up", "", 0},               // the newest
-        {"up", "version", 1},        //
-        {"up", "state", 2},          // the oldest
-        {"up", "sn", stays},         // stays on the oldest
-        {"down", "sn", 1},           //
-        {"down", "state", 0},        //
-        {"down", "version", typed},  // an empty box after the newest
-        {"up", "VERSION", 1},        // the box shows the newest already: on to the one before
-        {"pick 2", "sn", 2},         // picked from the list
-        {"down", "sn", 1},
+        {"down", ""},                   // on its own line already: nothing to go back to
+        {"up", "version"},              // the newest
+        {"up", "state"},                //
+        {"up", "sn"},                   // the oldest
+        {"up", "sn"},                   // stays on the oldest
+        {"down", "state"},              //
+        {"down", "version"},            //
+        {"down", ""},                   // back to the line the walk began from
+        {"up", "version"},              //
+        {"up", "state"},                //
+        {"up", "sn"},                   //
+        {"type sta", "sta"},            // typing ends the walk ...
+        {"up", "version"},              // ... so Up starts again from the newest
+        {"down", "sta"},                // and Down past the newest gives back what was typed
+        {"down", "sta"},                //
+        {"up", "version"},              //
+        {"type versionx", "versionx"},  // typing over a recalled entry ends the walk too
+        {"up", "version"},              //
+        {"down", "versionx"},           //
+        {"type VERSION", "VERSION"},    // the box shows the newest already: on to the one before
+        {"up", "state"},                //
+        {"down", "version"},            //
+        {"down", "VERSION"},            //
+        {"pick 2", "sn"},               // picked from the list: the walk goes on from there
+        {"down", "state"},              //
+        {"down", "version"},            //
+        {"down", "VERSION"},            // and still ends on the line typed before
     };
     kvx::HistoryCursor cursor;
+    QString shown;
     for (const Step& s : steps) {
-        SCOPED_TRACE(std::string(s.key) + " on \"" + s.shown + "\"");
+        SCOPED_TRACE(std::string(s.key) + " on \"" + shown.toStdString() + "\"");
         const QString key = QString::fromLatin1(s.key);
         std::optional<int> to;
         if (key == "up") {
-            to = cursor.Older(history, QString::fromLatin1(s.shown));
+            to = cursor.Older(history, shown);
         } else if (key == "down") {
             to = cursor.Newer(history);
+        } else if (key.startsWith("type ")) {
+            shown = key.sliced(5);
+            cursor.Typed(shown);
         } else {
             cursor.MoveTo(key.sliced(5).toInt());
             to = cursor.Position();
         }
-        EXPECT_EQ(to, s.to);
+        if (to)
+            shown = *to == kvx::HistoryCursor::kTypedLine ? cursor.TypedLine() : history[*to];
+        EXPECT_EQ(shown.toStdString(), s.shows);
     }
 
-    // A send starts the walk again from the newest entry.
+    // A send starts the walk again from the newest entry, with the box's line as its own.
     cursor.Reset();
     EXPECT_EQ(cursor.Older(history, u"pget c=log"_s), 0);
+    EXPECT_EQ(cursor.Newer(history), kvx::HistoryCursor::kTypedLine);
+    EXPECT_EQ(cursor.TypedLine(), u"pget c=log"_s);
 
     // A list emptied or shortened meanwhile is never walked past its end.
     cursor.MoveTo(2);

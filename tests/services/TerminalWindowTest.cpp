@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "support/AppFolders.h"
 #include "support/Screenshot.h"
 #include "support/UnitRig.h"
+#include "support/WindowClicks.h"
 #include "support/Worker.h"
 
 using namespace std::chrono_literals;
@@ -78,6 +81,25 @@ protected:
         return items;
     }
     QString View() const { return form->mmoTerm->toPlainText(); }
+    // Types each command and sends it by Enter: the history then holds them, newest first.
+    void SendTyped(std::initializer_list<const char*> commands) {
+        for (const char* command : commands) {
+            Type(QString::fromLatin1(command));
+            Press(Qt::Key_Return);
+        }
+    }
+    QString Shown() const { return form->edtTermCmd->currentText(); }
+    // Arrow keys to the focused command box, each followed by what the box should show.
+    struct KeyStep {
+        Qt::Key key;
+        const char* shows;
+    };
+    void Walk(std::initializer_list<KeyStep> steps) {
+        for (const KeyStep& s : steps) {
+            QTest::keyClick(QApplication::focusWidget(), s.key);
+            EXPECT_EQ(Shown().toStdString(), s.shows) << (s.key == Qt::Key_Up ? "Up" : "Down");
+        }
+    }
 
     kvxtest::AppFolders folders;
     kvxtest::UnitRig rig;
@@ -161,29 +183,22 @@ TEST_F(TerminalWindowTest, WhatIsTypedGoesOutAsTyped) {
 }
 
 TEST_F(TerminalWindowTest, ArrowKeysWalkTheHistoryAsInAShell) {
-    for (const char* command : {"sn", "state", "version"}) {
-        Type(QString::fromLatin1(command));
-        Press(Qt::Key_Return);
-    }
+    SendTyped({"sn", "state", "version"});
     ASSERT_EQ(History(), (QStringList{"version", "state", "sn"}));
-    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
-    const auto shown = [this] { return form->edtTermCmd->currentText(); };
 
     // The box emptied after a send: Up recalls the newest, then the ones before, and stops at
-    // the oldest; Down walks back and ends on an empty box.
+    // the oldest; Down walks back and ends on the empty box.
     Type("");
-    struct Step {
-        Qt::Key key;
-        const char* shows;
-    };
-    for (const Step& s :
-         {Step{Qt::Key_Up, "version"}, Step{Qt::Key_Up, "state"}, Step{Qt::Key_Up, "sn"},
-          Step{Qt::Key_Up, "sn"}, Step{Qt::Key_Down, "state"}, Step{Qt::Key_Down, "version"},
-          Step{Qt::Key_Down, ""}, Step{Qt::Key_Down, ""}, Step{Qt::Key_Up, "version"},
-          Step{Qt::Key_Up, "state"}}) {
-        key(s.key);
-        EXPECT_EQ(shown().toStdString(), s.shows) << (s.key == Qt::Key_Up ? "Up" : "Down");
-    }
+    Walk({{Qt::Key_Up, "version"},
+          {Qt::Key_Up, "state"},
+          {Qt::Key_Up, "sn"},
+          {Qt::Key_Up, "sn"},
+          {Qt::Key_Down, "state"},
+          {Qt::Key_Down, "version"},
+          {Qt::Key_Down, ""},
+          {Qt::Key_Down, ""},
+          {Qt::Key_Up, "version"},
+          {Qt::Key_Up, "state"}});
     // Return sends what the box shows; the list stays newest first.
     emu->ClearReceived();
     Press(Qt::Key_Return);
@@ -192,9 +207,8 @@ TEST_F(TerminalWindowTest, ArrowKeysWalkTheHistoryAsInAShell) {
 
     // The box still shows the command just sent: Up goes on to the one before it rather than
     // showing it again.
-    ASSERT_EQ(shown(), "state");
-    key(Qt::Key_Up);
-    EXPECT_EQ(shown(), "version");
+    ASSERT_EQ(Shown(), "state");
+    Walk({{Qt::Key_Up, "version"}});
 
     // A command picked from the drop-down list is where Up and Down go on from.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
@@ -202,9 +216,60 @@ TEST_F(TerminalWindowTest, ArrowKeysWalkTheHistoryAsInAShell) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->edtTermCmd->view()->isVisible(); }));
-    ASSERT_EQ(shown(), "sn");
-    key(Qt::Key_Down);
-    EXPECT_EQ(shown(), "version");
+    ASSERT_EQ(Shown(), "sn");
+    Walk({{Qt::Key_Down, "version"}});
+}
+
+TEST_F(TerminalWindowTest, TypingEndsTheHistoryWalk) {
+    SendTyped({"sn", "state", "version"});
+    ASSERT_EQ(History(), (QStringList{"version", "state", "sn"}));
+
+    // Walked back to the oldest, the fitter starts a new command over it: Up recalls the
+    // newest, and Down past it gives back what was typed.
+    Type("");
+    Walk({{Qt::Key_Up, "version"}, {Qt::Key_Up, "state"}, {Qt::Key_Up, "sn"}});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "sta");
+    ASSERT_EQ(Shown(), "sta");
+    Walk({{Qt::Key_Up, "version"}, {Qt::Key_Down, "sta"}});
+
+    // A walk begun from a half-typed command ends on it again, not on an empty box.
+    Type("pget c=");
+    Walk({{Qt::Key_Up, "version"},
+          {Qt::Key_Up, "state"},
+          {Qt::Key_Down, "version"},
+          {Qt::Key_Down, "pget c="},
+          {Qt::Key_Down, "pget c="}});
+    // What the box shows is what goes out.
+    QTest::keyClicks(QApplication::focusWidget(), "IMEI");
+    emu->ClearReceived();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(emu->ReceivedCommands(), (std::vector<std::string>{"pget c=IMEI"}));
+}
+
+TEST_F(TerminalWindowTest, AnswersNeverMoveTheViewSideways) {
+    emu->AddFault(Fault::Respond(Reply::Ok({"^" + std::string(600, 'x')})).ForWord("dump"));
+    form->resize(640, 480);
+    Type("dump");
+    Press(Qt::Key_Return);
+    QScrollBar* across = form->mmoTerm->horizontalScrollBar();
+    EXPECT_EQ(across->value(), 0);
+    kvxtest::ClickGroove(*across, true);
+    const int left = across->value();
+    ASSERT_GT(left, 0);
+
+    // The answer to the next command comes while the fitter looks at another page; back on the
+    // terminal, the view is still where it was left.
+    emu->AddFault(Fault::Delay(300ms).ForWord("state"));
+    Type("state");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    kvxtest::OpenPage(*form->PageControl1, form->tsLog);
+    ASSERT_TRUE(WaitSettled(*form));
+    ASSERT_TRUE(View().endsWith("^MODE: FIRM\n*\n* OK")) << View().right(100).toStdString();
+    kvxtest::OpenPage(*form->PageControl1, form->tsTerminal);
+    ASSERT_EQ(form->PageControl1->currentWidget(), form->tsTerminal);
+    QApplication::processEvents();
+    EXPECT_EQ(across->value(), left);
 }
 
 TEST_F(TerminalWindowTest, CommandIsCleanedAndCyrillicGoesOutInWindows1251) {
