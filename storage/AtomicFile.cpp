@@ -25,7 +25,7 @@
 #include "storage/RegularFile.h"
 #include "storage/SaveJournal.h"
 #include "storage/SaveTarget.h"
-#include "ui/Language.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 

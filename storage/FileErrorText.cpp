@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ui/Language.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 

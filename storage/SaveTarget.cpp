@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "storage/FdIo.h"
-#include "ui/Language.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 
