@@ -181,6 +181,11 @@ public:
     int ReplaceTarget(const QString& target, QString& reason) {
         struct stat old {};
         const bool exists = ::stat(EncodedName(target).constData(), &old) == 0;
+        // Planted since the save began: root's rename would hand the new content to its owner.
+        if (exists) {
+            if (reason = OtherUsersFileRefusal(target, old); !reason.isEmpty())
+                return -1;
+        }
         if (exists ? ::fchmod(fd(), old.st_mode & 07777) != 0 ||
                          (::geteuid() == 0 && ::fchown(fd(), old.st_uid, old.st_gid) != 0)
                    : errno == ENOENT && ::fchmod(fd(), 0666 & ~FileCreationMask()) != 0) {
@@ -263,6 +268,12 @@ QString WriteInPlace(const QString& target, const QByteArray& bytes) {
     const Fd fd(::open(EncodedName(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return FileErrorReason(errno);
+    // The file opened is the one judged, whatever stood at its name before.
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return FileErrorReason(errno);
+    if (QString refusal = OtherUsersFileRefusal(target, opened); !refusal.isEmpty())
+        return refusal;
     QString reason;
     std::optional<SaveJournal> journal = SaveJournal::Begin(target, fd.get(), bytes, reason);
     if (!journal)
@@ -301,6 +312,8 @@ QString WriteTarget(const QString& path, const Content& content) {
         return refusal;
     RecoverCutOffSave(target);
     if (refusal = ReadOnlyRefusal(target); !refusal.isEmpty())
+        return refusal;
+    if (refusal = OtherUsersFileRefusal(target); !refusal.isEmpty())
         return refusal;
     const QFileInfo info(target);
     const QString folder = info.absolutePath();

@@ -19,8 +19,8 @@ namespace kvx {
 // its owner until it takes the target's mode, that replaces the target only once everything is
 // written and on disk: whatever goes wrong on this way, the old file stays whole or the new one
 // is complete. When the folder refuses the temporary file or its rename over the target (someone
-// else's folder, or a sticky folder such as /tmp where the target is another user's) and the
-// target is a regular file, the target is rewritten in place instead, once the whole new content
+// else's folder, or a sticky folder only a group may write where the target is another user's)
+// and the target is a regular file, it is rewritten in place instead, once the whole new content
 // is in memory, with the old content set aside in a journal in the user's cache folder (see
 // SaveJournal.h): a rewrite that fails part-way puts the old bytes back at once; one cut off
 // part-way (killed, or the machine stopped) leaves the file torn until the next start of the
@@ -31,7 +31,8 @@ namespace kvx {
 // kStaleTemporarySeconds.
 //
 // Links to the target are followed, except a link in a shared sticky folder (such as /tmp) that
-// neither the folder's owner nor the saver made (see SaveTarget.h): such a save is refused.
+// neither the folder's owner nor the saver made, and a file there that is neither's is not
+// written (see SaveTarget.h): such a save is refused, the file left as it was.
 
 // Writes bytes to path. Returns an empty string, or the reason it failed.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes);

@@ -1,6 +1,7 @@
 // The writer every save goes through: the way it chooses, its temporary files and their
 // cleaning, and the in-place rewrite in a folder that takes no new file.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/SaveTarget.h"
 #include "support/FolderWithoutNewFiles.h"
+#include "support/Forked.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -271,7 +273,7 @@ TEST(AtomicFileLinks, TheRuleForLinksInSharedFolders) {
         struct stat folder {};
         folder.st_mode = S_IFDIR | c.folderMode;
         folder.st_uid = kOwner;
-        EXPECT_EQ(kvx::MayFollowLink(c.linkOwner, folder, kSaver), c.followed)
+        EXPECT_EQ(kvx::MayUseEntry(c.linkOwner, folder, kSaver), c.followed)
             << std::oct << c.folderMode << std::dec << " " << c.linkOwner;
     }
 }
@@ -318,6 +320,77 @@ TEST(AtomicFileLinks, ALinkPlantedByAnotherUserIsNotFollowed) {
         EXPECT_EQ(ReadAll(secret), c.followed ? QByteArray("export") : QByteArray("secret"));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(Entries(shared), QStringList({QFileInfo(link).fileName()}));
+    }
+}
+
+// The same rule holds for a regular file: one that another user planted, open to everyone,
+// where the saver saves in a shared folder is not written, neither replaced (as root may) nor
+// rewritten in place (as an ordinary user may, when the folder refuses the rename); the save is
+// refused with the reason and the file stays as it was. The saver's own file, the folder
+// owner's, and any file in a folder that is not shared, are written.
+TEST(AtomicFileLinks, AFilePlantedByAnotherUserIsNotWritten) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user can be made only by root";
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kUser = 1000;  // an ordinary saver, switched to in a forked copy
+    const kvxtest::TempDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        uid_t saver;
+        bool written;
+    } cases[] = {
+        {"planted", 01777, 0, kNobody, 0, false},
+        {"planted, saved by an ordinary user", 01777, 0, kNobody, kUser, false},
+        {"the saver's own", 01777, 0, 0, 0, true},
+        {"the ordinary user's own", 01777, 0, kUser, kUser, true},
+        {"the folder owner's", 01777, kNobody, kNobody, 0, true},
+        {"in a folder that is not sticky", 00777, 0, kNobody, 0, true},
+        {"in a sticky folder others may not write", 01775, 0, kNobody, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString target = dir.write(name + QStringLiteral("/export.csv"), "planted");
+        const QByteArray file = QFile::encodeName(target);
+        const QByteArray shared = QFile::encodeName(QFileInfo(target).path());
+        ASSERT_EQ(::chown(file.constData(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+        ASSERT_EQ(::chown(shared.constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.constData(), c.folderMode), 0);
+
+        // The saver's own folders, where a rewrite in place sets the old content aside.
+        const QString home =
+            dir.file(QStringLiteral("home/") + name + QStringLiteral("/x")).chopped(2);
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), c.saver, c.saver), 0);
+        const auto save = [&] { return kvx::WriteFileAtomically(target, "export"); };
+        const std::optional<QString> reason = c.saver == 0 ? save() : kvxtest::RunInChild([&] {
+            const gid_t group = c.saver;
+            if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
+                ::setresuid(c.saver, c.saver, c.saver) != 0)
+                return QStringLiteral("cannot switch to the ordinary user");
+            for (const char* variable : {"HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                ::setenv(variable, QFile::encodeName(home).constData(), 1);
+            return save();
+        });
+        ASSERT_TRUE(reason.has_value());
+        if (c.written) {
+            EXPECT_EQ(*reason, QString()) << reason->toStdString();
+            EXPECT_EQ(ReadAll(target), QByteArray("export"));
+        } else {
+            EXPECT_EQ(*reason, QStringLiteral("это файл другого пользователя в общей папке; он не "
+                                              "перезаписывается"))
+                << reason->toStdString();
+            EXPECT_EQ(ReadAll(target), QByteArray("planted"));
+            struct stat st {};
+            ASSERT_EQ(::stat(file.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.fileOwner);
+            EXPECT_EQ(st.st_mode & 07777, 0666u);
+        }
+        EXPECT_EQ(Entries(QFileInfo(target).path()), QStringList({"export.csv"}));
     }
 }
 
