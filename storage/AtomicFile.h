@@ -25,9 +25,10 @@ namespace kvx {
 // SaveJournal.h): a rewrite that fails part-way puts the old bytes back at once; one cut off
 // part-way (killed, or the machine stopped) leaves the file torn until the next start of the
 // tool or the next save of that file, which put them back only in the cases SaveJournal.h names
-// (otherwise the file stays torn). While a save runs its temporary file is locked; a save that
-// was killed leaves it behind unlocked, and the next save of the same target, or the next start
-// for the tool's own folders, removes such leftovers once they are older than
+// (otherwise the file stays torn). While a save runs its temporary file is locked (the save
+// makes sure of the lock before it uses the file); a save that was killed leaves it behind
+// unlocked. The next save of the same target removes such leftovers before it writes, however
+// fresh, and the next start removes those in the tool's own folders once they are older than
 // kStaleTemporarySeconds.
 //
 // Links to the target are followed, except a link in a shared sticky folder (such as /tmp) that
@@ -62,11 +63,12 @@ QString TemporaryPrefix(const QString& targetFileName);
 // Whether a folder entry is a temporary file of a save of that target.
 bool IsTemporaryOf(const QString& entryName, const QString& targetFileName);
 
-inline constexpr int kStaleTemporarySeconds = 60;
-// Removes the temporary files of the target from folder that no running save holds and that are
-// older than kStaleTemporarySeconds; the number removed.
+// Removes the temporary files of the target from folder that no running save holds, whatever
+// their age; the number removed.
 int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName);
-// The same for the temporary files of every target in folder.
+inline constexpr int kStaleTemporarySeconds = 60;
+// The same for the temporary files of every target in folder, once they are older than
+// kStaleTemporarySeconds.
 int RemoveStaleTemporaries(const QString& folder);
 
 // What the tool does at start about saves that were cut off: puts back the old content of files

@@ -19,6 +19,7 @@
 #include "storage/SaveTarget.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/Forked.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -93,9 +94,9 @@ TEST(AtomicFileRules, TemporaryNamesBelongToOneTarget) {
     EXPECT_TRUE(kvx::TemporaryPrefix(emoji).toUtf8().isValidUtf8());
 }
 
-// A save into a folder where a killed save left its file: only that leftover goes, once it is
-// old enough and no running save holds it.
-TEST(AtomicFileCleaning, ASaveRemovesOnlyStaleLeftoversOfItsTarget) {
+// A save into a folder where killed saves left their files: the leftovers of its own target go,
+// however fresh, unless a running save holds them.
+TEST(AtomicFileCleaning, ASaveRemovesOnlyLeftoversOfItsTarget) {
     const kvxtest::TempDir dir;
     const QString target = dir.write(QStringLiteral("report.csv"), "old");
     const QString prefix = kvx::TemporaryPrefix(QStringLiteral("report.csv"));
@@ -107,7 +108,7 @@ TEST(AtomicFileCleaning, ASaveRemovesOnlyStaleLeftoversOfItsTarget) {
     } files[] = {
         {prefix + QStringLiteral("Stale1"), 3600, false, false},
         {prefix + QStringLiteral("Stale2"), kvx::kStaleTemporarySeconds + 5, false, false},
-        {prefix + QStringLiteral("Fresh1"), 0, false, true},    // a save may just have begun
+        {prefix + QStringLiteral("Fresh1"), 0, false, false},   // killed a moment ago
         {prefix + QStringLiteral("Locked"), 3600, true, true},  // a long save of another instance
         {kvx::TemporaryPrefix(QStringLiteral("other.csv")) + QStringLiteral("Stale3"), 3600, false,
          true},
@@ -125,16 +126,62 @@ TEST(AtomicFileCleaning, ASaveRemovesOnlyStaleLeftoversOfItsTarget) {
         }
     }
 
+    // Another instance's save that has just begun holds its file from the start.
+    QString running;
+    std::optional<kvx::Fd> runningFd(kvx::CreateTemporaryBeside(target, running));
+    ASSERT_TRUE(*runningFd);
+
     ASSERT_EQ(kvx::WriteFileAtomically(target, "new"), QString());
     EXPECT_EQ(ReadAll(target), QByteArray("new"));
     for (const auto& f : files)
         EXPECT_EQ(QFile::exists(dir.file(f.name)), f.stays) << f.name.toStdString();
+    EXPECT_TRUE(QFile::exists(running));
     for (const int fd : locks)
         ::close(fd);
+    runningFd.reset();
 
-    // Released, the file of the instance that held it is a leftover like any other.
-    EXPECT_EQ(kvx::RemoveStaleTemporaries(dir.path(), QStringLiteral("report.csv")), 1);
+    // Released, the files of the instances that held them are leftovers like any other.
+    EXPECT_EQ(kvx::RemoveStaleTemporaries(dir.path(), QStringLiteral("report.csv")), 2);
     EXPECT_FALSE(QFile::exists(dir.file(prefix + QStringLiteral("Locked"))));
+    EXPECT_FALSE(QFile::exists(running));
+}
+
+// Killed saves on a small disk left their files until the disk is full: the next save of that
+// target makes room by removing them, at once, and succeeds; what another instance's running
+// save holds, and the leftovers of other targets, stay.
+TEST(AtomicFileCleaning, LeftoversThatFillTheDiskMakeWayForTheNextSave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const kvxtest::TempDir dir;
+    const kvxtest::SmallFileSystem disk(dir.file(QStringLiteral("disk")), 256);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const QString target = dir.write(QStringLiteral("disk/report.csv"), QByteArray(8192, 'o'));
+    QString running;
+    const kvx::Fd runningFd = kvx::CreateTemporaryBeside(target, running);
+    ASSERT_TRUE(runningFd);
+    ASSERT_EQ(::write(runningFd.get(), QByteArray(8192, 'r').constData(), 8192), 8192);
+    const QString other =
+        dir.write(QStringLiteral("disk/") + kvx::TemporaryPrefix(QStringLiteral("other.csv")) +
+                      QStringLiteral("Left00"),
+                  QByteArray(8192, 'x'));
+    const QString prefix = kvx::TemporaryPrefix(QStringLiteral("report.csv"));
+    // One leftover after another, as saves killed one by one, until the disk takes no more.
+    int leftovers = 0;
+    for (bool full = false; !full && leftovers < 100; ++leftovers) {
+        QFile leftover(dir.file(QStringLiteral("disk/") + prefix +
+                                QStringLiteral("Left%1").arg(leftovers, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        full = leftover.write(QByteArray(8192, 'l')) != 8192 || !leftover.flush();
+    }
+    ASSERT_GT(leftovers, 10);
+
+    const QByteArray fresh(16384, 'n');
+    EXPECT_EQ(kvx::WriteFileAtomically(target, fresh), QString());
+    EXPECT_EQ(ReadAll(target), fresh);
+    EXPECT_EQ(Entries(dir.file(QStringLiteral("disk"))),
+              QStringList({QFileInfo(other).fileName(), QFileInfo(running).fileName(),
+                           QStringLiteral("report.csv")}));
 }
 
 TEST(AtomicFileCleaning, ADirectoryOrALinkOfThatNameIsNotTouched) {
