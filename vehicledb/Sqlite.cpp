@@ -17,13 +17,13 @@ namespace {
 // and writing) and by the failure's kind otherwise, SQLite's message in brackets; an open that
 // fails reads as access (a load needs the file that is there, a creation its folder). Any other
 // failure keeps SQLite's message, within the tool's sentence.
-QString FailureText(sqlite3* db, int rc, FileAccess open) {
+QString FailureText(sqlite3* db, int rc, FileAccess opening) {
     const QString message =
         QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
     switch (rc & 0xFF) {
         case SQLITE_CANTOPEN:
-            return FileErrorText(systemError, open, message);
+            return FileErrorText(systemError, opening, message);
         case SQLITE_IOERR:
             return FileErrorText(systemError,
                                  rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ

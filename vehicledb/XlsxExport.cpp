@@ -34,17 +34,19 @@ QString Check(lxw_error error, int systemError = 0) {
     if (error == LXW_NO_ERROR)
         return {};
     const QString detail = QString::fromUtf8(lxw_strerror(error));
+    const auto onFile = [&](FileAccess access) {
+        return systemError != 0 ? FileErrorText(systemError, access)
+                                : FileErrorText(0, access, detail);
+    };
     switch (error) {
         case LXW_ERROR_READING_TMPFILE:
-            return systemError != 0 ? FileErrorText(systemError, FileAccess::Read)
-                                    : FileErrorText(0, FileAccess::Read, detail);
+            return onFile(FileAccess::Read);
         case LXW_ERROR_CREATING_XLSX_FILE:
         case LXW_ERROR_CREATING_TMPFILE:
         case LXW_ERROR_ZIP_FILE_OPERATION:
         case LXW_ERROR_ZIP_FILE_ADD:
         case LXW_ERROR_ZIP_CLOSE:
-            return systemError != 0 ? FileErrorText(systemError, FileAccess::Write)
-                                    : FileErrorText(0, FileAccess::Write, detail);
+            return onFile(FileAccess::Write);
         default:
             return WorkbookFailure(detail);
     }
