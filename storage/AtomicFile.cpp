@@ -25,7 +25,7 @@
 #include "storage/RegularFile.h"
 #include "storage/SaveJournal.h"
 #include "storage/SaveTarget.h"
-#include "ui/Language.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 
@@ -53,8 +53,9 @@ QString WriteAll(int fd, const QByteArray& bytes) {
 }
 
 // Removes the temporary files of folder that isTemporary picks, that no running save holds
-// and that are older than kStaleTemporarySeconds; the number removed.
-int RemoveStale(const QString& folder, const std::function<bool(const QString&)>& isTemporary) {
+// and that are at least minAge seconds old; the number removed.
+int RemoveStale(const QString& folder, const std::function<bool(const QString&)>& isTemporary,
+                int minAge) {
     DIR* dir = ::opendir(EncodedName(folder).constData());
     if (dir == nullptr)
         return 0;
@@ -74,7 +75,7 @@ int RemoveStale(const QString& folder, const std::function<bool(const QString&)>
         const QByteArray path = EncodedName(folder + u'/' + name);
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            now - st.st_mtime < kStaleTemporarySeconds)
+            now - st.st_mtime < minAge)
             continue;
         Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat opened {};
@@ -86,6 +87,14 @@ int RemoveStale(const QString& folder, const std::function<bool(const QString&)>
             ++removed;
     }
     return removed;
+}
+
+// Whether name still names the file open as fd.
+bool NamesFile(const QByteArray& name, int fd) {
+    struct stat named {};
+    struct stat opened {};
+    return ::lstat(name.constData(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
+           named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
 }
 
 }  // namespace
@@ -116,16 +125,23 @@ Fd CreateTemporaryBeside(const QString& targetPath, QString& createdPath) {
             path += QLatin1Char(kRandomAlphabet[QRandomGenerator::global()->bounded(62)]);
         // Private until it takes the target's mode, so that the new content of a private file
         // is never readable by others, a killed save's leftover neither.
-        Fd fd(::open(EncodedName(path).constData(),
-                     O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        const QByteArray name = EncodedName(path);
+        Fd fd(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
             return fd;
         }
-        // Held until the file is renamed or removed: another instance's cleaning passes a
-        // locked file by, however old it is.
-        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        // Held until the file is renamed or removed: a save's cleaning removes only files that
+        // nobody holds, whatever their age. Between its creation and this lock the file may
+        // have been taken for a leftover (its cleaner holds it, or has removed it already); a
+        // file system without locks keeps it unlocked, and the cleaning passes it by.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                continue;
+        } else if (!NamesFile(name, fd.get())) {
+            continue;
+        }
         createdPath = std::move(path);
         return fd;
     }
@@ -181,6 +197,11 @@ public:
     int ReplaceTarget(const QString& target, QString& reason) {
         struct stat old {};
         const bool exists = ::stat(EncodedName(target).constData(), &old) == 0;
+        // Planted since the save began: root's rename would hand the new content to its owner.
+        if (exists) {
+            if (reason = OtherUsersFileRefusal(target, old); !reason.isEmpty())
+                return -1;
+        }
         if (exists ? ::fchmod(fd(), old.st_mode & 07777) != 0 ||
                          (::geteuid() == 0 && ::fchown(fd(), old.st_uid, old.st_gid) != 0)
                    : errno == ENOENT && ::fchmod(fd(), 0666 & ~FileCreationMask()) != 0) {
@@ -263,6 +284,12 @@ QString WriteInPlace(const QString& target, const QByteArray& bytes) {
     const Fd fd(::open(EncodedName(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return FileErrorReason(errno);
+    // The file opened is the one judged, whatever stood at its name before.
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return FileErrorReason(errno);
+    if (QString refusal = OtherUsersFileRefusal(target, opened); !refusal.isEmpty())
+        return refusal;
     QString reason;
     std::optional<SaveJournal> journal = SaveJournal::Begin(target, fd.get(), bytes, reason);
     if (!journal)
@@ -301,6 +328,8 @@ QString WriteTarget(const QString& path, const Content& content) {
         return refusal;
     RecoverCutOffSave(target);
     if (refusal = ReadOnlyRefusal(target); !refusal.isEmpty())
+        return refusal;
+    if (refusal = OtherUsersFileRefusal(target); !refusal.isEmpty())
         return refusal;
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -367,15 +396,21 @@ bool IsTemporaryOf(const QString& entryName, const QString& targetFileName) {
 
 int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName) {
     const QString prefix = TemporaryPrefix(targetFileName);
-    return RemoveStale(folder, [&](const QString& name) { return IsTemporaryName(name, prefix); });
+    // Of the target's own temporaries, one that nobody holds is a killed save's leftover
+    // however fresh: waiting for its age would let leftovers on a full disk refuse every save.
+    return RemoveStale(
+        folder, [&](const QString& name) { return IsTemporaryName(name, prefix); }, 0);
 }
 
 int RemoveStaleTemporaries(const QString& folder) {
-    return RemoveStale(folder, [](const QString& name) {
-        const QString prefix = name.chopped(std::min<qsizetype>(name.size(), kRandomLength));
-        return prefix.size() > 7 && prefix.endsWith(QLatin1String(".kvx7-")) &&
-               IsTemporaryName(name, prefix);
-    });
+    return RemoveStale(
+        folder,
+        [](const QString& name) {
+            const QString prefix = name.chopped(std::min<qsizetype>(name.size(), kRandomLength));
+            return prefix.size() > 7 && prefix.endsWith(QLatin1String(".kvx7-")) &&
+                   IsTemporaryName(name, prefix);
+        },
+        kStaleTemporarySeconds);
 }
 
 void CleanUpCutOffSaves(const QStringList& folders) {

@@ -19,19 +19,21 @@ namespace kvx {
 // its owner until it takes the target's mode, that replaces the target only once everything is
 // written and on disk: whatever goes wrong on this way, the old file stays whole or the new one
 // is complete. When the folder refuses the temporary file or its rename over the target (someone
-// else's folder, or a sticky folder such as /tmp where the target is another user's) and the
-// target is a regular file, the target is rewritten in place instead, once the whole new content
+// else's folder, or a sticky folder only a group may write where the target is another user's)
+// and the target is a regular file, it is rewritten in place instead, once the whole new content
 // is in memory, with the old content set aside in a journal in the user's cache folder (see
 // SaveJournal.h): a rewrite that fails part-way puts the old bytes back at once; one cut off
 // part-way (killed, or the machine stopped) leaves the file torn until the next start of the
 // tool or the next save of that file, which put them back only in the cases SaveJournal.h names
-// (otherwise the file stays torn). While a save runs its temporary file is locked; a save that
-// was killed leaves it behind unlocked, and the next save of the same target, or the next start
-// for the tool's own folders, removes such leftovers once they are older than
+// (otherwise the file stays torn). While a save runs its temporary file is locked (the save
+// makes sure of the lock before it uses the file); a save that was killed leaves it behind
+// unlocked. The next save of the same target removes such leftovers before it writes, however
+// fresh, and the next start removes those in the tool's own folders once they are older than
 // kStaleTemporarySeconds.
 //
 // Links to the target are followed, except a link in a shared sticky folder (such as /tmp) that
-// neither the folder's owner nor the saver made (see SaveTarget.h): such a save is refused.
+// neither the folder's owner nor the saver made, and a file there that is neither's is not
+// written (see SaveTarget.h): such a save is refused, the file left as it was.
 
 // Writes bytes to path. Returns an empty string, or the reason it failed.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
@@ -61,11 +63,12 @@ QString TemporaryPrefix(const QString& targetFileName);
 // Whether a folder entry is a temporary file of a save of that target.
 bool IsTemporaryOf(const QString& entryName, const QString& targetFileName);
 
-inline constexpr int kStaleTemporarySeconds = 60;
-// Removes the temporary files of the target from folder that no running save holds and that are
-// older than kStaleTemporarySeconds; the number removed.
+// Removes the temporary files of the target from folder that no running save holds, whatever
+// their age; the number removed.
 int RemoveStaleTemporaries(const QString& folder, const QString& targetFileName);
-// The same for the temporary files of every target in folder.
+inline constexpr int kStaleTemporarySeconds = 60;
+// The same for the temporary files of every target in folder, once they are older than
+// kStaleTemporarySeconds.
 int RemoveStaleTemporaries(const QString& folder);
 
 // What the tool does at start about saves that were cut off: puts back the old content of files

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ui/Language.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 
@@ -20,6 +20,9 @@ QString CauseText(int error, FileAccess access) {
         case EROFS:
             return GetLangText("FileErrorReadOnlyFileSystem",
                                "Файловая система доступна только для чтения");
+        case EFBIG:
+            // The user's file-size limit (ulimit -f), or the file system's own.
+            return GetLangText("FileErrorSizeLimit", "Превышен допустимый размер файла");
         case ENOENT:
         case ENOTDIR:
             // A save creates its file, so only the folder can be missing; a load needs the file.
@@ -37,8 +40,11 @@ QString CauseText(int error, FileAccess access) {
 }  // namespace
 
 QString FileErrorText(int error, FileAccess access) {
-    return QStringLiteral("%1 (%2)").arg(CauseText(error, access),
-                                         QString::fromLocal8Bit(std::strerror(error)));
+    return FileErrorText(error, access, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString FileErrorText(int error, FileAccess access, const QString& detail) {
+    return QStringLiteral("%1 (%2)").arg(CauseText(error, access), detail);
 }
 
 QString FileErrorReason(int error) {

@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "storage/FdIo.h"
-#include "ui/Language.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 
@@ -33,11 +33,17 @@ QString LinkRefusal() {
                                       "папке; файл по ней не сохраняется"));
 }
 
+QString FileRefusal() {
+    return GetLangText(QStringLiteral("SaveFileOfOtherUser"),
+                       QStringLiteral("это файл другого пользователя в общей папке; он не "
+                                      "перезаписывается"));
+}
+
 }  // namespace
 
-bool MayFollowLink(uid_t linkOwner, const struct stat& folder, uid_t saver) {
+bool MayUseEntry(uid_t owner, const struct stat& folder, uid_t saver) {
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || linkOwner == folder.st_uid || linkOwner == saver;
+    return !shared || owner == folder.st_uid || owner == saver;
 }
 
 QString ResolveSaveTarget(const QString& path, QString& refusal) {
@@ -67,7 +73,7 @@ QString ResolveSaveTarget(const QString& path, QString& refusal) {
         const QString folderPath = resolved.isEmpty() ? QStringLiteral("/") : resolved;
         if (::stat(EncodedName(folderPath).constData(), &folder) != 0)
             return path;
-        if (!MayFollowLink(entry.st_uid, folder, ::geteuid())) {
+        if (!MayUseEntry(entry.st_uid, folder, ::geteuid())) {
             refusal = LinkRefusal();
             return {};
         }
@@ -85,6 +91,20 @@ QString ResolveSaveTarget(const QString& path, QString& refusal) {
         left = Components(target) + left;
     }
     return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
+QString OtherUsersFileRefusal(const QString& target, const struct stat& entry) {
+    struct stat folder {};
+    if (::stat(EncodedName(QFileInfo(target).absolutePath()).constData(), &folder) != 0)
+        return {};  // the save finds out
+    return MayUseEntry(entry.st_uid, folder, ::geteuid()) ? QString() : FileRefusal();
+}
+
+QString OtherUsersFileRefusal(const QString& target) {
+    struct stat entry {};
+    if (::lstat(EncodedName(target).constData(), &entry) != 0)
+        return {};
+    return OtherUsersFileRefusal(target, entry);
 }
 
 }  // namespace kvx

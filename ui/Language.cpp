@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <optional>
+#include <utility>
 
 #include "storage/Folders.h"
 #include "storage/IniFile.h"
@@ -12,27 +13,6 @@ namespace kvx {
 Q_LOGGING_CATEGORY(lcLanguage, "kvx.language")
 
 namespace {
-
-struct LanguageState {
-    std::recursive_mutex lock;
-    std::optional<IniFile> file;
-    QString current;
-    QString currentName;
-};
-
-LanguageState& State() {
-    static LanguageState state;
-    return state;
-}
-
-QString ApplyEscapes(QString text) {
-    if (!text.contains(u'\\'))
-        return text;
-    text.remove(QStringLiteral("\\r"));
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-    text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-    return text;
-}
 
 // The file of a language. Language files come from Windows, where "german.lng" and "German.lng"
 // are the same file; here a file whose name differs only in letter case is taken when the exact
@@ -56,12 +36,6 @@ QString FindLanguageFile(const QString& name) {
     return {};
 }
 
-void Drop(LanguageState& state) {
-    state.file.reset();
-    state.current.clear();
-    state.currentName.clear();
-}
-
 }  // namespace
 
 std::optional<LanguageFile> ReadLanguageFile(const QString& path, const QString& name,
@@ -78,44 +52,18 @@ std::optional<LanguageFile> ReadLanguageFile(const QString& path, const QString&
     return LanguageFile{std::move(*texts), std::move(displayName)};
 }
 
-std::recursive_mutex& LangLock() {
-    return State().lock;
-}
-
-QString GetLangText(const QString& key, const QString& def) {
-    QString text = def;
-    try {
-        LanguageState& state = State();
-        std::lock_guard guard(state.lock);
-        if (state.file)
-            text = state.file->ReadString(state.current, key, def);
-    } catch (...) {
-        text = def;
-    }
-    return ApplyEscapes(std::move(text));
-}
-
-QString GetLangText(const QString& key) {
-    return GetLangText(key, key);
-}
-
-QString GetLangText(const char* key, const char* def) {
-    return GetLangText(QLatin1String(key), QString::fromUtf8(def));
-}
-
 bool LoadLanguage(const QString& name) {
-    LanguageState& state = State();
     {
-        std::lock_guard guard(state.lock);
-        if (name.compare(state.current, Qt::CaseInsensitive) == 0)
+        std::lock_guard guard(LangLock());
+        if (name.compare(CurrentLanguage(), Qt::CaseInsensitive) == 0)
             return true;
-        Drop(state);
+        UnloadLanguage();
     }
     if (name.isEmpty())
         return false;
 
     // The file is read outside the lock so that lookups from other threads never wait for
-    // the disk; it is installed under the lock in one step.
+    // the disk; its texts are put in force in one step.
     try {
         const QString path = FindLanguageFile(name);
         if (path.isEmpty())
@@ -126,54 +74,15 @@ bool LoadLanguage(const QString& name) {
             qCWarning(lcLanguage).noquote() << path << "not loaded:" << reason;
             return false;
         }
-
-        std::lock_guard guard(state.lock);
-        state.file = std::move(file->texts);
-        state.current = name;
-        state.currentName = std::move(file->displayName);
+        LangTexts texts;
+        for (const QString& key : file->texts.Keys(name))
+            texts.Add(key, file->texts.ReadString(name, key, QString()));
+        InstallLanguage(name, file->displayName, std::move(texts));
         return true;
     } catch (...) {
-        std::lock_guard guard(state.lock);
-        Drop(state);
+        UnloadLanguage();
         return false;
     }
-}
-
-QString CurrentLanguage() {
-    LanguageState& state = State();
-    std::lock_guard guard(state.lock);
-    return state.current;
-}
-
-QString CurrentLanguageName() {
-    LanguageState& state = State();
-    std::lock_guard guard(state.lock);
-    return state.currentName;
-}
-
-bool LanguageFileLoaded() {
-    LanguageState& state = State();
-    std::lock_guard guard(state.lock);
-    return state.file.has_value();
-}
-
-QString LanguageInForce() {
-    LanguageState& state = State();
-    std::lock_guard guard(state.lock);
-    return state.file.has_value() ? state.current : QStringLiteral("Russian");
-}
-
-void SetBuiltInRussian() {
-    LanguageState& state = State();
-    std::lock_guard guard(state.lock);
-    Drop(state);
-    state.current = QStringLiteral("Russian");
-}
-
-void UnloadLanguage() {
-    LanguageState& state = State();
-    std::lock_guard guard(state.lock);
-    Drop(state);
 }
 
 }  // namespace kvx

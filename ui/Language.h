@@ -2,20 +2,20 @@
 
 #include <QLoggingCategory>
 #include <QString>
-#include <mutex>
 #include <optional>
 
 #include "storage/IniFile.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 
 Q_DECLARE_LOGGING_CATEGORY(lcLanguage)
 
 // The process-wide language service. Every visible text is looked up by a key together with its
-// built-in Russian text; a loaded language file "<program folder>/Language/<name>.lng" (an INI
-// file whose section <name> holds the display name under "Language" and one key=text line per
-// text) overrides the built-in texts. Any thread may look up a text; loading and unloading
-// happen on the UI thread.
+// built-in Russian text (ui/LangText.h); a loaded language file
+// "<program folder>/Language/<name>.lng" (an INI file whose section <name> holds the display name
+// under "Language" and one key=text line per text) overrides the built-in texts. Any thread may
+// look up a text; loading and unloading happen on the UI thread.
 
 // A language file holds a few hundred short texts; a larger file is not a language file, and is
 // neither listed nor loaded (it would cost the memory of several copies of itself).
@@ -35,37 +35,11 @@ struct LanguageFile {
 std::optional<LanguageFile> ReadLanguageFile(const QString& path, const QString& name,
                                              QString* reason = nullptr);
 
-// The text of key in the loaded language, else def. In either, "\r" (backslash, r) is removed,
-// "\n" becomes CR LF and "\t" a TAB; any other backslash stays.
-QString GetLangText(const QString& key, const QString& def);
-// The same with the key as its own built-in text.
-QString GetLangText(const QString& key);
-// The same for a key and a built-in text (UTF-8) written in the code.
-QString GetLangText(const char* key, const char* def);
-
 // Makes name the current language. A name equal to the current one in any letter case succeeds
 // at once without reading the file again. Otherwise the loaded file is dropped first; then the
 // file is read (found without regard to the letter case of its name when the exact name does
 // not exist) and kept only when ReadLanguageFile takes it. False leaves the built-in texts in
 // force; a file that is there but not taken is named with the reason on the warning output.
 bool LoadLanguage(const QString& name);
-
-// The name passed to the last successful LoadLanguage; empty when none is loaded.
-QString CurrentLanguage();
-// The display name the loaded file gives itself.
-QString CurrentLanguageName();
-bool LanguageFileLoaded();
-// The language the interface speaks: the loaded file's name, or "Russian" for the built-in texts.
-QString LanguageInForce();
-
-// Drops any loaded file and names the built-in language "Russian": the settings dialog's
-// fallback after a failed load.
-void SetBuiltInRussian();
-// Drops the loaded file and empties both names (program end).
-void UnloadLanguage();
-
-// Guards the loaded file and both names. Callers outside this service that must see them
-// consistently across several calls hold it around those calls; it is re-entrant.
-std::recursive_mutex& LangLock();
 
 }  // namespace kvx

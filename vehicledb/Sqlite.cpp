@@ -3,19 +3,61 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <cerrno>
+
+#include "storage/FileErrorText.h"
+#include "ui/LangText.h"
 
 namespace kvx {
+
+namespace {
+
+// What SQLite's failure (rc, of the connection db when there is one) says. A failure on its file
+// is worded as file errors are, by the system's error where SQLite keeps it (opening, reading
+// and writing) and by the failure's kind otherwise, SQLite's message in brackets; an open that
+// fails reads as access (a load needs the file that is there, a creation its folder). Any other
+// failure keeps SQLite's message, within the tool's sentence.
+QString FailureText(sqlite3* db, int rc, FileAccess opening) {
+    const QString message =
+        QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
+    switch (rc & 0xFF) {
+        case SQLITE_CANTOPEN:
+            return FileErrorText(systemError, opening, message);
+        case SQLITE_IOERR:
+            return FileErrorText(systemError,
+                                 rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ
+                                     ? FileAccess::Read
+                                     : FileAccess::Write,
+                                 message);
+        case SQLITE_FULL:
+            return FileErrorText(ENOSPC, FileAccess::Write, message);
+        case SQLITE_PERM:
+            return FileErrorText(EACCES, FileAccess::Write, message);
+        case SQLITE_READONLY:
+            // Not to be written (opened for reading only, say), for a cause SQLite does not
+            // keep.
+            return FileErrorText(0, FileAccess::Write, message);
+        default:
+            break;
+    }
+    return QStringLiteral("%1 (%2)").arg(GetLangText("DatabaseError", "Ошибка базы данных"),
+                                         message);
+}
+
+}  // namespace
 
 SqliteConnection::SqliteConnection(const QString& path, OpenMode mode) {
     const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        // The bare "unable to open database file" does not say which file.
-        const QString reason = db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                              : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString reason =
+            FailureText(db_, db_ != nullptr ? sqlite3_extended_errcode(db_) : rc,
+                        mode == OpenMode::Create ? FileAccess::Write : FileAccess::Read);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(reason, path));
+        // SQLite's own words do not say which file.
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(path, reason));
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -31,7 +73,8 @@ void SqliteConnection::Exec(const char* sql) {
 }
 
 void SqliteConnection::Throw() const {
-    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+    // A file SQLite opens on its way (a journal) is opened to be written.
+    throw EDatabaseError(FailureText(db_, sqlite3_extended_errcode(db_), FileAccess::Write));
 }
 
 SqliteStatement::SqliteStatement(SqliteConnection& db, const char* sql) : db_(db) {

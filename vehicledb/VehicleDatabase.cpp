@@ -7,11 +7,11 @@
 
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 
 #include "storage/AtomicFile.h"
 #include "storage/Fd.h"
 #include "storage/FdIo.h"
+#include "storage/FileErrorText.h"
 #include "ui/Language.h"
 
 namespace kvx {
@@ -22,8 +22,9 @@ QString DateText(const QDateTime& time) {
 
 namespace {
 
+// The failed system call's error on writing path, said with the file.
 QString SystemError(const QString& path) {
-    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(errno)), path);
+    return QStringLiteral("%1: %2").arg(path, FileErrorText(errno, FileAccess::Write));
 }
 
 // The journals SQLite keeps beside a database. Beside a file that holds nothing they are left

@@ -11,6 +11,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/FileErrorText.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 
@@ -20,9 +21,35 @@ struct WorkbookCloser {
     void operator()(lxw_workbook* wb) const { workbook_close(wb); }
 };
 
-// A text as libxlsxwriter takes it, and the reason when it refused it.
-QString Check(lxw_error error) {
-    return error == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(error));
+// A failure of the workbook that is no file's: the tool's sentence, the detail in brackets.
+QString WorkbookFailure(const QString& detail) {
+    return QStringLiteral("%1 (%2)").arg(
+        GetLangText("XlsxWorkbookFailed", "Не удалось составить книгу Excel"), detail);
+}
+
+// The reason libxlsxwriter's error gives, or an empty string when there is none. Its errors on
+// files are worded by the system's error (systemError, the errno value right after the call)
+// when the library leaves one, else by its own text; the rest within the tool's sentence.
+QString Check(lxw_error error, int systemError = 0) {
+    if (error == LXW_NO_ERROR)
+        return {};
+    const QString detail = QString::fromUtf8(lxw_strerror(error));
+    const auto onFile = [&](FileAccess access) {
+        return systemError != 0 ? FileErrorText(systemError, access)
+                                : FileErrorText(0, access, detail);
+    };
+    switch (error) {
+        case LXW_ERROR_READING_TMPFILE:
+            return onFile(FileAccess::Read);
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return onFile(FileAccess::Write);
+        default:
+            return WorkbookFailure(detail);
+    }
 }
 
 // libxlsxwriter writes no cell at all for an empty text, and none of its functions or workbook
@@ -45,7 +72,7 @@ static_assert(LXW_VERSION_ID == 114,
 QString DropEmptyTextMarks(lxw_worksheet* sheet) {
     FILE* rows = sheet->optimize_tmpfile;
     if (rows == nullptr || sheet->file != rows)
-        return QStringLiteral("the sheet's rows are not where they were expected");
+        return WorkbookFailure(QStringLiteral("the sheet's rows are not where they were expected"));
     std::unique_ptr<FILE, int (*)(FILE*)> cleaned(std::tmpfile(), &std::fclose);
     if (!cleaned || std::fflush(rows) != 0)
         return FileErrorText(errno, FileAccess::Write);
@@ -58,7 +85,7 @@ QString DropEmptyTextMarks(lxw_worksheet* sheet) {
             return FileErrorText(errno, FileAccess::Write);
     }
     if (std::ferror(rows) != 0)
-        return QStringLiteral("cannot read the sheet's rows back");
+        return FileErrorText(errno, FileAccess::Read);
     std::fclose(rows);
     sheet->optimize_tmpfile = cleaned.get();
     sheet->file = cleaned.release();
@@ -73,14 +100,14 @@ QString WriteWorkbook(const QString& path, const XlsxTable& table, const TextWid
     std::unique_ptr<lxw_workbook, WorkbookCloser> book(
         workbook_new_opt(QFile::encodeName(path).constData(), &options));
     if (!book)
-        return QStringLiteral("cannot create the workbook");
+        return WorkbookFailure(QStringLiteral("cannot create the workbook"));
 
     QByteArray sheetName = table.sheetName.toUtf8();
     if (workbook_validate_sheet_name(book.get(), sheetName.constData()) != LXW_NO_ERROR)
         sheetName = QStringLiteral("Лист1").toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), sheetName.constData());
     if (sheet == nullptr)
-        return QStringLiteral("cannot add the worksheet");
+        return WorkbookFailure(QStringLiteral("cannot add the worksheet"));
 
     lxw_format* headerRow = workbook_add_format(book.get());
     format_set_pattern(headerRow, LXW_PATTERN_SOLID);
@@ -129,7 +156,10 @@ QString WriteWorkbook(const QString& path, const XlsxTable& table, const TextWid
             std::min(1790u, unsigned(widest[size_t(column)] + 0.5) + unsigned(kColumnMarginPx));
         worksheet_set_column_pixels(sheet, lxw_col_t(column), lxw_col_t(column), pixels, nullptr);
     }
-    return Check(workbook_close(book.release()));
+    // The archive is written here: a file error leaves the system's error in errno.
+    errno = 0;
+    const lxw_error closed = workbook_close(book.release());
+    return Check(closed, errno);
 }
 
 }  // namespace

@@ -224,4 +224,26 @@ TEST_F(UnreadableFilesTest, AreRefusedAtOnceWithTheReason) {
     }
 }
 
+// A configuration file named in Load's dialog that is not there: the box says the file does not
+// exist (a load needs the file; its folder may well be there), in the interface language.
+TEST_F(UnreadableFilesTest, AMissingFileIsSaidToBeMissing) {
+    const QString missing = folders.programDir.path() + QStringLiteral("/gone.kvxx");
+    QString shown;
+    RunTheTool([&](TMainForm& form) {
+        form.OpenDialog1.Responder = [&](kvx::TFileDialog& dialog) {
+            dialog.FileName = missing;
+            return true;
+        };
+        const kvxtest::ModalWatcher<QMessageBox> box([&shown](QMessageBox& b) {
+            shown = b.text();
+            b.accept();
+        });
+        form.ActionLoadExecute();
+        EXPECT_TRUE(box.seen());
+    });
+    EXPECT_TRUE(shown.contains(missing)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Файл не существует"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Папка"))) << shown.toStdString();
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Configuration files: the number syntax, the value rules per kind of field, the documents the
 // reader takes or refuses, the writer's form, and the defaults file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -10,12 +12,18 @@
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
 #include "storage/FileErrorText.h"
+#include "storage/FileSizeSignal.h"
+#include "storage/IniFile.h"
+#include "support/Forked.h"
 #include "support/TempDir.h"
+#include "ui/SettingsFiles.h"
 
 namespace {
 
@@ -473,6 +481,56 @@ TEST(ConfigFileWriter, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old contents");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.kvxx"});
+}
+
+// A user's file-size limit (ulimit -f) stops a configuration's save (Ctrl+S) and the settings'
+// save at exit part-way. With the signal set up as the program sets it up at start, each is a
+// refused save with its reason: the old file stays whole and the program goes on.
+TEST(ConfigFileWriter, AFileSizeLimitRefusesTheSaveAndTheProgramGoesOn) {
+    kvxtest::TempDir dir;
+    const QByteArray old = "old contents";
+    const QString configuration = dir.write("old.kvxx", old);
+    const QString settings = dir.write("Settings.ini", old);
+    const struct {
+        const char* what;
+        QString path;
+        std::function<QString()> save;
+    } saves[] = {
+        {"configuration", configuration,
+         [&] {
+             QString reason;
+             kvx::SaveConfigToFile(configuration, Varied(), &reason);
+             return reason;
+         }},
+        {"settings", settings,
+         [&] {
+             kvx::IniFile ini;
+             kvx::WriteSettingsSection(ini, kvx::TSettings{});
+             kvx::WriteCommandHistory(
+                 ini, QStringList(kvx::kTermHistoryMax,
+                                  QStringLiteral("AT+CGDCONT=1,\"IP\",\"internet.example\"")));
+             QString reason;
+             ini.SaveFile(settings, &reason);
+             return reason;
+         }},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.what);
+        const std::optional<QString> reason = kvxtest::RunInChild([&] {
+            ::signal(SIGXFSZ, SIG_DFL);  // as a program begins
+            kvx::IgnoreFileSizeSignal();
+            const rlimit limit{1024, 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return s.save();
+        });
+        ASSERT_TRUE(reason.has_value()) << "the save ended the program";
+        EXPECT_TRUE(reason->contains(kvx::FileErrorReason(EFBIG))) << reason->toStdString();
+        QFile file(s.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"Settings.ini", "old.kvxx"}));
 }
 
 TEST(DefaultsFile, MissingDamagedOrPartial) {

@@ -1,6 +1,7 @@
 // The writer every save goes through: the way it chooses, its temporary files and their
 // cleaning, and the in-place rewrite in a folder that takes no new file.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@
 #include "storage/AtomicFile.h"
 #include "storage/SaveTarget.h"
 #include "support/FolderWithoutNewFiles.h"
+#include "support/Forked.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -91,9 +94,9 @@ TEST(AtomicFileRules, TemporaryNamesBelongToOneTarget) {
     EXPECT_TRUE(kvx::TemporaryPrefix(emoji).toUtf8().isValidUtf8());
 }
 
-// A save into a folder where a killed save left its file: only that leftover goes, once it is
-// old enough and no running save holds it.
-TEST(AtomicFileCleaning, ASaveRemovesOnlyStaleLeftoversOfItsTarget) {
+// A save into a folder where killed saves left their files: the leftovers of its own target go,
+// however fresh, unless a running save holds them.
+TEST(AtomicFileCleaning, ASaveRemovesOnlyLeftoversOfItsTarget) {
     const kvxtest::TempDir dir;
     const QString target = dir.write(QStringLiteral("report.csv"), "old");
     const QString prefix = kvx::TemporaryPrefix(QStringLiteral("report.csv"));
@@ -105,7 +108,7 @@ TEST(AtomicFileCleaning, ASaveRemovesOnlyStaleLeftoversOfItsTarget) {
     } files[] = {
         {prefix + QStringLiteral("Stale1"), 3600, false, false},
         {prefix + QStringLiteral("Stale2"), kvx::kStaleTemporarySeconds + 5, false, false},
-        {prefix + QStringLiteral("Fresh1"), 0, false, true},    // a save may just have begun
+        {prefix + QStringLiteral("Fresh1"), 0, false, false},   // killed a moment ago
         {prefix + QStringLiteral("Locked"), 3600, true, true},  // a long save of another instance
         {kvx::TemporaryPrefix(QStringLiteral("other.csv")) + QStringLiteral("Stale3"), 3600, false,
          true},
@@ -123,16 +126,62 @@ TEST(AtomicFileCleaning, ASaveRemovesOnlyStaleLeftoversOfItsTarget) {
         }
     }
 
+    // Another instance's save that has just begun holds its file from the start.
+    QString running;
+    std::optional<kvx::Fd> runningFd(kvx::CreateTemporaryBeside(target, running));
+    ASSERT_TRUE(*runningFd);
+
     ASSERT_EQ(kvx::WriteFileAtomically(target, "new"), QString());
     EXPECT_EQ(ReadAll(target), QByteArray("new"));
     for (const auto& f : files)
         EXPECT_EQ(QFile::exists(dir.file(f.name)), f.stays) << f.name.toStdString();
+    EXPECT_TRUE(QFile::exists(running));
     for (const int fd : locks)
         ::close(fd);
+    runningFd.reset();
 
-    // Released, the file of the instance that held it is a leftover like any other.
-    EXPECT_EQ(kvx::RemoveStaleTemporaries(dir.path(), QStringLiteral("report.csv")), 1);
+    // Released, the files of the instances that held them are leftovers like any other.
+    EXPECT_EQ(kvx::RemoveStaleTemporaries(dir.path(), QStringLiteral("report.csv")), 2);
     EXPECT_FALSE(QFile::exists(dir.file(prefix + QStringLiteral("Locked"))));
+    EXPECT_FALSE(QFile::exists(running));
+}
+
+// Killed saves on a small disk left their files until the disk is full: the next save of that
+// target makes room by removing them, at once, and succeeds; what another instance's running
+// save holds, and the leftovers of other targets, stay.
+TEST(AtomicFileCleaning, LeftoversThatFillTheDiskMakeWayForTheNextSave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const kvxtest::TempDir dir;
+    const kvxtest::SmallFileSystem disk(dir.file(QStringLiteral("disk")), 256);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const QString target = dir.write(QStringLiteral("disk/report.csv"), QByteArray(8192, 'o'));
+    QString running;
+    const kvx::Fd runningFd = kvx::CreateTemporaryBeside(target, running);
+    ASSERT_TRUE(runningFd);
+    ASSERT_EQ(::write(runningFd.get(), QByteArray(8192, 'r').constData(), 8192), 8192);
+    const QString other =
+        dir.write(QStringLiteral("disk/") + kvx::TemporaryPrefix(QStringLiteral("other.csv")) +
+                      QStringLiteral("Left00"),
+                  QByteArray(8192, 'x'));
+    const QString prefix = kvx::TemporaryPrefix(QStringLiteral("report.csv"));
+    // One leftover after another, as saves killed one by one, until the disk takes no more.
+    int leftovers = 0;
+    for (bool full = false; !full && leftovers < 100; ++leftovers) {
+        QFile leftover(dir.file(QStringLiteral("disk/") + prefix +
+                                QStringLiteral("Left%1").arg(leftovers, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        full = leftover.write(QByteArray(8192, 'l')) != 8192 || !leftover.flush();
+    }
+    ASSERT_GT(leftovers, 10);
+
+    const QByteArray fresh(16384, 'n');
+    EXPECT_EQ(kvx::WriteFileAtomically(target, fresh), QString());
+    EXPECT_EQ(ReadAll(target), fresh);
+    EXPECT_EQ(Entries(dir.file(QStringLiteral("disk"))),
+              QStringList({QFileInfo(other).fileName(), QFileInfo(running).fileName(),
+                           QStringLiteral("report.csv")}));
 }
 
 TEST(AtomicFileCleaning, ADirectoryOrALinkOfThatNameIsNotTouched) {
@@ -271,7 +320,7 @@ TEST(AtomicFileLinks, TheRuleForLinksInSharedFolders) {
         struct stat folder {};
         folder.st_mode = S_IFDIR | c.folderMode;
         folder.st_uid = kOwner;
-        EXPECT_EQ(kvx::MayFollowLink(c.linkOwner, folder, kSaver), c.followed)
+        EXPECT_EQ(kvx::MayUseEntry(c.linkOwner, folder, kSaver), c.followed)
             << std::oct << c.folderMode << std::dec << " " << c.linkOwner;
     }
 }
@@ -318,6 +367,77 @@ TEST(AtomicFileLinks, ALinkPlantedByAnotherUserIsNotFollowed) {
         EXPECT_EQ(ReadAll(secret), c.followed ? QByteArray("export") : QByteArray("secret"));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(Entries(shared), QStringList({QFileInfo(link).fileName()}));
+    }
+}
+
+// The same rule holds for a regular file: one that another user planted, open to everyone,
+// where the saver saves in a shared folder is not written, neither replaced (as root may) nor
+// rewritten in place (as an ordinary user may, when the folder refuses the rename); the save is
+// refused with the reason and the file stays as it was. The saver's own file, the folder
+// owner's, and any file in a folder that is not shared, are written.
+TEST(AtomicFileLinks, AFilePlantedByAnotherUserIsNotWritten) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user can be made only by root";
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kUser = 1000;  // an ordinary saver, switched to in a forked copy
+    const kvxtest::TempDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        uid_t saver;
+        bool written;
+    } cases[] = {
+        {"planted", 01777, 0, kNobody, 0, false},
+        {"planted, saved by an ordinary user", 01777, 0, kNobody, kUser, false},
+        {"the saver's own", 01777, 0, 0, 0, true},
+        {"the ordinary user's own", 01777, 0, kUser, kUser, true},
+        {"the folder owner's", 01777, kNobody, kNobody, 0, true},
+        {"in a folder that is not sticky", 00777, 0, kNobody, 0, true},
+        {"in a sticky folder others may not write", 01775, 0, kNobody, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString target = dir.write(name + QStringLiteral("/export.csv"), "planted");
+        const QByteArray file = QFile::encodeName(target);
+        const QByteArray shared = QFile::encodeName(QFileInfo(target).path());
+        ASSERT_EQ(::chown(file.constData(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+        ASSERT_EQ(::chown(shared.constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.constData(), c.folderMode), 0);
+
+        // The saver's own folders, where a rewrite in place sets the old content aside.
+        const QString home =
+            dir.file(QStringLiteral("home/") + name + QStringLiteral("/x")).chopped(2);
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), c.saver, c.saver), 0);
+        const auto save = [&] { return kvx::WriteFileAtomically(target, "export"); };
+        const std::optional<QString> reason = c.saver == 0 ? save() : kvxtest::RunInChild([&] {
+            const gid_t group = c.saver;
+            if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
+                ::setresuid(c.saver, c.saver, c.saver) != 0)
+                return QStringLiteral("cannot switch to the ordinary user");
+            for (const char* variable : {"HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                ::setenv(variable, QFile::encodeName(home).constData(), 1);
+            return save();
+        });
+        ASSERT_TRUE(reason.has_value());
+        if (c.written) {
+            EXPECT_EQ(*reason, QString()) << reason->toStdString();
+            EXPECT_EQ(ReadAll(target), QByteArray("export"));
+        } else {
+            EXPECT_EQ(*reason, QStringLiteral("это файл другого пользователя в общей папке; он не "
+                                              "перезаписывается"))
+                << reason->toStdString();
+            EXPECT_EQ(ReadAll(target), QByteArray("planted"));
+            struct stat st {};
+            ASSERT_EQ(::stat(file.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.fileOwner);
+            EXPECT_EQ(st.st_mode & 07777, 0666u);
+        }
+        EXPECT_EQ(Entries(QFileInfo(target).path()), QStringList({"export.csv"}));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "storage/FileErrorText.h"
 #include "storage/RegularFile.h"
@@ -12,31 +13,49 @@ namespace {
 
 using kvx::FileAccess;
 
+// Each error as a read and as a write says its cause, then the system's text.
 TEST(FileErrorTextTest, CommonCausesAreNamedWithTheSystemsTextAfter) {
     const struct {
         int error;
-        FileAccess access;
-        const char* cause;
+        const char* reading;
+        const char* writing;
     } cases[] = {
-        {EACCES, FileAccess::Write, "Нет прав доступа"},
-        {EPERM, FileAccess::Read, "Нет прав доступа"},
-        {ENOSPC, FileAccess::Write, "Диск заполнен"},
-        {EDQUOT, FileAccess::Write, "Диск заполнен"},
-        {EROFS, FileAccess::Write, "Файловая система доступна только для чтения"},
+        {EACCES, "Нет прав доступа", "Нет прав доступа"},
+        {EPERM, "Нет прав доступа", "Нет прав доступа"},
+        {ENOSPC, "Диск заполнен", "Диск заполнен"},
+        {EDQUOT, "Диск заполнен", "Диск заполнен"},
+        {EROFS, "Файловая система доступна только для чтения",
+         "Файловая система доступна только для чтения"},
+        {EFBIG, "Превышен допустимый размер файла", "Превышен допустимый размер файла"},
         // A save creates its file, so a missing name is a missing folder; a load needs the file.
-        {ENOENT, FileAccess::Write, "Папка не существует"},
-        {ENOTDIR, FileAccess::Write, "Папка не существует"},
-        {ENOENT, FileAccess::Read, "Файл не существует"},
+        {ENOENT, "Файл не существует", "Папка не существует"},
+        {ENOTDIR, "Файл не существует", "Папка не существует"},
         // Anything else says what failed, and the system's text says why.
-        {EIO, FileAccess::Write, "Не удалось записать файл"},
-        {EISDIR, FileAccess::Read, "Не удалось прочитать файл"},
+        {EIO, "Не удалось прочитать файл", "Не удалось записать файл"},
+        {EISDIR, "Не удалось прочитать файл", "Не удалось записать файл"},
     };
     for (const auto& c : cases) {
         const QString system = QString::fromLocal8Bit(std::strerror(c.error));
         SCOPED_TRACE(system.toStdString());
-        EXPECT_EQ(kvx::FileErrorText(c.error, c.access),
-                  QString::fromUtf8(c.cause) + QStringLiteral(" (") + system + u')');
+        for (const auto& [access, cause] :
+             {std::pair{FileAccess::Read, c.reading}, std::pair{FileAccess::Write, c.writing}}) {
+            EXPECT_EQ(kvx::FileErrorText(c.error, access),
+                      QString::fromUtf8(cause) + QStringLiteral(" (") + system + u')');
+        }
     }
+    EXPECT_EQ(kvx::FileErrorReason(ENOENT), kvx::FileErrorText(ENOENT, FileAccess::Write));
+}
+
+// A library that words its failure itself keeps its text in brackets; without the system's
+// error it is said that the file could not be read or written.
+TEST(FileErrorTextTest, ALibrarysTextStandsInBrackets) {
+    const QString detail = QStringLiteral("database or disk is full");
+    EXPECT_EQ(kvx::FileErrorText(ENOSPC, FileAccess::Write, detail),
+              QStringLiteral("Диск заполнен (database or disk is full)"));
+    EXPECT_EQ(kvx::FileErrorText(0, FileAccess::Write, detail),
+              QStringLiteral("Не удалось записать файл (database or disk is full)"));
+    EXPECT_EQ(kvx::FileErrorText(0, FileAccess::Read, detail),
+              QStringLiteral("Не удалось прочитать файл (database or disk is full)"));
 }
 
 TEST(FileErrorTextTest, AFileThatCannotBeReadIsNamedByItsCause) {

@@ -16,6 +16,8 @@
 
 #include "DbTestSupport.h"
 #include "storage/AtomicFile.h"
+#include "storage/FileErrorText.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/XlsxExport.h"
@@ -390,6 +392,37 @@ TEST(ExportFailureTest, AKilledExportsLeftoverGoesWithTheNextExport) {
     ASSERT_EQ(kvx::ExportXlsx(path, {QStringLiteral("Лист1"), {}, &rows}), QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"export.csv"}));
     EXPECT_TRUE(ReadFile(path).startsWith("PK\x03\x04"));
+}
+
+// A full disk under either export: the reason names it in the interface language, the system's
+// text in brackets, and the old file stays whole with nothing left beside it.
+TEST(ExportFailureTest, AFullDiskIsNamedInTheInterfaceLanguage) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    kvxtest::TempDir dir;
+    const kvxtest::SmallFileSystem disk(dir.file(QStringLiteral("disk")), 256);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    ListRows rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back(Listed("XTA21700080123456", "8970101234567890123", "Lada", "Vesta",
+                              QByteArray::number(i).constData()));
+    for (const char* kind : {"csv", "xlsx"}) {
+        SCOPED_TRACE(kind);
+        const QString path =
+            dir.write(QStringLiteral("disk/export.") + QLatin1String(kind), "old contents");
+        disk.Fill(QStringLiteral("filler"));
+        const QString error = QLatin1String(kind) == QLatin1String("csv")
+                                  ? kvx::ExportCsv(path, rows)
+                                  : kvx::ExportXlsx(path, {QStringLiteral("Лист1"), {}, &rows});
+        EXPECT_EQ(error, kvx::FileErrorText(ENOSPC, kvx::FileAccess::Write)) << error.toStdString();
+        EXPECT_EQ(ReadFile(path), QByteArray("old contents"));
+        EXPECT_EQ(QDir(dir.file(QStringLiteral("disk")))
+                      .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QStringList({QStringLiteral("export.") + QLatin1String(kind), "filler"}));
+        QFile::remove(path);
+        QFile::remove(dir.file(QStringLiteral("disk/filler")));
+    }
 }
 
 TEST(ExportFailureTest, OldFileSurvivesAFailedExport) {

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "DbTestSupport.h"
 #include "SampleVehicles.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "vehicledb/DatabaseLocation.h"
 #include "vehicledb/VehicleDatabase.h"
@@ -159,6 +161,58 @@ TEST_F(VehicleDatabaseTest, NewerSchemaIsRefusedBeforeAnyChange) {
     } catch (const kvx::EDatabaseError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("3"))) << e.Message().toStdString();
     }
+}
+
+// A failure on the file is worded as file errors are, SQLite's message in brackets; any other
+// keeps SQLite's message within the tool's sentence.
+TEST_F(VehicleDatabaseTest, FailuresSayWhatFailedInTheInterfaceLanguage) {
+    const auto failure = [](const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const kvx::EDatabaseError& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(failure([&] { TVehicleDatabase db(path); }),
+              path + QStringLiteral(": Файл не существует (unable to open database file)"));
+
+    const QString folder = dir.file(QStringLiteral("folder/database.db"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(
+        failure([&] { TVehicleDatabase db(folder); }),
+        folder + QStringLiteral(": Не удалось прочитать файл (unable to open database file)"));
+
+    kvxtest::SqliteShell(path, QStringLiteral("CREATE TABLE other(a);\n"));
+    EXPECT_EQ(failure([&] {
+                  TVehicleDatabase db(path);
+                  List(db, "2025-03-07 00:00:00", "2025-03-07 23:59:59");
+              }),
+              QStringLiteral("Ошибка базы данных (no such table: cars)"));
+}
+
+// A full disk under a write: the database says so in the interface language.
+TEST_F(VehicleDatabaseTest, AFullDiskIsNamed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const kvxtest::SmallFileSystem disk(dir.file(QStringLiteral("disk")), 256);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const QString small = dir.file(QStringLiteral("disk/database.db"));
+    TVehicleDatabase::Create(small);
+    disk.Fill(QStringLiteral("filler"));
+    TVehicleDatabase db(small);
+    QString said;
+    try {
+        for (int i = 0; i < 1000; ++i) {
+            VehicleRecord row = Row(QStringLiteral("VIN%1").arg(i), "2025-03-07 10:00:00");
+            row.fuel = QString(4000, u'x');
+            db.Insert(row);
+        }
+    } catch (const kvx::EDatabaseError& e) {
+        said = e.Message();
+    }
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Диск заполнен ("))) << said.toStdString();
 }
 
 TEST(DatabaseLocationTest, ProgramFolderWhenWritableElseUserDataFolder) {

@@ -301,7 +301,7 @@ TEST_F(ViewerTest, FileWithoutTheTable) {
     BoxAnswerer boxes;
     viewer->btnViewDataClick();
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], QStringLiteral("no such table: cars"));
+    EXPECT_EQ(boxes.texts[0], QStringLiteral("Ошибка базы данных (no such table: cars)"));
     EXPECT_TRUE(ListedVins().isEmpty());
     EXPECT_FALSE(viewer->btnExportExcel->isEnabled());
 }
