@@ -53,7 +53,7 @@ TRecvState FirmwareUpdater::Send(const QString& command, int timeoutMs) {
 }
 
 bool FirmwareUpdater::UnitLost(TRecvState state) {
-    return state != RECV_OK && state != RECV_FAIL && !FHost.Unit().connected;
+    return state == RECV_NOP || (state != RECV_OK && state != RECV_FAIL && !FHost.Unit().connected);
 }
 
 void FirmwareUpdater::Report(TUpdateStep step, std::vector<TUpdateLine> lines, bool scroll) {
@@ -243,8 +243,7 @@ bool FirmwareUpdater::SerialFlashPath() {
     FHost.ResetReconnected();
     const TRecvState committed = Send(
         SerialFlashWrite(0, QByteArrayView(data.constData(), kFirmwareHeaderSize)), kWriteTimeout);
-    // A closed port is a lost unit even when the window has already found it again.
-    if (committed == RECV_NOP || UnitLost(committed))
+    if (UnitLost(committed))
         return FinishAfterCommitLost();
     if (committed != RECV_OK) {
         ReportError(TUpdateStep::HeaderWriteFailed, writeFailed);

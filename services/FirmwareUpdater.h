@@ -157,7 +157,9 @@ private:
     // by its build date, which the unit does not report).
     bool NotNewerThanRunning() const;
     TRecvState Send(const QString& command, int timeoutMs);
-    // A command that got no answer because the unit went away (it is no longer connected).
+    // A command that got no answer because the unit went away: its port closed during the wait,
+    // or it is no longer connected. A closed port counts even when the unit has been found again
+    // by then, as a fast replug or a restart can do before the sender looks.
     bool UnitLost(TRecvState state);
     // The ends of an update whose unit went away while the image was being transferred.
     void ReportStagingLost();

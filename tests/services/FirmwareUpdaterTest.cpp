@@ -563,6 +563,35 @@ TEST_F(FirmwareUpdaterTest, UnitLostAtTheHeaderIsJudgedByWhatItRunsOnceBack) {
     }
 }
 
+// A replug so fast that the unit is connected again when the updater looks at a block's lost
+// answer is still a unit lost during the transfer, not a block the unit refused.
+TEST_F(FirmwareUpdaterTest, ABlockWhosePortClosedIsALostUnitEvenWhenTheUnitIsBackAlready) {
+    const struct {
+        const char* name;
+        bool viaSerialFlash;
+        const char* block;
+        TUpdateStep step;
+        const char* error;
+    } cases[] = {
+        {"serial flash", true, "^sfwr a=384 ", TUpdateStep::StagingDisconnected,
+         "Ошибка: Устройство отключено во время записи прошивки в Serial Flash!"},
+        {"boot loader", false, "op=dnld d=.{2048}$", TUpdateStep::DownloadDisconnected,
+         "Ошибка: Устройство отключено во время загрузки прошивки!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshUnit(UnitMode::Firm);
+        emu.AddFault(Fault::VanishMidAnswer().Matching(c.block));
+        findsReturningUnit = true;
+        const PlugBackIn plugger(emu);
+        const Outcome out = Run(Image(2048), c.viaSerialFlash);
+        EXPECT_FALSE(out.ok);
+        ASSERT_FALSE(out.steps.empty());
+        EXPECT_EQ(out.steps.back(), c.step);
+        EXPECT_EQ(out.errors, QStringList{c.error});
+    }
+}
+
 // The unit goes away during the boot loader's download: an application image leaves it without
 // firmware, so it starts in its boot loader until an update completes; the old boot loader and
 // the firmware stay when a boot loader image was cut short.
