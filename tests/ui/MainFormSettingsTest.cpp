@@ -527,7 +527,7 @@ TEST_F(MainFormSettingsTest, AStartMendsWhatSavesCutOffLeft) {
     EXPECT_TRUE(form->FSettings.DarkTheme);
     EXPECT_EQ(Items(form->edtTermCmd), QStringList({QString(5000, u'x')}));
     EXPECT_EQ(ReadAll(path), old);
-    EXPECT_TRUE(QDir(kvx::GetCacheFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(kvx::GetStateFolder()).entryList(QDir::Files).isEmpty());
     for (const auto& leftover : leftovers)
         EXPECT_EQ(QFile::exists(leftover.path), leftover.stays) << leftover.path.toStdString();
     End(form);
