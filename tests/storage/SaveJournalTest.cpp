@@ -515,7 +515,11 @@ TEST(InPlaceSaveMemory, A100MegabyteSaveTakesAFewMegabytesBeyondItsContent) {
     const qint64 peak = figures[1].toLongLong();
     std::cout << "in-place save of 100 MiB: resident before " << before / 1024 << " MiB, peak "
               << peak / 1024 << " MiB, " << (peak - before) / 1024 << " MiB beyond\n";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    std::cout << "not judged: a sanitizer's shadow memory and quarantine count as the process's\n";
+#else
     EXPECT_LT(peak - before, 16 * 1024);
+#endif
     EXPECT_TRUE(ReadAll(target) == Pattern('n', kSize));
     EXPECT_TRUE(KeptJournals().isEmpty());
 }
