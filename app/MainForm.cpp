@@ -12,7 +12,7 @@
 #include "app/ApplicationEvents.h"
 #include "app/SaveFolders.h"
 #include "link/SysfsDeviceSource.h"
-#include "storage/AtomicFile.h"
+#include "storage/StartRecovery.h"
 #include "ui/FrameClock.h"
 #include "ui/Language.h"
 
@@ -89,8 +89,8 @@ void TMainForm::FormCreate() {
         setToolTipDuration(kHintDurationMs);
         InstallLogViewHook();
         // A file left torn by a save that was cut off gets its old content back before it is
-        // read.
-        kvx::CleanUpCutOffSaves(kvx::ToolSaveFolders());
+        // read; a file that does not answer does not hold the start back.
+        FStartRecovery = kvx::RecoverAtStart(kvx::ToolSaveFolders());
         FSettings.Language = QStringLiteral("Russian");
         LoadProgramSettings();
         kvx::LoadLanguage(FSettings.Language);
@@ -106,6 +106,18 @@ void TMainForm::FormCreate() {
     } catch (...) {
         ReportStartupError(this, QStringLiteral("Unknown error"));
     }
+}
+
+void TMainForm::ShowStartRecovery() {
+    const QString text = kvx::StartRecoveryText(FStartRecovery);
+    const bool warns = kvx::StartRecoveryWarns(FStartRecovery);
+    FStartRecovery = {};
+    if (text.isEmpty())
+        return;
+    if (warns)
+        MsgNotification(text);
+    else
+        MsgInformation(text);
 }
 
 bool TMainForm::FormCloseQuery() {

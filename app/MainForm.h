@@ -31,6 +31,7 @@
 #include "services/StatePart.h"
 #include "services/TerminalPart.h"
 #include "services/TroubleCodesPart.h"
+#include "storage/StartRecovery.h"
 #include "ui/FileDialog.h"
 #include "ui/IconSet.h"
 #include "ui/QtTranslation.h"
@@ -629,6 +630,9 @@ private:
     void WaitForWorkers();
 
     bool FShownOnce = false;  // the window was shown (and fitted to its screen) once
+    // What the start did about saves that were cut off: told once the window is shown.
+    kvx::StartRecovery FStartRecovery;
+    void ShowStartRecovery();
     std::map<int, std::pair<int, int>> FWindowTimers;  // id -> (Qt timer id, period)
     std::atomic<bool> FClosing{false};
     std::mutex FWorkersLock;

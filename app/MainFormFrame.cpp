@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -310,6 +311,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     // its size from the window system.
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         kvx::FitFormToWorkArea(this);
+    // Once the window is up, in a box over it.
+    if (!FStartRecovery.saves.empty() || !FStartRecovery.finished)
+        QTimer::singleShot(0, this, &TMainForm::ShowStartRecovery);
 }
 
 void TMainForm::BuildCommonPage() {

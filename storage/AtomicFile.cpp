@@ -261,7 +261,7 @@ struct Content {
 // Writes bytes over the file of oldSize bytes open as fd, and syncs it. Room for a longer
 // content is taken first, so that a full disk or quota mostly refuses the save before a byte is
 // overwritten. Gives 0, or the errno value that stopped it.
-int Overwrite(int fd, qsizetype oldSize, const QByteArray& bytes) {
+int Overwrite(int fd, qint64 oldSize, const QByteArray& bytes) {
     if (bytes.size() > oldSize) {
         const int error = ::posix_fallocate(fd, off_t(oldSize), off_t(bytes.size() - oldSize));
         if (error == ENOSPC || error == EDQUOT || error == EFBIG)
@@ -294,7 +294,7 @@ QString WriteInPlace(const QString& target, const QByteArray& bytes) {
     std::optional<SaveJournal> journal = SaveJournal::Begin(target, fd.get(), bytes, reason);
     if (!journal)
         return reason;
-    if (const int error = Overwrite(fd.get(), journal->old().size(), bytes); error != 0) {
+    if (const int error = Overwrite(fd.get(), journal->oldSize(), bytes); error != 0) {
         // Should putting back fail too, the journal keeps the old content for the next start or
         // save.
         journal->PutBack(fd.get());
@@ -413,8 +413,11 @@ int RemoveStaleTemporaries(const QString& folder) {
         kStaleTemporarySeconds);
 }
 
-void CleanUpCutOffSaves(const QStringList& folders) {
-    RecoverCutOffSaves();
+void CleanUpCutOffSaves(const QStringList& folders, const CutOffSaveSink& tell,
+                        const Abandon* abandoned) {
+    RecoverCutOffSaves(tell, abandoned);
+    if (abandoned != nullptr && *abandoned)
+        return;
     for (const QString& folder : folders)
         RemoveStaleTemporaries(folder);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "storage/Fd.h"
+#include "storage/SaveJournal.h"
 
 namespace kvx {
 
@@ -21,14 +22,14 @@ namespace kvx {
 // is complete. When the folder refuses the temporary file or its rename over the target (someone
 // else's folder, or a sticky folder only a group may write where the target is another user's)
 // and the target is a regular file, it is rewritten in place instead, once the whole new content
-// is in memory, with the old content set aside in a journal in the user's cache folder (see
+// is in memory, with the old content set aside in a journal in the user's state folder (see
 // SaveJournal.h): a rewrite that fails part-way puts the old bytes back at once; one cut off
 // part-way (killed, or the machine stopped) leaves the file torn until the next start of the
-// tool or the next save of that file, which put them back only in the cases SaveJournal.h names
-// (otherwise the file stays torn). While a save runs its temporary file is locked (the save
-// makes sure of the lock before it uses the file); a save that was killed leaves it behind
-// unlocked. The next save of the same target removes such leftovers before it writes, however
-// fresh, and the next start removes those in the tool's own folders once they are older than
+// tool or the next save of that file that reaches it puts them back (SaveJournal.h says when the
+// journal is kept instead). While a save runs its temporary file is locked (the save makes sure
+// of the lock before it uses the file); a save that was killed leaves it behind unlocked. The
+// next save of the same target removes such leftovers before it writes, however fresh, and the
+// next start removes those in the tool's own folders once they are older than
 // kStaleTemporarySeconds.
 //
 // Links to the target are followed, except a link in a shared sticky folder (such as /tmp) that
@@ -71,10 +72,11 @@ inline constexpr int kStaleTemporarySeconds = 60;
 // kStaleTemporarySeconds.
 int RemoveStaleTemporaries(const QString& folder);
 
-// What the tool does at start about saves that were cut off: puts back the old content of files
-// left torn in place where their journals allow it (see RecoverCutOffSaves), and removes stale
-// temporary files from the given folders.
-void CleanUpCutOffSaves(const QStringList& folders);
+// What the tool does at start about saves that were cut off: settles their journals (see
+// RecoverCutOffSaves, which tells of each outcome), and removes stale temporary files from the
+// given folders. Stops before its next piece of work once abandoned is set.
+void CleanUpCutOffSaves(const QStringList& folders, const CutOffSaveSink& tell = {},
+                        const Abandon* abandoned = nullptr);
 
 // The process's file mode creation mask, read without changing it: umask() itself can only be
 // read by setting it, which would race with files other threads create meanwhile.

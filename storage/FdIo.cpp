@@ -39,6 +39,22 @@ int WriteAllAt(int fd, const char* data, qsizetype size, off_t offset) {
     return 0;
 }
 
+int ReadAt(int fd, char* data, qsizetype size, off_t offset, qsizetype& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size_t(size - got), offset + off_t(got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return 0;
+}
+
 int ReadAllFrom(int fd, QByteArray& out) {
     out.clear();
     constexpr qsizetype kChunk = 64 * 1024;

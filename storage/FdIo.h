@@ -23,5 +23,8 @@ int SyncFolderOf(const QString& path);
 int WriteAllAt(int fd, const char* data, qsizetype size, off_t offset);
 // Reads the file from its start to its end into out.
 int ReadAllFrom(int fd, QByteArray& out);
+// Reads up to size bytes at offset into data, stopping early only at the file's end; got is the
+// number read.
+int ReadAt(int fd, char* data, qsizetype size, off_t offset, qsizetype& got);
 
 }  // namespace kvx

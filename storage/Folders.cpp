@@ -56,6 +56,8 @@ QString GetSpecialFolder(SpecialFolder folder) {
             return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
         case SpecialFolder::Cache:
             return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
+        case SpecialFolder::State:
+            return XdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
     }
     return {};
 }
@@ -64,8 +66,12 @@ QString GetSettingsFolder() {
     return MadeToolFolderIn(SpecialFolder::AppData);
 }
 
-QString GetCacheFolder() {
-    return MadeToolFolderIn(SpecialFolder::Cache);
+QString GetStateFolder() {
+    return MadeToolFolderIn(SpecialFolder::State);
+}
+
+QString StateFolderPath() {
+    return ToolFolderIn(SpecialFolder::State);
 }
 
 QString CacheFolderPath() {

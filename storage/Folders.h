@@ -16,6 +16,7 @@ void SetProgramFolder(const QString& folder);
 enum class SpecialFolder {
     AppData,  // the user's application-data folder: $XDG_CONFIG_HOME, else ~/.config
     Cache,    // the user's cache folder: $XDG_CACHE_HOME, else ~/.cache
+    State,    // the user's state folder: $XDG_STATE_HOME, else ~/.local/state
 };
 
 // The path of a shell folder, without a trailing delimiter. An XDG variable that is empty or not
@@ -27,12 +28,16 @@ QString GetSpecialFolder(SpecialFolder folder);
 // returned all the same, and writing into it fails later.
 QString GetSettingsFolder();
 
-// The per-user cache folder "<cache>/Ulmora/KVX7/" with a trailing delimiter, created as the
-// settings folder is. It holds the journals of files rewritten in place (see SaveJournal.h); as
-// any cache folder it may be emptied by cleaning tools, or lost at a restart when it is on a
-// tmpfs, journals with it.
-QString GetCacheFolder();
+// The per-user state folder "<state>/Ulmora/KVX7/" with a trailing delimiter, created as the
+// settings folder is. It holds the journals of files rewritten in place (see SaveJournal.h):
+// state that must outlive a restart, which a cache folder (emptied by cleaning tools, or lost
+// with a tmpfs) does not keep.
+QString GetStateFolder();
 // Its path alone, for looking into it without making it.
+QString StateFolderPath();
+
+// The per-user cache folder "<cache>/Ulmora/KVX7/" with a trailing delimiter, not created: the
+// tool's earlier versions kept their journals there, and a start still looks for them.
 QString CacheFolderPath();
 
 }  // namespace kvx

@@ -2,38 +2,43 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "storage/Fd.h"
+#include "storage/JournalFormat.h"
 
 namespace kvx {
 
 // A file rewritten in place holds new bytes over old ones until the rewrite ends: a save cut off
 // part-way (killed, or the machine stopped) would leave it torn. As a database's rollback journal
-// does, the file's path, device and inode numbers and old content go to a journal in the user's
-// cache folder, written and synced before the first byte of the file is overwritten, and the
+// does, the file's path and old content go to a journal in the user's state folder (see
+// Folders.h), written and synced before the first byte of the file is overwritten, and the
 // journal is removed once the file holds a whole content again, synced. A journal found later
 // belongs to a save that was cut off. While a save runs it holds its journal locked, so that
 // another instance neither puts back nor overwrites what it keeps; another save of the same file
-// waits for it, without a time limit.
+// waits for it kSaveLockWaitMs at most, and is then refused.
 //
-// The journal also holds a digest of each 4 KiB block of the new content. The old content is put
-// back only over a file at the journal's path that has the device and inode numbers it had and
-// whose every block is of the old or of the new content, as the cut-off save left it. A file that
-// holds a whole content already, and a journal cut off while it was written, need nothing. The
-// journal is removed, with a line on the warning output, and the file left as it is, also when
-// the file is not there (gone, or on a share not mounted yet), is another file (replaced, or
-// given other numbers by a remount) or was changed since (by something else, or by a power cut
-// that tore a block within itself). Only when the file or the journal cannot be read, or the
-// file cannot be written, does the journal stay, for the next start or save. Being in a cache
-// folder, a journal is also lost when that folder is emptied.
+// The journal also holds a digest of each 512-byte sector of the new content. A journal is
+// removed only when its file holds one whole content (the old or the new: nothing to undo), when
+// the old content has been put back (the file held sectors of both, as the cut-off save left
+// it), or when the journal itself is no whole journal (cut off while it was written: its save
+// had not touched the file yet). The decision rests on the file's path and content, never on its
+// device and inode numbers, which a remount changes. On doubt the journal stays, tried again at
+// every start and at the next save of the file: when the file is not there (a share not mounted
+// yet) or cannot be read or written now. A file that something else changed since (a sector
+// neither old nor new, a size neither, no regular file any more) is left as it is and its journal
+// kept aside, renamed to "<journal>.kept" beside it, which nothing tries again.
+//
+// Only journals of the tool's user are trusted: a regular file of mode 0600 that the user owns,
+// in a folder the user owns. Any other is left alone with a line on the warning output: never
+// read, and never written.
 class SaveJournal {
 public:
-    // Takes the journal of target, open as targetFd for reading and writing (waiting while a
-    // save of it in another process holds it), puts back what a save cut off earlier left there
-    // (in the cases named above), and keeps the file's present content in it, for a save of
-    // newBytes. Sets reason and gives nothing when the content cannot be kept: then the file must
-    // not be touched.
+    // Takes the journal of target, open as targetFd for reading and writing (waiting a bounded
+    // time while a save of it in another process holds it), puts back what a save cut off earlier
+    // left there, and keeps the file's present content in it, for a save of newBytes. Sets reason
+    // and gives nothing when the content cannot be kept: then the file must not be touched.
     static std::optional<SaveJournal> Begin(const QString& target, int targetFd,
                                             const QByteArray& newBytes, QString& reason);
 
@@ -42,8 +47,8 @@ public:
     // A journal neither finished nor put back stays, for the next start or save of the file.
     ~SaveJournal() = default;
 
-    // The content the file held when the journal began.
-    const QByteArray& old() const { return old_; }
+    // The size of the file when the journal began.
+    qint64 oldSize() const { return layout_.oldSize; }
     // The file holds a whole content again and it is on disk: the journal goes.
     void Finish();
     // Puts the old content back into the file and, once that is on disk, finishes. Gives 0, or
@@ -51,19 +56,42 @@ public:
     int PutBack(int targetFd);
 
 private:
-    SaveJournal(QString path, Fd fd, QByteArray old)
-        : path_(std::move(path)), fd_(std::move(fd)), old_(std::move(old)) {}
+    SaveJournal(Fd folder, QByteArray name, Fd fd, JournalLayout layout)
+        : folder_(std::move(folder)),
+          name_(std::move(name)),
+          fd_(std::move(fd)),
+          layout_(std::move(layout)) {}
 
-    QString path_;
+    Fd folder_;
+    QByteArray name_;
     Fd fd_;
-    QByteArray old_;
+    JournalLayout layout_;
 };
 
-// Puts back the old content of target when a save of it was cut off, no save of it runs now and
-// the journal allows it (see above; a save of target does this first). Failures, and journals
-// removed for a file that is gone, another file or changed, are written to the warning output.
+// How long a save waits for the lock of its file's journal, held by a save in another process.
+inline constexpr int kSaveLockWaitMs = 3000;
+
+// What became of the journal of a save that was cut off, for the user to be told.
+struct CutOffSave {
+    enum class Outcome {
+        PutBack,    // the file holds its old content again; the journal is gone
+        Waiting,    // the file is not there, or cannot be put back now: the journal stays
+        KeptAside,  // the file was changed since and left as it is; the journal is kept aside
+    };
+    Outcome outcome = Outcome::PutBack;
+    QString file;     // the file the save was writing
+    QString journal;  // where its old content is kept now (Waiting, KeptAside)
+    int error = 0;    // Waiting: what keeps the file out of reach (ENOENT: it is not there)
+};
+// Told of each journal's outcome as it comes.
+using CutOffSaveSink = std::function<void(const CutOffSave&)>;
+
+// Settles the journal of target, if a save of it was cut off and no save of it runs now (a save
+// of target does this first). Outcomes are written to the warning output.
 void RecoverCutOffSave(const QString& target);
-// The same for every journal in the cache folder, at start; the number of files put back.
-int RecoverCutOffSaves();
+// The same for every journal in the state folder and in the cache folder where earlier versions
+// kept them, at start; each outcome also goes to tell. Stops before its next piece of work once
+// abandoned is set, leaving what it has not settled for the next start.
+void RecoverCutOffSaves(const CutOffSaveSink& tell = {}, const Abandon* abandoned = nullptr);
 
 }  // namespace kvx

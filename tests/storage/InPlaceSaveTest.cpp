@@ -1,13 +1,11 @@
 // A file rewritten in place, in a folder that takes no new file: a rewrite that fails part-way
-// leaves the old bytes whole and says why, one that is cut off has them put back at the next
-// start or save, and a file changed by something else since is left as it is.
+// leaves the old bytes whole and says why, and one killed at any moment is found whole by the
+// next start or save (what a start does with each journal it finds: SaveJournalTest.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -25,23 +23,22 @@
 #include <thread>
 #include <vector>
 
+#include "JournalTestSupport.h"
 #include "storage/AtomicFile.h"
 #include "storage/FileErrorText.h"
 #include "storage/Folders.h"
-#include "storage/SaveJournal.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/Forked.h"
 #include "support/ScopedEnv.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
-#include "support/WarningLog.h"
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kvxtest::KeptJournals;
+using kvxtest::Pattern;
+using kvxtest::ReadAll;
+using kvxtest::SameBytes;
 
 ino_t InodeOf(const QString& path) {
     struct stat st {};
@@ -53,22 +50,6 @@ QStringList Entries(const QString& folder) {
                                   QDir::Name);
 }
 
-// The journals in the cache folder that hold something.
-int KeptJournals() {
-    int kept = 0;
-    for (const QFileInfo& journal : QDir(kvx::GetCacheFolder()).entryInfoList(QDir::Files))
-        kept += journal.size() > 0 ? 1 : 0;
-    return kept;
-}
-
-// size bytes of c, with a mark every 64 bytes that tells one block from another.
-QByteArray Pattern(char c, qsizetype size) {
-    QByteArray bytes(size, c);
-    for (qsizetype at = 0; at < size; at += 64)
-        bytes[at] = char('0' + (at / 64) % 10);
-    return bytes;
-}
-
 // Writes a file of head, a hole of hole bytes, and tail; the hole takes no room on the disk
 // until it is written.
 void WriteSparse(const QString& path, const QByteArray& head, qsizetype hole,
@@ -78,18 +59,6 @@ void WriteSparse(const QString& path, const QByteArray& head, qsizetype hole,
     ASSERT_EQ(file.write(head), head.size());
     ASSERT_TRUE(file.seek(head.size() + hole));
     ASSERT_EQ(file.write(tail), tail.size());
-}
-
-// Whether a file holds what it should, said as its length and the first byte that differs: a
-// torn file shows where the new content ends.
-::testing::AssertionResult SameBytes(const QByteArray& now, const QByteArray& expected) {
-    if (now == expected)
-        return ::testing::AssertionSuccess();
-    qsizetype at = 0;
-    while (at < now.size() && at < expected.size() && now[at] == expected[at])
-        ++at;
-    return ::testing::AssertionFailure() << now.size() << " bytes where " << expected.size()
-                                         << " are expected, the first difference at " << at;
 }
 
 QByteArray Sparse(const QByteArray& head, qsizetype hole, const QByteArray& tail) {
@@ -131,7 +100,7 @@ TEST(InPlaceSaveFailure, AFileSizeLimitLeavesTheOldBytesWholeAndSaysWhy) {
         EXPECT_TRUE(SameBytes(ReadAll(target), old));
         EXPECT_EQ(InodeOf(target), inode);
         EXPECT_EQ(Entries(QFileInfo(target).path()), QStringList({"export.csv"}));
-        EXPECT_EQ(KeptJournals(), 0);
+        EXPECT_TRUE(KeptJournals().isEmpty());
     }
 }
 
@@ -148,12 +117,12 @@ TEST(InPlaceSaveFailure, AFullDiskLeavesTheOldBytesWholeAndSaysWhy) {
         const char* name;
         bool sparse;
         qsizetype newSize;
-        bool cacheOnTheFullDisk;
+        bool stateOnTheFullDisk;
     } cases[] = {
         {"longer", false, 64 * 1024, false},
         {"same size over a hole", true, 68 * 1024, false},
         {"shorter over a hole", true, 36 * 1024, false},
-        {"cache folder on the full disk", false, 8 * 1024, true},
+        {"state folder on the full disk", false, 8 * 1024, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,10 +137,10 @@ TEST(InPlaceSaveFailure, AFullDiskLeavesTheOldBytesWholeAndSaysWhy) {
             WriteSparse(target, head, 60 * 1024, tail);
         else
             dir.write(QLatin1String(c.name) + QStringLiteral("/locked/export.csv"), old);
-        std::optional<kvxtest::ScopedEnv> cache;
-        if (c.cacheOnTheFullDisk)
-            cache.emplace("XDG_CACHE_HOME", QFile::encodeName(dir.file(QLatin1String(c.name) +
-                                                                       QStringLiteral("/cache"))));
+        std::optional<kvxtest::ScopedEnv> state;
+        if (c.stateOnTheFullDisk)
+            state.emplace("XDG_STATE_HOME", QFile::encodeName(dir.file(QLatin1String(c.name) +
+                                                                       QStringLiteral("/state"))));
         disk.Fill(QStringLiteral("filler"));
         const kvxtest::FolderWithoutNewFiles locked(folder);
         if (!locked.ok())
@@ -181,16 +150,16 @@ TEST(InPlaceSaveFailure, AFullDiskLeavesTheOldBytesWholeAndSaysWhy) {
         EXPECT_TRUE(reason.contains(kvx::FileErrorReason(ENOSPC))) << reason.toStdString();
         EXPECT_TRUE(SameBytes(ReadAll(target), old));
         EXPECT_EQ(Entries(folder), QStringList({"export.csv"}));
-        EXPECT_EQ(KeptJournals(), 0);
+        EXPECT_TRUE(KeptJournals().isEmpty());
     }
 }
 
-// Where the old content cannot be set aside (no cache folder can be made), the file is not
+// Where the old content cannot be set aside (no state folder can be made), the file is not
 // rewritten in place, and the reason says so.
-TEST(InPlaceSaveFailure, WithoutACacheFolderTheFileIsNotTouched) {
+TEST(InPlaceSaveFailure, WithoutAStateFolderTheFileIsNotTouched) {
     const kvxtest::TempDir dir;
-    const QString blocker = dir.write(QStringLiteral("cache"), "a file where the folder goes");
-    const kvxtest::ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(blocker));
+    const QString blocker = dir.write(QStringLiteral("state"), "a file where the folder goes");
+    const kvxtest::ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(blocker));
     const QString target = dir.write(QStringLiteral("locked/Settings.ini"), "old");
     const kvxtest::FolderWithoutNewFiles locked(QFileInfo(target).path());
     if (!locked.ok())
@@ -200,119 +169,6 @@ TEST(InPlaceSaveFailure, WithoutACacheFolderTheFileIsNotTouched) {
     EXPECT_TRUE(reason.contains(blocker)) << reason.toStdString();
     EXPECT_EQ(ReadAll(target), QByteArray("old"));
 }
-
-using kvxtest::WarningLog;
-
-// What a journal left by a save that was cut off does at the next start, by what the file
-// holds then: torn, it gets its old content back; whole, or changed or replaced by something
-// else since, or gone, it is left as it is. The journal goes in every case.
-TEST(InPlaceSaveJournal, ACutOffSaveIsUndoneOnlyOverTheFileItLeftTorn) {
-    const kvxtest::TempDir dir;
-    const QByteArray old = Pattern('o', 10000);
-    const QByteArray next = Pattern('n', 6000);
-    const QByteArray tornShorter = next.left(4096) + old.mid(4096);
-    enum class After { Torn, TornAtTheEnd, New, Changed, Replaced, Gone };
-    const struct {
-        const char* name;
-        After after;
-        bool putBack;
-    } cases[] = {
-        {"torn", After::Torn, true},
-        {"new content written, old tail not yet cut", After::TornAtTheEnd, true},
-        {"new content whole", After::New, false},
-        {"changed since", After::Changed, false},
-        {"replaced since", After::Replaced, false},
-        {"gone", After::Gone, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), old);
-        const QByteArray native = QFile::encodeName(target);
-        {
-            const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            QString reason;
-            std::optional<kvx::SaveJournal> journal =
-                kvx::SaveJournal::Begin(target, fd, next, reason);
-            ASSERT_TRUE(journal) << reason.toStdString();
-            ::close(fd);
-        }  // cut off: neither finished nor put back
-        ASSERT_EQ(KeptJournals(), 1);
-        QByteArray left;
-        switch (c.after) {
-            case After::Torn:
-                left = tornShorter;
-                break;
-            case After::TornAtTheEnd:
-                left = next + old.mid(next.size());
-                break;
-            case After::New:
-                left = next;
-                break;
-            case After::Changed:
-                left = Pattern('e', 10000);  // another program rewrote it in place
-                break;
-            case After::Replaced:
-                // The same bytes, in another file put in its place.
-                left = tornShorter;
-                dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv.new"), left);
-                ASSERT_EQ(::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
-                                   native.constData()),
-                          0);
-                break;
-            case After::Gone:
-                ASSERT_TRUE(QFile::remove(target));
-                break;
-        }
-        if (c.after != After::Gone && c.after != After::Replaced) {
-            QFile file(target);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_EQ(file.write(left), left.size());
-            ASSERT_TRUE(file.resize(left.size()));
-        }
-        const WarningLog warnings;
-        kvx::CleanUpCutOffSaves({});
-        EXPECT_TRUE(SameBytes(ReadAll(target), c.putBack ? old : left));
-        EXPECT_EQ(KeptJournals(), 0);
-        EXPECT_EQ(WarningLog::Lines().filter(target).size(), c.after == After::New ? 0 : 1)
-            << WarningLog::Lines().join(u'\n').toStdString();
-    }
-}
-
-// A forked child that runs work until it is killed, at the latest when the object goes.
-class SavingChild {
-public:
-    explicit SavingChild(const std::function<void()>& work) {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::close(ready[0]);
-            if (::write(ready[1], "r", 1) == 1)
-                work();
-            ::_exit(1);
-        }
-        ::close(ready[1]);
-        char said = 0;
-        started_ = pid_ > 0 && ::read(ready[0], &said, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~SavingChild() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    SavingChild(const SavingChild&) = delete;
-    SavingChild& operator=(const SavingChild&) = delete;
-    bool started() const { return started_; }
-
-private:
-    pid_t pid_ = -1;
-    bool started_ = false;
-};
 
 // Saves rewrite a file in place over and over in a child process that is killed at a random
 // moment; the next start or the next save (here one whose writer fails, so that only what it
@@ -338,8 +194,8 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
     const kvxtest::TempDir disk;
     QTemporaryDir memory(QStringLiteral("/dev/shm/kvx-XXXXXX"));
     const QString root = memory.isValid() ? memory.path() : disk.path();
-    const kvxtest::ScopedEnv cache("XDG_CACHE_HOME",
-                                   QFile::encodeName(root + QStringLiteral("/cache")));
+    const kvxtest::ScopedEnv state("XDG_STATE_HOME",
+                                   QFile::encodeName(root + QStringLiteral("/state")));
     // Where a writer's content is made: its leftovers go with the test's folder.
     const QString made = root + QStringLiteral("/tmp");
     ASSERT_TRUE(QDir().mkpath(made));
@@ -403,7 +259,7 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
         const bool aimed = round % 4 >= 2;
         const bool atStart = round % 2 == 0;
         {
-            const SavingChild child([&] {
+            const kvxtest::SavingChild child([&] {
                 for (size_t i = 0;; ++i)
                     save(saves[i % saves.size()]);
             });
@@ -411,7 +267,7 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
             if (aimed) {
                 QElapsedTimer waited;
                 waited.start();
-                while (KeptJournals() == 0 && waited.elapsed() < 100) {
+                while (KeptJournals().isEmpty() && waited.elapsed() < 100) {
                 }
             }
             std::this_thread::sleep_for(
@@ -431,7 +287,7 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
         EXPECT_TRUE(isWhole) << (atStart ? "at the next start" : "at the next save") << ": "
                              << now.size()
                              << " bytes, torn after the kill: " << (left == now ? "yes" : "no");
-        EXPECT_EQ(KeptJournals(), 0);
+        EXPECT_TRUE(KeptJournals().isEmpty());
         if (!isWhole)
             break;
     }

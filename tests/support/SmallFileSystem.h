@@ -12,13 +12,15 @@
 namespace kvxtest {
 
 // A small file system of its own (tmpfs of the given size) mounted on a new folder for the life
-// of the object, for cases of a full disk. Mounting needs root.
+// of the object, for cases of a full disk; flags are further mount flags (MS_STRICTATIME: every
+// read of a file shows in its access time). Mounting needs root.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const QString& folder, int kilobytes) : folder_(QFile::encodeName(folder)) {
+    SmallFileSystem(const QString& folder, int kilobytes, unsigned long flags = 0)
+        : folder_(QFile::encodeName(folder)) {
         QDir().mkpath(folder);
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-        ok_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+        ok_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV | flags,
                       options.constData()) == 0;
         if (!ok_)
             why_ = std::strerror(errno);

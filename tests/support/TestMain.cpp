@@ -1,6 +1,6 @@
 // One QApplication for the whole test program: widget tests need it, and plain tests do not
 // mind it. The offscreen platform is chosen here too, so a test program started by hand
-// behaves as under CTest, and a cache folder of its own.
+// behaves as under CTest, and state and cache folders of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,8 +14,11 @@ int main(int argc, char** argv) {
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    // What the tool keeps in the user's cache folder (the old content of files rewritten in
-    // place) stays with this run; a test that needs a cache folder of its own sets another.
+    // What the tool keeps in the user's state folder (the old content of files rewritten in
+    // place), and looks for in the cache folder, stays with this run; a test that needs a folder
+    // of its own sets another.
+    const QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     const QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     kvx::InstallHandOverOrder(app);

@@ -11,8 +11,10 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -37,6 +39,8 @@
 #include "storage/SaveJournal.h"
 #include "support/AppFolders.h"
 #include "support/FolderWithoutNewFiles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/WarningLog.h"
 #include "ui/FormWorkArea.h"
 #include "ui/Language.h"
@@ -480,8 +484,12 @@ TEST_F(MainFormSettingsTest, OversizedSettingsFilesAreNotReadAndSayWhy) {
 // its file is missing.
 // A start after saves were cut off: the settings file that a rewrite in place left torn has its
 // old content back before the settings are read, and the warning output says so; stale
-// leftovers of killed saves go from the tool's folders, fresh ones and other files stay.
+// leftovers of killed saves go from the tool's folders, fresh ones and other files stay. Once
+// the window is shown, and not before, one box says which file was put back and which file's
+// old content waits for it to be there again, and where.
 TEST_F(MainFormSettingsTest, AStartMendsWhatSavesCutOffLeft) {
+    const kvxtest::TempDir stateDir;
+    const kvxtest::ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(stateDir.path()));
     const QByteArray old =
         "[SETTINGS]\r\nDarkTheme=1\r\n[COMMANDS]\r\nC01=" + QByteArray(5000, 'x') + "\r\n";
     const QByteArray next = "[SETTINGS]\r\nDarkTheme=0\r\n";
@@ -497,6 +505,20 @@ TEST_F(MainFormSettingsTest, AStartMendsWhatSavesCutOffLeft) {
         ASSERT_EQ(::pwrite(fd, next.constData(), size_t(next.size()), 0), next.size());
         ::close(fd);
     }
+    // A configuration file on a share that is not mounted at this start.
+    const QString away = folders.programDir.write(QStringLiteral("share/unit.kvxx"), "old");
+    {
+        const int fd = ::open(QFile::encodeName(away).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        QString reason;
+        const std::optional<kvx::SaveJournal> journal =
+            kvx::SaveJournal::Begin(away, fd, "new", reason);
+        ASSERT_TRUE(journal) << reason.toStdString();
+        ::close(fd);
+    }
+    const QStringList waiting = QDir(kvx::GetStateFolder()).entryList(QDir::Files);
+    ASSERT_EQ(waiting.size(), 2);
+    ASSERT_TRUE(QFile::remove(away));
     const QString settingsFolder = QFileInfo(path).path();
     const QString programFolder = folders.programDir.path();
     const struct {
@@ -524,12 +546,31 @@ TEST_F(MainFormSettingsTest, AStartMendsWhatSavesCutOffLeft) {
         EXPECT_EQ(WarningLog::Lines().filter(path).size(), 1)
             << WarningLog::Lines().join(u'\n').toStdString();
     }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(form->FSettings.DarkTheme);
     EXPECT_EQ(Items(form->edtTermCmd), QStringList({QString(5000, u'x')}));
     EXPECT_EQ(ReadAll(path), old);
-    EXPECT_TRUE(QDir(kvx::GetCacheFolder()).entryList(QDir::Files).isEmpty());
+    const QStringList kept = QDir(kvx::GetStateFolder()).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
     for (const auto& leftover : leftovers)
         EXPECT_EQ(QFile::exists(leftover.path), leftover.stays) << leftover.path.toStdString();
+
+    QStringList told;
+    {
+        kvxtest::ModalWatcher<QMessageBox> watcher([&](QMessageBox& box) {
+            told << box.text();
+            box.accept();
+        });
+        Show(*form);
+        QElapsedTimer waited;
+        waited.start();
+        while (!watcher.seen() && waited.elapsed() < 30000)
+            QTest::qWait(10);
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(path)) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(away)) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(kvx::StateFolderPath() + kept[0])) << told[0].toStdString();
     End(form);
 }
 

@@ -21,7 +21,7 @@ QString SqliteShell(const QString& path, const QString& input) {
 
 namespace {
 
-const QString kCache = QStringLiteral("cache");
+const QString kState = QStringLiteral("state");
 
 void OpenToAll(const QString& path) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -34,15 +34,15 @@ void OpenToAll(const QString& path) {
 ProbeSandbox::ProbeSandbox(const QString& probe)
     : dir_(QStringLiteral("/tmp/kvx-probe-XXXXXX")),
       probe_(dir_.filePath(QStringLiteral("probe"))) {
-    if (!dir_.isValid() || !QFile::copy(probe, probe_) || !QDir(dir_.path()).mkdir(kCache))
+    if (!dir_.isValid() || !QFile::copy(probe, probe_) || !QDir(dir_.path()).mkdir(kState))
         throw std::runtime_error("cannot set up the probe's folder");
     OpenToAll(dir_.path());
     OpenToAll(probe_);
-    // The user the probe runs as keeps its cache (the old content of a file it rewrites in place)
+    // The user the probe runs as keeps its state (the old content of a file it rewrites in place)
     // here.
     if (::geteuid() == 0 &&
-        ::chown(QFile::encodeName(dir_.filePath(kCache)).constData(), 65534, 65534) != 0)
-        throw std::runtime_error("cannot give the probe its cache folder");
+        ::chown(QFile::encodeName(dir_.filePath(kState)).constData(), 65534, 65534) != 0)
+        throw std::runtime_error("cannot give the probe its state folder");
 }
 
 QString ProbeSandbox::file(const QString& relative) const {
@@ -58,7 +58,7 @@ int ProbeSandbox::Run(const QStringList& arguments, QString& output) const {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(kCache));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir_.filePath(kState));
     process.setProcessEnvironment(environment);
     if (::geteuid() == 0) {
         process.start(QStringLiteral("setpriv"),

@@ -1,0 +1,129 @@
+#include "storage/JournalContent.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "storage/FdIo.h"
+
+namespace kvx {
+
+namespace {
+
+// The block a put-back writes or leaves: the page size of the file systems at hand.
+constexpr qsizetype kBlock = 4096;
+
+// Reads exactly size bytes at offset; a journal that ends before them was cut short since it was
+// checked.
+int ReadExactly(int fd, char* data, qsizetype size, qint64 offset) {
+    qsizetype got = 0;
+    if (const int error = ReadAt(fd, data, size, off_t(offset), got); error != 0)
+        return error;
+    return got == size ? 0 : EIO;
+}
+
+// The old content of [at, at + size) into old: its bytes, and zeros past its end (where a save of
+// a longer content took room first).
+int ReadOldPiece(int journalFd, const JournalLayout& layout, qint64 at, qsizetype size,
+                 QByteArray& old) {
+    const qsizetype inOld = qsizetype(std::clamp<qint64>(layout.oldSize - at, 0, size));
+    std::memset(old.data() + inOld, 0, size_t(size - inOld));
+    return ReadExactly(journalFd, old.data(), inOld, layout.oldAt + at);
+}
+
+}  // namespace
+
+FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayout& layout,
+                  const Abandon* abandoned, int& error) {
+    error = 0;
+    if (fileSize != layout.oldSize && fileSize != layout.newSize)
+        return FileState::Changed;
+    const qint64 unit = layout.unit;
+    const qint64 digestCount = layout.DigestCount();
+    bool allOld = fileSize == layout.oldSize;
+    bool allNew = fileSize == layout.newSize;
+    QByteArray now(kJournalPiece, Qt::Uninitialized);
+    QByteArray old(kJournalPiece, Qt::Uninitialized);
+    QByteArray digests(kJournalPiece / unit * kJournalDigestSize, Qt::Uninitialized);
+    for (qint64 at = 0; at < fileSize; at += kJournalPiece) {
+        if (abandoned != nullptr && *abandoned) {
+            error = ECANCELED;
+            return FileState::Changed;
+        }
+        const qsizetype size = qsizetype(std::min<qint64>(kJournalPiece, fileSize - at));
+        qsizetype got = 0;
+        if ((error = ReadAt(fileFd, now.data(), size, off_t(at), got)) != 0)
+            return FileState::Changed;
+        if (got != size)  // cut short meanwhile
+            return FileState::Changed;
+        if ((error = ReadOldPiece(journalFd, layout, at, size, old)) != 0)
+            return FileState::Changed;
+        const qint64 firstDigest = at / unit;
+        const qint64 digestsHere =
+            std::clamp<qint64>(digestCount - firstDigest, 0, (size + unit - 1) / unit);
+        if ((error =
+                 ReadExactly(journalFd, digests.data(), qsizetype(digestsHere * kJournalDigestSize),
+                             layout.digestsAt + firstDigest * kJournalDigestSize)) != 0)
+            return FileState::Changed;
+        // Offsets within the piece: at is a multiple of the unit.
+        for (qsizetype from = 0; from < size; from += unit) {
+            const qsizetype end = qsizetype(std::min<qint64>(from + unit, size));
+            const char* nowBytes = now.constData();
+            const char* oldBytes = old.constData();
+            const bool isOld =
+                std::memcmp(nowBytes + from, oldBytes + from, size_t(end - from)) == 0;
+            // A sector of the new content; the one where a shorter content ends may still hold
+            // the old bytes after it.
+            const qsizetype newEnd = qsizetype(std::clamp<qint64>(layout.newSize - at, from, end));
+            const qint64 digest = from / unit;
+            const bool isNew =
+                at + from < layout.newSize && digest < digestsHere &&
+                QCryptographicHash::hash(QByteArrayView(nowBytes + from, newEnd - from),
+                                         QCryptographicHash::Sha1) ==
+                    QByteArrayView(digests.constData() + digest * kJournalDigestSize,
+                                   kJournalDigestSize) &&
+                std::memcmp(nowBytes + newEnd, oldBytes + newEnd, size_t(end - newEnd)) == 0;
+            if (!isOld && !isNew)
+                return FileState::Changed;
+            allOld = allOld && isOld;
+            allNew = allNew && isNew && newEnd == end;
+        }
+    }
+    return allOld ? FileState::Old : allNew ? FileState::New : FileState::Torn;
+}
+
+int PutBackOldContent(int fileFd, int journalFd, const JournalLayout& layout) {
+    struct stat st {};
+    if (::fstat(fileFd, &st) != 0)
+        return errno;
+    QByteArray now(kJournalPiece, Qt::Uninitialized);
+    QByteArray old(kJournalPiece, Qt::Uninitialized);
+    for (qint64 at = 0; at < layout.oldSize; at += kJournalPiece) {
+        const qsizetype size = qsizetype(std::min<qint64>(kJournalPiece, layout.oldSize - at));
+        if (const int error = ReadOldPiece(journalFd, layout, at, size, old); error != 0)
+            return error;
+        qsizetype got = 0;
+        if (const int error = ReadAt(fileFd, now.data(), size, off_t(at), got); error != 0)
+            return error;
+        for (qsizetype from = 0; from < size; from += kBlock) {
+            const qsizetype end = std::min(from + kBlock, size);
+            if (end <= got && std::memcmp(now.constData() + from, old.constData() + from,
+                                          size_t(end - from)) == 0)
+                continue;
+            if (const int error =
+                    WriteAllAt(fileFd, old.constData() + from, end - from, off_t(at + from));
+                error != 0)
+                return error;
+        }
+    }
+    if (qint64(st.st_size) != layout.oldSize && ::ftruncate(fileFd, off_t(layout.oldSize)) != 0)
+        return errno;
+    return ::fsync(fileFd) == 0 ? 0 : errno;
+}
+
+}  // namespace kvx

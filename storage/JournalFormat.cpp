@@ -1,0 +1,251 @@
+#include "storage/JournalFormat.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "storage/FdIo.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr char kMagic[] = "KVX7 save journal 2\n";
+constexpr qsizetype kMagicSize = sizeof kMagic - 1;
+constexpr char kEarlierMagic[] = "KVX7 save journal 1";
+constexpr qsizetype kEarlierMagicSize = sizeof kEarlierMagic - 1;
+constexpr qint64 kSector = 512;
+constexpr qint64 kEarlierBlock = 4096;
+// Longer paths, and sizes beyond, are no journal's: the bounds keep the sums below from
+// overflowing.
+constexpr quint32 kMaxPath = 4096;
+constexpr quint64 kMaxSize = quint64(1) << 56;
+
+// Reads a journal's head from its start, field by field.
+class HeadReader {
+public:
+    HeadReader(int fd, qint64 size) : fd_(fd), size_(size) {}
+
+    qint64 at() const { return at_; }
+    int error() const { return error_; }
+
+    // size bytes into out; false at the journal's end or on an error.
+    bool Take(char* out, qint64 size) {
+        if (size < 0 || size > size_ - at_)
+            return false;
+        qsizetype got = 0;
+        if ((error_ = ReadAt(fd_, out, qsizetype(size), off_t(at_), got)) != 0 || got != size)
+            return false;
+        at_ += size;
+        return true;
+    }
+    bool Skip(qint64 size) {
+        if (size < 0 || size > size_ - at_)
+            return false;
+        at_ += size;
+        return true;
+    }
+    template <typename T>
+    bool Little(T& value) {
+        char bytes[sizeof(T)];
+        if (!Take(bytes, sizeof bytes))
+            return false;
+        value = qFromLittleEndian<T>(bytes);
+        return true;
+    }
+    template <typename T>
+    bool Big(T& value) {
+        char bytes[sizeof(T)];
+        if (!Take(bytes, sizeof bytes))
+            return false;
+        value = qFromBigEndian<T>(bytes);
+        return true;
+    }
+    // The length of a QDataStream's byte array.
+    bool StreamedLength(quint64& length) {
+        quint32 short_ = 0;
+        if (!Big(short_))
+            return false;
+        if (short_ == 0xffffffffu) {  // a null array
+            length = 0;
+            return true;
+        }
+        if (short_ != 0xfffffffeu) {
+            length = short_;
+            return true;
+        }
+        qint64 long_ = 0;
+        if (!Big(long_) || long_ < 0)
+            return false;
+        length = quint64(long_);
+        return true;
+    }
+
+private:
+    int fd_;
+    qint64 size_;
+    qint64 at_ = 0;
+    int error_ = 0;
+};
+
+bool ReadHead(HeadReader& in, JournalLayout& layout) {
+    char magic[kMagicSize];
+    if (!in.Take(magic, kMagicSize) || std::memcmp(magic, kMagic, kMagicSize) != 0)
+        return false;
+    quint32 pathSize = 0;
+    quint64 oldSize = 0;
+    quint64 newSize = 0;
+    if (!in.Little(pathSize) || pathSize > kMaxPath)
+        return false;
+    layout.path.resize(pathSize);
+    if (!in.Take(layout.path.data(), pathSize) || !in.Little(oldSize) || !in.Little(newSize) ||
+        oldSize > kMaxSize || newSize > kMaxSize)
+        return false;
+    layout.oldSize = qint64(oldSize);
+    layout.newSize = qint64(newSize);
+    layout.unit = kSector;
+    layout.oldAt = in.at();
+    layout.digestsAt = layout.oldAt + layout.oldSize;
+    return in.Skip(layout.oldSize) && in.Skip(layout.DigestCount() * kJournalDigestSize);
+}
+
+bool ReadEarlierHead(HeadReader& in, JournalLayout& layout) {
+    quint64 length = 0;
+    char magic[kEarlierMagicSize];
+    if (!in.StreamedLength(length) || length != kEarlierMagicSize ||
+        !in.Take(magic, kEarlierMagicSize) ||
+        std::memcmp(magic, kEarlierMagic, kEarlierMagicSize) != 0)
+        return false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    if (!in.StreamedLength(length) || length > kMaxPath)
+        return false;
+    layout.path.resize(qsizetype(length));
+    // The numbers of the file's device and inode are not looked at: a remount changes them.
+    if (!in.Take(layout.path.data(), qint64(length)) || !in.Big(device) || !in.Big(inode) ||
+        !in.StreamedLength(length) || length > kMaxSize)
+        return false;
+    layout.oldSize = qint64(length);
+    layout.oldAt = in.at();
+    qint64 newSize = 0;
+    if (!in.Skip(layout.oldSize) || !in.Big(newSize) || newSize < 0 ||
+        quint64(newSize) > kMaxSize || !in.StreamedLength(length))
+        return false;
+    layout.newSize = newSize;
+    layout.unit = kEarlierBlock;
+    layout.digestsAt = in.at();
+    return length == quint64(layout.DigestCount() * kJournalDigestSize) && in.Skip(qint64(length));
+}
+
+// Whether the journal's last bytes are the digest of all before them.
+bool DigestHolds(int fd, qint64 size, const Abandon* abandoned, int& error) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray piece(kJournalPiece, Qt::Uninitialized);
+    const qint64 body = size - kJournalDigestSize;
+    for (qint64 at = 0; at < body; at += kJournalPiece) {
+        if (abandoned != nullptr && *abandoned) {
+            error = ECANCELED;
+            return false;
+        }
+        const qsizetype want = qsizetype(std::min<qint64>(kJournalPiece, body - at));
+        qsizetype got = 0;
+        if ((error = ReadAt(fd, piece.data(), want, off_t(at), got)) != 0)
+            return false;
+        if (got != want)
+            return false;
+        hash.addData(QByteArrayView(piece.constData(), got));
+    }
+    char kept[kJournalDigestSize];
+    qsizetype got = 0;
+    if ((error = ReadAt(fd, kept, kJournalDigestSize, off_t(body), got)) != 0)
+        return false;
+    return got == kJournalDigestSize &&
+           hash.resultView() == QByteArrayView(kept, kJournalDigestSize);
+}
+
+}  // namespace
+
+std::optional<JournalLayout> ReadJournalLayout(int fd, const Abandon* abandoned, int& error) {
+    error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    const qint64 size = qint64(st.st_size);
+    if (size < kJournalDigestSize)
+        return std::nullopt;
+    char first = 0;
+    qsizetype got = 0;
+    if ((error = ReadAt(fd, &first, 1, 0, got)) != 0)
+        return std::nullopt;
+    JournalLayout layout;
+    HeadReader head(fd, size - kJournalDigestSize);
+    const bool read = first == kMagic[0] ? ReadHead(head, layout) : ReadEarlierHead(head, layout);
+    if (!read || head.at() != size - kJournalDigestSize) {
+        error = head.error();
+        return std::nullopt;
+    }
+    if (!DigestHolds(fd, size, abandoned, error))
+        return std::nullopt;
+    return layout;
+}
+
+int JournalWriter::Append(const char* data, qsizetype size) {
+    if (const int error = WriteAllAt(fd_, data, size, off_t(at_)); error != 0)
+        return error;
+    hash_.addData(QByteArrayView(data, size));
+    at_ += size;
+    return 0;
+}
+
+int JournalWriter::Head(const QByteArray& path, qint64 oldSize, qint64 newSize,
+                        JournalLayout& layout) {
+    QByteArray head(kMagic, kMagicSize);
+    char number[8];
+    qToLittleEndian<quint32>(quint32(path.size()), number);
+    head.append(number, 4);
+    head += path;
+    qToLittleEndian<quint64>(quint64(oldSize), number);
+    head.append(number, 8);
+    qToLittleEndian<quint64>(quint64(newSize), number);
+    head.append(number, 8);
+    layout = JournalLayout{.path = path,
+                           .oldSize = oldSize,
+                           .newSize = newSize,
+                           .oldAt = at_ + head.size(),
+                           .digestsAt = at_ + head.size() + oldSize,
+                           .unit = kSector};
+    return Append(head.constData(), head.size());
+}
+
+int JournalWriter::NewContentDigests(const QByteArray& newBytes) {
+    QByteArray digests;
+    digests.reserve(kJournalPiece);
+    for (qsizetype at = 0; at < newBytes.size(); at += kSector) {
+        digests += QCryptographicHash::hash(
+            QByteArrayView(newBytes).sliced(at, std::min<qsizetype>(kSector, newBytes.size() - at)),
+            QCryptographicHash::Sha1);
+        if (digests.size() + kJournalDigestSize > kJournalPiece) {
+            if (const int error = Append(digests.constData(), digests.size()); error != 0)
+                return error;
+            digests.resize(0);
+        }
+    }
+    return Append(digests.constData(), digests.size());
+}
+
+int JournalWriter::End() {
+    const QByteArray digest = hash_.result();
+    if (const int error = WriteAllAt(fd_, digest.constData(), digest.size(), off_t(at_));
+        error != 0)
+        return error;
+    at_ += digest.size();
+    return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
+}  // namespace kvx

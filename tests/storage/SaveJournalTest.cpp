@@ -1,0 +1,527 @@
+// The journal of a save cut off part-way, at the next start: the old content goes back over a
+// file left torn once the file can be reached, the journal stays on every doubt, a file changed
+// since is left as it is with its journal kept aside, a journal not of the user's own is never
+// used, and nothing waits without a bound.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "JournalTestSupport.h"
+#include "storage/AtomicFile.h"
+#include "storage/Folders.h"
+#include "storage/SaveJournal.h"
+#include "storage/StartRecovery.h"
+#include "support/FolderWithoutNewFiles.h"
+#include "support/Forked.h"
+#include "support/ScopedEnv.h"
+#include "support/SmallFileSystem.h"
+#include "support/TempDir.h"
+#include "support/WarningLog.h"
+
+namespace {
+
+using kvx::CutOffSave;
+using kvxtest::CutOffBeforeWriting;
+using kvxtest::JournalsKeptAside;
+using kvxtest::KeptJournals;
+using kvxtest::Pattern;
+using kvxtest::ReadAll;
+using kvxtest::SameBytes;
+using kvxtest::WarningLog;
+using Outcome = kvx::CutOffSave::Outcome;
+
+const QByteArray kOld = Pattern('o', 10000);
+const QByteArray kNext = Pattern('n', 6000);
+// A save of kNext over kOld cut off after its first block.
+const QByteArray kTorn = kNext.left(4096) + kOld.mid(4096);
+
+// What the start does, waited for as long as it takes.
+kvx::StartRecovery Start() {
+    return kvx::RecoverAtStart({}, std::chrono::minutes(1));
+}
+
+::testing::AssertionResult Told(const kvx::StartRecovery& recovery,
+                                const std::vector<std::pair<Outcome, QString>>& expected) {
+    if (!recovery.finished)
+        return ::testing::AssertionFailure() << "the start's recovery did not end";
+    std::vector<std::pair<Outcome, QString>> told;
+    for (const CutOffSave& save : recovery.saves)
+        told.emplace_back(save.outcome, save.file);
+    if (told == expected)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "told:";
+    for (const auto& [outcome, file] : told)
+        failure << " " << int(outcome) << " " << file.toStdString();
+    return failure;
+}
+
+int LinesNaming(const QString& path) {
+    return int(WarningLog::Lines().filter(path).size());
+}
+
+class SaveJournalTest : public ::testing::Test {
+protected:
+    // The journals of each test in folders of its own.
+    void UseFolders(const QString& name) {
+        state.emplace("XDG_STATE_HOME",
+                      QFile::encodeName(dir.file(name + QStringLiteral("/state"))));
+        cache.emplace("XDG_CACHE_HOME",
+                      QFile::encodeName(dir.file(name + QStringLiteral("/cache"))));
+    }
+    void SetUp() override { UseFolders(QStringLiteral("test")); }
+
+    kvxtest::TempDir dir;
+    std::optional<kvxtest::ScopedEnv> state;
+    std::optional<kvxtest::ScopedEnv> cache;
+};
+
+// Each way a cut-off save may have left its file, and the start that first reaches the file: a
+// torn file gets its old content back, whether it tore at a block, at a 512-byte sector within
+// one (a power cut), or at the old tail; a file on another inode (a remount, a copy) is judged by
+// its content; a file that is not there (a share not mounted yet) keeps its journal until the
+// start after it is back. A file holding one whole content needs nothing. No journal is left.
+TEST_F(SaveJournalTest, ACutOffSaveEndsWholeAtTheFirstStartThatReachesItsFile) {
+    enum class Left { Torn, TornAtASector, TornAtTheEnd, New, Old, OnAnotherInode, Away };
+    const struct {
+        const char* name;
+        Left left;
+        QByteArray bytes;
+        bool putBack;
+    } cases[] = {
+        {"torn at a block", Left::Torn, kTorn, true},
+        {"torn at a sector within a block", Left::TornAtASector,
+         kNext.left(4096 + 1536) + kOld.mid(4096 + 1536), true},
+        {"new content written, old tail not yet cut", Left::TornAtTheEnd,
+         kNext + kOld.mid(kNext.size()), true},
+        {"new content whole", Left::New, kNext, false},
+        {"old content whole", Left::Old, kOld, false},
+        {"torn, on another inode", Left::OnAnotherInode, kTorn, true},
+        {"torn, and not there at the first start", Left::Away, kTorn, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QLatin1String(c.name));
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), kOld);
+        ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+        const QString away = target + QStringLiteral(".away");
+        if (c.left == Left::OnAnotherInode || c.left == Left::Away) {
+            dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv.away"), c.bytes);
+            if (c.left == Left::OnAnotherInode)
+                ASSERT_TRUE(QFile::remove(target) && QFile::rename(away, target));
+            else
+                ASSERT_TRUE(QFile::remove(target));
+        } else {
+            kvxtest::Overwrite(target, c.bytes);
+        }
+        if (c.left == Left::Away) {
+            const WarningLog warnings;
+            const kvx::StartRecovery first = Start();
+            EXPECT_TRUE(Told(first, {{Outcome::Waiting, target}}));
+            ASSERT_EQ(first.saves.size(), 1u);
+            EXPECT_EQ(first.saves[0].error, ENOENT);
+            EXPECT_EQ(QStringList(first.saves[0].journal), KeptJournals());
+            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_EQ(LinesNaming(target), 1) << WarningLog::Lines().join(u'\n').toStdString();
+            ASSERT_TRUE(QFile::rename(away, target));  // the share is back
+        }
+        const WarningLog warnings;
+        const kvx::StartRecovery recovery = Start();
+        if (c.putBack)
+            EXPECT_TRUE(Told(recovery, {{Outcome::PutBack, target}}));
+        else
+            EXPECT_TRUE(Told(recovery, {}));
+        EXPECT_TRUE(SameBytes(ReadAll(target), c.putBack ? kOld : c.bytes));
+        EXPECT_EQ(KeptJournals(), QStringList());
+        EXPECT_EQ(JournalsKeptAside(), QStringList());
+        EXPECT_EQ(LinesNaming(target), c.putBack ? 1 : 0)
+            << WarningLog::Lines().join(u'\n').toStdString();
+    }
+}
+
+// A file that something else changed since the save was cut off is left as it is: one sector
+// that is neither old nor new, another size, no regular file any more. Its journal, the only
+// copy of the old content, is kept aside under a name that the next start passes by, and the
+// start says where.
+TEST_F(SaveJournalTest, AFileChangedSinceIsLeftAsItIsWithItsJournalKeptAside) {
+    enum class Change { Sector, Size, Pipe, Link };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"a sector neither old nor new", Change::Sector},
+        {"another size", Change::Size},
+        {"a named pipe in its place", Change::Pipe},
+        {"a link in its place", Change::Link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QLatin1String(c.name));
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), kOld);
+        const QByteArray native = QFile::encodeName(target);
+        ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+        QByteArray left = kTorn;
+        switch (c.change) {
+            case Change::Sector:
+                left[5200] = 'X';
+                kvxtest::Overwrite(target, left);
+                break;
+            case Change::Size:
+                left = Pattern('e', 7777);
+                kvxtest::Overwrite(target, left);
+                break;
+            case Change::Pipe:
+                ASSERT_TRUE(QFile::remove(target));
+                ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+                break;
+            case Change::Link: {
+                const QString copy =
+                    dir.write(QLatin1String(c.name) + QStringLiteral("/copy.csv"), kTorn);
+                ASSERT_TRUE(QFile::remove(target));
+                ASSERT_EQ(::symlink(QFile::encodeName(copy).constData(), native.constData()), 0);
+                break;
+            }
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(native.constData(), &before), 0);
+        const QStringList journal = KeptJournals();
+        ASSERT_EQ(journal.size(), 1);
+        const QByteArray kept = ReadAll(journal[0]);
+
+        const WarningLog warnings;
+        const kvx::StartRecovery recovery = Start();
+        EXPECT_TRUE(Told(recovery, {{Outcome::KeptAside, target}}));
+        EXPECT_EQ(JournalsKeptAside(), QStringList(journal[0] + QStringLiteral(".kept")));
+        if (!recovery.saves.empty()) {
+            EXPECT_EQ(recovery.saves[0].journal, journal[0] + QStringLiteral(".kept"));
+        }
+        EXPECT_EQ(ReadAll(journal[0] + QStringLiteral(".kept")), kept);
+        EXPECT_EQ(KeptJournals(), QStringList());
+        struct stat after {};
+        ASSERT_EQ(::lstat(native.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_TRUE(SameBytes(ReadAll(target), left));
+        }
+        EXPECT_EQ(LinesNaming(target), 1) << WarningLog::Lines().join(u'\n').toStdString();
+
+        // Said once: the next start passes the journal kept aside by.
+        EXPECT_TRUE(Told(Start(), {}));
+        EXPECT_EQ(JournalsKeptAside().size(), 1);
+    }
+}
+
+// A torn file replaced by a large sparse one is recognised by its size alone: the start leaves
+// it as it is, its journal kept aside, without reading a byte of it. On a file system that
+// stamps every read into the access time, the time stays as it was.
+TEST_F(SaveJournalTest, AFileReplacedByALargeOneIsNotRead) {
+    constexpr qint64 kLarge = qint64(3) << 30;
+    std::optional<kvxtest::SmallFileSystem> stamped;
+    QString folder = dir.file(QStringLiteral("share"));
+    if (::geteuid() == 0) {
+        stamped.emplace(folder, 1024, MS_STRICTATIME);
+        if (!stamped->ok())
+            stamped.reset();
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/export.csv");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(kOld), kOld.size());
+    }
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    const QByteArray native = QFile::encodeName(target);
+    {
+        const QString large = folder + QStringLiteral("/large");
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kLarge));
+        file.close();
+        ASSERT_EQ(::rename(QFile::encodeName(large).constData(), native.constData()), 0);
+    }
+    const timespec longAgo{.tv_sec = 1'000'000'000, .tv_nsec = 0};
+    const timespec times[2] = {longAgo, longAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+
+    const WarningLog warnings;
+    const kvx::StartRecovery recovery = Start();
+    EXPECT_TRUE(Told(recovery, {{Outcome::KeptAside, target}}));
+    EXPECT_EQ(JournalsKeptAside().size(), 1);
+    // The size check is what turned it down.
+    EXPECT_EQ(WarningLog::Lines().filter(QStringLiteral("3221225472 bytes")).size(), 1)
+        << WarningLog::Lines().join(u'\n').toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_size, kLarge);
+    if (stamped) {
+        EXPECT_EQ(st.st_atim.tv_sec, longAgo.tv_sec) << "the file was read";
+    } else {
+        std::cout << "no file system stamping every read: the access time is not checked\n";
+    }
+}
+
+// Only the user's own journal is trusted: a regular file of mode 0600 that the user owns, in a
+// folder the user owns. Any other is left alone, never read and never written, with a line on
+// the warning output; a save in place of its file is refused rather than use it, and says why.
+TEST_F(SaveJournalTest, OnlyTheUsersOwnJournalIsUsed) {
+    const uid_t other = 65534;
+    enum class Trust { Mode, Owner, FolderOwner, Link };
+    const struct {
+        const char* name;
+        Trust trust;
+        bool needsRoot;
+    } cases[] = {
+        {"mode 0644", Trust::Mode, false},
+        {"another owner", Trust::Owner, true},
+        {"a folder of another owner", Trust::FolderOwner, true},
+        {"a link in the journal's place", Trust::Link, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << c.name << ": skipped, a file of another owner can be made only by root\n";
+            continue;
+        }
+        UseFolders(QLatin1String(c.name));
+        const QString folder = dir.file(QLatin1String(c.name) + QStringLiteral("/files"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target =
+            dir.write(QLatin1String(c.name) + QStringLiteral("/files/x.csv"), kOld);
+        ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+        kvxtest::Overwrite(target, kTorn);
+        const QString journal = KeptJournals().value(0);
+        ASSERT_FALSE(journal.isEmpty());
+        const QByteArray kept = ReadAll(journal);
+        const QByteArray native = QFile::encodeName(journal);
+        QString named = journal;  // what the warning and the refusal name
+        switch (c.trust) {
+            case Trust::Mode:
+                ASSERT_EQ(::chmod(native.constData(), 0644), 0);
+                break;
+            case Trust::Owner:
+                ASSERT_EQ(::lchown(native.constData(), other, other), 0);
+                break;
+            case Trust::FolderOwner:
+                named = kvx::StateFolderPath();
+                ASSERT_EQ(::chown(QFile::encodeName(named).constData(), other, other), 0);
+                break;
+            case Trust::Link: {
+                const QString elsewhere = dir.file(QLatin1String(c.name) + QStringLiteral("/j"));
+                ASSERT_TRUE(QFile::rename(journal, elsewhere));
+                ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()),
+                          0);
+                break;
+            }
+        }
+        {
+            const WarningLog warnings;
+            EXPECT_TRUE(Told(Start(), {}));
+            EXPECT_TRUE(SameBytes(ReadAll(target), kTorn));
+            EXPECT_EQ(ReadAll(journal), kept);
+            EXPECT_EQ(LinesNaming(named), 1) << WarningLog::Lines().join(u'\n').toStdString();
+        }
+        const kvxtest::FolderWithoutNewFiles locked(folder);
+        if (!locked.ok())
+            GTEST_SKIP() << locked.why();
+        const WarningLog warnings;
+        const QString reason = kvx::WriteFileAtomically(target, kNext);
+        EXPECT_TRUE(reason.contains(named)) << reason.toStdString();
+        EXPECT_TRUE(SameBytes(ReadAll(target), kTorn));
+        EXPECT_EQ(ReadAll(journal), kept);
+    }
+}
+
+// The previous version kept its journals in the cache folder, in a format of its own: a save it
+// left cut off has its old content put back all the same (its device and inode numbers, here
+// not the file's, count for nothing).
+TEST_F(SaveJournalTest, AJournalOfThePreviousVersionIsStillUsed) {
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kTorn);
+    const QByteArray path = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    QByteArray digests;
+    for (qsizetype at = 0; at < kNext.size(); at += 4096)
+        digests += QCryptographicHash::hash(kNext.mid(at, 4096), QCryptographicHash::Sha1);
+    QByteArray journal;
+    {
+        QDataStream out(&journal, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << QByteArray("KVX7 save journal 1") << path << quint64(1) << quint64(2) << kOld
+            << qint64(kNext.size()) << digests;
+    }
+    journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
+    const QString folder = kvx::CacheFolderPath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString journalPath =
+        folder +
+        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex()) +
+        QStringLiteral(".kvx7-journal");
+    {
+        QFile file(journalPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(journal), journal.size());
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    EXPECT_FALSE(QFile::exists(journalPath));
+}
+
+// A save that another program holds (stopped, or stuck on a share that does not answer) keeps
+// its journal locked: a save of the same file waits a bounded time and is then refused with the
+// reason, the file as it was; a start passes the journal by and leaves it.
+TEST_F(SaveJournalTest, AnotherProgramsSaveHoldsOthersBackABoundedTime) {
+    const QString folder = dir.file(QStringLiteral("files"));
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    const kvxtest::SavingChild child([&] {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
+        QString reason;
+        const std::optional<kvx::SaveJournal> journal =
+            kvx::SaveJournal::Begin(target, fd, kNext, reason);
+        for (;;)
+            ::pause();
+    });
+    ASSERT_TRUE(child.started());
+    QElapsedTimer waited;
+    waited.start();
+    while (KeptJournals().isEmpty() && waited.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(KeptJournals().size(), 1);
+    {
+        const kvxtest::FolderWithoutNewFiles locked(folder);
+        if (!locked.ok())
+            GTEST_SKIP() << locked.why();
+        const QString reason = kvx::WriteFileAtomically(target, Pattern('m', 3000));
+        EXPECT_TRUE(reason.contains(QStringLiteral("сейчас сохраняет другая программа")))
+            << reason.toStdString();
+        EXPECT_TRUE(reason.contains(target)) << reason.toStdString();
+        EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    }
+    EXPECT_TRUE(Told(Start(), {}));
+    EXPECT_EQ(KeptJournals().size(), 1);
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+}
+
+// A recovery that does not end within its bound (a file on a share that does not answer) does
+// not hold the start: the start goes on and says so, the work is told to stop, and when it ends
+// later it touches only what it holds itself.
+TEST(StartRecovery, AStartGoesOnWhenItsRecoveryDoesNotEnd) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        bool ended = false;
+        bool sawAbandoned = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    std::optional<kvx::StartRecovery> recovery;
+    {
+        recovery = kvx::RunRecoveryWithin(
+            [gate](const kvx::CutOffSaveSink& tell, const kvx::Abandon& abandoned) {
+                std::unique_lock lock(gate->lock);
+                gate->changed.wait(lock, [&] { return gate->open; });
+                gate->sawAbandoned = abandoned;
+                // Told after the start went on: nobody hears it, and nothing breaks.
+                tell(CutOffSave{Outcome::PutBack, QStringLiteral("/late"), {}, 0});
+                gate->ended = true;
+                gate->changed.notify_all();
+            },
+            std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(recovery->finished);
+    EXPECT_TRUE(recovery->saves.empty());
+    EXPECT_TRUE(kvx::StartRecoveryWarns(*recovery));
+    EXPECT_FALSE(kvx::StartRecoveryText(*recovery).isEmpty());
+
+    std::unique_lock lock(gate->lock);
+    gate->open = true;
+    gate->changed.notify_all();
+    EXPECT_TRUE(gate->changed.wait_for(lock, std::chrono::minutes(1), [&] { return gate->ended; }));
+    EXPECT_TRUE(gate->sawAbandoned);
+}
+
+// The peak of the process's resident memory, and its present size, in KiB.
+std::pair<qint64, qint64> PeakAndResident() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 peak = -1;
+    qint64 resident = -1;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields[0] == "VmHWM:")
+                peak = fields[1].toLongLong();
+            if (fields.size() >= 2 && fields[0] == "VmRSS:")
+                resident = fields[1].toLongLong();
+        }
+    }
+    return {peak, resident};
+}
+
+// An in-place save of a 100 MB file takes a few MB beyond the content it writes: the journal is
+// written, checked and put back in pieces. Measured in a child process whose peak is reset just
+// before the save.
+TEST(InPlaceSaveMemory, A100MegabyteSaveTakesAFewMegabytesBeyondItsContent) {
+    constexpr qsizetype kSize = 100 * 1024 * 1024;
+    QTemporaryDir memory(QStringLiteral("/dev/shm/kvx-XXXXXX"));
+    const kvxtest::TempDir disk;
+    const QString root = memory.isValid() ? memory.path() : disk.path();
+    const kvxtest::ScopedEnv state("XDG_STATE_HOME",
+                                   QFile::encodeName(root + QStringLiteral("/state")));
+    const QString folder = root + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/export.csv");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(Pattern('o', kSize)), kSize);
+    }
+    const kvxtest::FolderWithoutNewFiles locked(folder);
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+    const std::optional<QString> said = kvxtest::RunInChild([&] {
+        const QByteArray next = Pattern('n', kSize);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return QStringLiteral("the peak cannot be reset");
+        clear.close();
+        const qint64 before = PeakAndResident().second;
+        const QString reason = kvx::WriteFileAtomically(target, next);
+        if (!reason.isEmpty())
+            return reason;
+        return QStringLiteral("%1 %2").arg(before).arg(PeakAndResident().first);
+    });
+    ASSERT_TRUE(said.has_value());
+    const QStringList figures = said->split(u' ');
+    ASSERT_EQ(figures.size(), 2) << said->toStdString();
+    const qint64 before = figures[0].toLongLong();
+    const qint64 peak = figures[1].toLongLong();
+    std::cout << "in-place save of 100 MiB: resident before " << before / 1024 << " MiB, peak "
+              << peak / 1024 << " MiB, " << (peak - before) / 1024 << " MiB beyond\n";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    std::cout << "not judged: a sanitizer's shadow memory and quarantine count as the process's\n";
+#else
+    EXPECT_LT(peak - before, 16 * 1024);
+#endif
+    EXPECT_TRUE(ReadAll(target) == Pattern('n', kSize));
+    EXPECT_TRUE(KeptJournals().isEmpty());
+}
+
+}  // namespace
