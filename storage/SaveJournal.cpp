@@ -19,7 +19,7 @@
 #include "storage/FileLog.h"
 #include "storage/Folders.h"
 #include "storage/JournalContent.h"
-#include "ui/Language.h"
+#include "ui/LangText.h"
 
 namespace kvx {
 
@@ -321,7 +321,7 @@ std::optional<CutOffSave> Tell(const Settled& settled, const QString& journal) {
             if (settled.file.isEmpty()) {
                 qCWarning(lcFiles).noquote()
                     << QStringLiteral("Cannot read the save journal %1: %2")
-                           .arg(journal, FileErrorReason(settled.error));
+                           .arg(journal, FileErrorText(settled.error, FileAccess::Read));
                 return std::nullopt;
             }
             qCWarning(lcFiles).noquote()
@@ -484,7 +484,8 @@ std::optional<SaveJournal> SaveJournal::Begin(const QString& target, int targetF
     if (error != 0) {
         static_cast<void>(::ftruncate(fd.get(), 0));
         ::unlinkat(folder->fd.get(), name.constData(), 0);
-        reason = readFailed ? FileErrorReason(error) : JournalFailure(folderPath, error);
+        reason =
+            readFailed ? FileErrorText(error, FileAccess::Read) : JournalFailure(folderPath, error);
         return std::nullopt;
     }
     return SaveJournal(std::move(folder->fd), name, std::move(*locked), std::move(layout));

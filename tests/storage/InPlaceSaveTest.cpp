@@ -27,6 +27,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/FileErrorText.h"
 #include "storage/Folders.h"
+#include "storage/JournalFormat.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/Forked.h"
 #include "support/ScopedEnv.h"
@@ -39,6 +40,22 @@ using kvxtest::KeptJournals;
 using kvxtest::Pattern;
 using kvxtest::ReadAll;
 using kvxtest::SameBytes;
+
+// Whether a journal in the state folder holds a whole journal: its save set the old content
+// aside and is about to rewrite the file, or rewriting it.
+bool WholeJournalKept() {
+    for (const QString& path : KeptJournals()) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int error = 0;
+        const bool whole = kvx::ReadJournalLayout(fd, nullptr, error).has_value();
+        ::close(fd);
+        if (whole)
+            return true;
+    }
+    return false;
+}
 
 ino_t InodeOf(const QString& path) {
     struct stat st {};
@@ -267,7 +284,7 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
             if (aimed) {
                 QElapsedTimer waited;
                 waited.start();
-                while (KeptJournals().isEmpty() && waited.elapsed() < 100) {
+                while (!WholeJournalKept() && waited.elapsed() < 100) {
                 }
             }
             std::this_thread::sleep_for(
