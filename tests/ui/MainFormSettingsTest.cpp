@@ -35,6 +35,7 @@
 #include "support/AppFolders.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/WarningLog.h"
+#include "support/Worker.h"
 #include "ui/Folders.h"
 #include "ui/FormWorkArea.h"
 #include "ui/IniFile.h"
@@ -586,8 +587,8 @@ TEST_F(MainFormSettingsTest, TheSettingsActionDoesNothingWhileTheInterfaceIsLock
     {
         kvxtest::ModalWatcher<TfrmSettingsDlg> watcher(
             [](TfrmSettingsDlg& dialog) { dialog.reject(); });
-        form->ActionSettings->trigger();
-        QTest::qWait(50);
+        form->ActionSettings->trigger();  // the dialog runs modally: it would be over by now
+        ASSERT_TRUE(kvxtest::RunQueued(*form));
         EXPECT_FALSE(watcher.seen());
     }
     EXPECT_EQ(form->FBlueColor, marker);
