@@ -16,7 +16,7 @@ namespace kvxbench {
 
 // The window unlocks this long after a device operation on purpose (its deferred unlock); the
 // window's own time of an operation leaves it out.
-inline constexpr double kDeliberateUnlockMs = 10;
+inline constexpr double kDeliberateUnlockMs = TMainForm::kDeferredUnlockMs;
 
 // Runs the event loop for `ms` milliseconds. (Not QApplication::exec: its quit closes every
 // window, and with the window its ports.)

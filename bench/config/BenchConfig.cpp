@@ -4,9 +4,9 @@
 // 1. Window: ActionReadExecute / ActionWriteExecute until the interface unlocks, with the window
 //    shown (painting, as a user has it) and hidden. Printed: window / raw, and the window's own
 //    time: the whole less the same exchanges done raw over a pseudo-terminal (RawPort) in the
-//    same run and less the 10 ms the unlock waits on purpose; beside it the time a user waits
-//    (the whole, that pause included) and its ratio to raw. Goals (window shown): the Read's
-//    own time at most 1.5 x its raw exchanges, the Write's at most 2 ms.
+//    same run and less the window's deliberate unlock (its deferred unlock); beside it the time a
+//    user waits (the whole, that pause included) and its ratio to raw. Goals (window shown): the
+//    Read's own time at most 1.5 x its raw exchanges, the Write's at most 2 ms.
 // 2. Sequence: ReadDeviceConfig / WriteDeviceConfig over the command channel without a window
 //    (kvxtest::PortChannel), beside the raw exchanges.
 // 3. Files: SaveConfigToFile and LoadConfigFromFile of a record with every field set.
