@@ -11,8 +11,9 @@
 //    (kvxtest::PortChannel), beside the raw exchanges.
 // 3. Files: SaveConfigToFile and LoadConfigFromFile of a record with every field set.
 // 4. Realistic units (each answer 1 ms after its command): the Read through the shown window (its
-//    deliberate unlock left out) and as a sequence, beside its raw exchanges; goal at most 5 %
-//    over raw.
+//    deliberate unlock left out) and as a sequence, beside its raw exchanges and the raw
+//    exchanges with the hop: goals at most 5 % over raw and at most 50 us of the tool's own cost
+//    per exchange.
 // Runs of the kinds are interleaved so that the machine's drift falls on all alike; the context
 // switches of the process (its threads and the emulator's) are counted per exchange.
 //
@@ -209,10 +210,10 @@ int main(int argc, char* argv[]) {
                 loadSpan.Text().c_str());
     Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
     Report("Write", write, writeCommands.size(), "at most 2 ms", [](double) { return 2.0; });
-    kvxbench::PrintRealisticWindow("configuration Read", realistic.shown.ms, realistic.raw.ms,
-                                   realisticHop.ms);
+    kvxbench::PrintRealisticWindow("configuration Read", readCommands.size(), realistic.shown.ms,
+                                   realistic.raw.ms, realisticHop.ms);
     kvxbench::PrintRealistic("configuration Read as a sequence over the channel, no window",
-                             kvxbench::Median(realistic.sequence.ms),
+                             readCommands.size(), kvxbench::Median(realistic.sequence.ms),
                              kvxbench::Median(realistic.raw.ms), kvxbench::Median(realisticHop.ms));
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);

@@ -8,16 +8,17 @@
 //    alternate one by one, so that the machine's drift falls on all alike; printed are the
 //    median, the 99th percentile and the process CPU per exchange (emulator included, the same
 //    for all), the ratio of the medians and the range of the ratios of blocks of 500. Goal: at
-//    most 1.3 x raw; where the hop alone keeps the tool above it, the line says so.
-//    Then the same against realistic units (each answer 1 ms after its command), tool and raw:
-//    the tool's time over raw, goal at most 5 %.
+//    most 1.3 x raw, with what the raw baseline with the hop adds beside what the tool adds.
+//    Then the same against realistic units (each answer 1 ms after its command): the tool's time
+//    over raw, goal at most 5 %, and its own cost per exchange, goal at most 50 us.
 // 2. A whole configuration Read (138 exchanges) chosen in the shown window until the interface
 //    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
 //    the tool's own time of a Read, measured rather than derived from the exchanges above, and
 //    the time a user waits (the deliberate unlock included) beside raw. Goal, bench_config's: the
-//    own time at most 1.5 x the raw exchanges. Then against realistic units, goal at most 5 % over
-//    raw: the Read's sequence through the window's transport (timed as the erase and the firmware
-//    transfer are), and the Read chosen in the window (its deliberate unlock left out).
+//    own time at most 1.5 x the raw exchanges. Then against realistic units, with the goals of
+//    the realistic exchanges: the Read's sequence through the window's transport (timed as the
+//    erase and the firmware transfer are), and the Read chosen in the window (its deliberate
+//    unlock left out).
 // 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
 //    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //
@@ -365,13 +366,14 @@ int main(int argc, char* argv[]) {
     kvxbench::ReportWindow("window shown", read.window, read.raw, kvxbench::kReadGoalText,
                            kvxbench::ReadGoalMs);
 
-    kvxbench::PrintRealistic("\"nop\" exchange", kvxbench::Median(realistic.tool.micros) / 1000,
+    kvxbench::PrintRealistic("\"nop\" exchange", 1, kvxbench::Median(realistic.tool.micros) / 1000,
                              kvxbench::Median(realistic.raw.micros) / 1000,
                              kvxbench::Median(realistic.hop.micros) / 1000);
-    kvxbench::PrintRealistic("configuration Read through the window's transport",
-                             kvxbench::Median(realisticTransportRead.window),
-                             kvxbench::Median(realisticTransportRead.raw),
-                             kvxbench::Median(realisticTransportRead.hop));
-    kvxbench::PrintRealisticWindow("configuration Read", realisticRead.window, realisticRead.raw);
+    kvxbench::PrintRealistic(
+        "configuration Read through the window's transport", realisticTransportRead.exchanges,
+        kvxbench::Median(realisticTransportRead.window),
+        kvxbench::Median(realisticTransportRead.raw), kvxbench::Median(realisticTransportRead.hop));
+    kvxbench::PrintRealisticWindow("configuration Read", realisticRead.exchanges,
+                                   realisticRead.window, realisticRead.raw);
     return AnswerSizes() ? 0 : 1;
 }
