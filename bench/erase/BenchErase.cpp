@@ -16,7 +16,6 @@
 // Usage: bench_erase [rounds]   (default 20; a fifth of them, at least 2, against the realistic
 // unit)
 #include <QApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -84,18 +83,16 @@ struct Kinds {
 void RunRounds(TMainForm& form, const std::string& port, int rounds, bool withHop, Kinds& out) {
     const kvx::ErasePlan plan(kCapacity);
     for (int round = 0; round < rounds; ++round) {
-        QMetaObject::invokeMethod(
-            &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
-            Qt::BlockingQueuedConnection);
-        const kvxbench::Stopwatch watch;
-        const kvx::EraseOutcome outcome = kvx::EraseDataArea(
-            form, {.started = [&form] { form.SetupProgressBar(100); },
-                   .moved = [&form](int percent) { form.SetProgress(percent); }});
-        if (outcome != kvx::EraseOutcome::Done)
-            ++out.tool.failures;
-        out.tool.Add(watch.Read(), plan.Count());
-        QMetaObject::invokeMethod(
-            &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+        {
+            const kvxbench::ToolPort opened(form, port);
+            const kvxbench::Stopwatch watch;
+            const kvx::EraseOutcome outcome = kvx::EraseDataArea(
+                form, {.started = [&form] { form.SetupProgressBar(100); },
+                       .moved = [&form](int percent) { form.SetProgress(percent); }});
+            if (outcome != kvx::EraseOutcome::Done)
+                ++out.tool.failures;
+            out.tool.Add(watch.Read(), plan.Count());
+        }
 
         if (!RawErase<kvxbench::RawPort>(port, plan, out.raw))
             ++out.raw.failures;
