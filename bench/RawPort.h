@@ -206,10 +206,13 @@ inline void PrintGoalAndHop(double tool, double raw, double hop, double goalRati
     const double ratio = tool / raw;
     std::printf("  goal: at most %.2f x raw: %.2f x, %s\n", goalRatio, ratio,
                 ratio <= goalRatio ? "met" : "MISSED");
-    std::printf(
-        "  raw + hop (raw, the answer read on a second thread and handed over): %.2f x raw; it "
-        "adds to raw %.0f%% of what the tool adds\n",
-        hop / raw, tool > raw ? (hop - raw) / (tool - raw) * 100 : 0.0);
+    std::printf("  raw + hop (raw, the answer read on a second thread and handed over): %.2f x raw",
+                hop / raw);
+    if (tool > raw)
+        std::printf("; it adds to raw %.0f%% of what the tool adds\n",
+                    (hop - raw) / (tool - raw) * 100);
+    else
+        std::printf("; the tool added nothing to raw in these runs\n");
 }
 
 // One line of a series of timings in milliseconds: its median and 10th and 90th percentiles.
