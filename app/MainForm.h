@@ -259,6 +259,8 @@ public:
     static constexpr int kTimerReconnect = 17;   // automatic reconnection
     static constexpr int kTimerFirstState = 21;  // first state request after connecting
     static constexpr int kTimerClock = 333;      // connection clock
+    // How long after a device operation the interface unlocks (the deferred unlock).
+    static constexpr int kDeferredUnlockMs = 10;
     // Arms a timer, or re-arms it with the new period; it repeats until killed.
     void SetWindowTimer(int id, int periodMs);
     void KillWindowTimer(int id);
@@ -267,7 +269,7 @@ public:
     void WMTimer(int id);
 
     // ---- Interface lock and progress panel -----------------------------------------------
-    void UnLockUI();           // any thread: asks for an unlock 10 ms later
+    void UnLockUI();           // any thread: asks for an unlock kDeferredUnlockMs later
     void StopUnLockUITimer();  // any thread
     // Any thread. The setup returns when the panel shows the range; a position is left for the
     // gauge's next frame without waiting, and the gauge shows the last one at the latest when

@@ -14,7 +14,6 @@ namespace {
 
 // Arming the timer starts the safety unlock; an unlock request waits only this long.
 constexpr int kSafetyUnlockMs = 5000;
-constexpr int kDeferredUnlockMs = 10;
 
 template <class Control>
 void SetEnabled(Control* control, bool enabled) {

@@ -69,8 +69,7 @@ bool TMainForm::StartDeviceOperation(TDeviceOperation op) {
     const auto endLongOperation = [this, longOperation] {
         if (const QAction* running = longOperation;
             running != nullptr && FLongOperation.compare_exchange_strong(running, nullptr))
-            QMetaObject::invokeMethod(
-                this, [this] { CloseRefusedCloseWarning(); }, Qt::QueuedConnection);
+            kvx::PostToThread(this, [this] { CloseRefusedCloseWarning(); });
     };
     try {
         StartWorker([this, endLongOperation, op = std::move(op)] {

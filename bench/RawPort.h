@@ -198,21 +198,21 @@ inline void PrintUserWait(const char* name, const std::vector<double>& windowMs,
         Median(ratios));
 }
 
-// The verdict on a goal of at most `goalRatio` x raw, and what the hop takes of it: `tool`, `raw`
-// and `hop` are figures of the same runs (medians of the time per command or per run). Where
-// the hop alone keeps the tool above its goal, the line says so.
+// The verdict on a goal of at most `goalRatio` x raw, and what the raw baseline with the hop
+// measured beside it: `tool`, `raw` and `hop` are figures of the same runs (medians of the time
+// per command or per run). What the tool takes beyond raw is its own time, the hop of its design
+// included; the hop's figure says how much of that a bare hop takes.
 inline void PrintGoalAndHop(double tool, double raw, double hop, double goalRatio) {
     const double ratio = tool / raw;
     std::printf("  goal: at most %.2f x raw: %.2f x, %s\n", goalRatio, ratio,
                 ratio <= goalRatio ? "met" : "MISSED");
-    const double share = tool > raw ? (hop - raw) / (tool - raw) * 100 : 0;
-    std::printf(
-        "  the hop alone (raw, the answer read on a second thread and handed over): %.2f x raw, "
-        "%.0f%% of the tool's time beyond raw; the tool beyond it %.2f x%s\n",
-        hop / raw, share, tool / hop,
-        ratio <= goalRatio      ? ""
-        : hop / raw > goalRatio ? "; the hop alone is above the goal"
-                                : "; the rest is the tool's own");
+    std::printf("  raw + hop (raw, the answer read on a second thread and handed over): %.2f x raw",
+                hop / raw);
+    if (tool > raw)
+        std::printf("; it adds to raw %.0f%% of what the tool adds\n",
+                    (hop - raw) / (tool - raw) * 100);
+    else
+        std::printf("; the tool added nothing to raw in these runs\n");
 }
 
 // One line of a series of timings in milliseconds: its median and 10th and 90th percentiles.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,39 +19,44 @@ namespace kvxbench {
 inline constexpr std::chrono::milliseconds kRealisticAnswerDelay{1};
 // The tool's time over raw against such a unit, at most.
 inline constexpr double kRealisticGoalPercent = 5;
+// The tool's own cost (its time beyond raw) per exchange, at most. The unit's delay is on both
+// sides of the percentage, which therefore shrinks as the unit slows; this figure does not.
+inline constexpr double kRealisticGoalMicrosPerExchange = 50;
 
 // From now on `unit` answers every command after kRealisticAnswerDelay.
 inline void AnswerAsARealUnit(kvxemu::Emulator& unit) {
     unit.AddFault(kvxemu::Fault::Delay(kRealisticAnswerDelay).Always());
 }
 
-// The line, beginning with "realistic unit", that sets the tool beside raw for `what`; times in
-// milliseconds (medians of the same kind of run). With `hopMs`, the raw baseline with the design's
-// one hop (HopPort) follows: what the hop alone costs against such a unit, and its share of the
-// tool's time beyond raw; where the hop alone keeps the tool above the goal, the line says so.
-inline void PrintRealistic(const char* what, double toolMs, double rawMs, double hopMs = 0) {
+// The line, beginning with "realistic unit", that sets the tool beside raw for `what`, a run of
+// `exchanges` exchanges; times in milliseconds (medians of the same kind of run). The tool's time
+// over raw and its own cost per exchange, each with its goal. With `hopMs`, what the raw baseline
+// with the design's one hop (HopPort) measured follows.
+inline void PrintRealistic(const char* what, std::size_t exchanges, double toolMs, double rawMs,
+                           double hopMs = 0) {
+    const double n = static_cast<double>(exchanges);
     const double over = (toolMs - rawMs) / rawMs * 100;
-    const bool met = over <= kRealisticGoalPercent;
+    const double ownMicros = (toolMs - rawMs) * 1000 / n;
     std::printf(
-        "realistic unit (each answer %lld ms after its command): %s: tool %.2f ms, raw %.2f ms, "
-        "tool over raw %+.1f%% (goal: at most %.0f%%) %s\n",
-        static_cast<long long>(kRealisticAnswerDelay.count()), what, toolMs, rawMs, over,
-        kRealisticGoalPercent, Verdict(met));
+        "realistic unit (each answer %lld ms after its command): %s, %zu exchange%s: tool "
+        "%.2f ms, raw %.2f ms\n",
+        static_cast<long long>(kRealisticAnswerDelay.count()), what, exchanges,
+        exchanges == 1 ? "" : "s", toolMs, rawMs);
+    std::printf(
+        "  tool over raw %+.1f%% (goal: at most %.0f%%) %s; the tool's own cost %.1f us per "
+        "exchange beyond raw (goal: at most %.0f us) %s\n",
+        over, kRealisticGoalPercent, Verdict(over <= kRealisticGoalPercent), ownMicros,
+        kRealisticGoalMicrosPerExchange, Verdict(ownMicros <= kRealisticGoalMicrosPerExchange));
     if (hopMs <= 0)
         return;
-    const double hopOver = (hopMs - rawMs) / rawMs * 100;
-    std::printf(
-        "  raw + hop %.2f ms: the hop alone %+.1f%% over raw, %.0f%% of the tool's time beyond "
-        "raw%s\n",
-        hopMs, hopOver, toolMs > rawMs ? (hopMs - rawMs) / (toolMs - rawMs) * 100 : 0.0,
-        met                               ? ""
-        : hopOver > kRealisticGoalPercent ? "; the hop alone is above the goal"
-                                          : "; the rest is the tool's own");
+    std::printf("  raw + hop %.2f ms: %+.1f%% over raw, %.1f us per exchange beyond raw\n", hopMs,
+                (hopMs - rawMs) / rawMs * 100, (hopMs - rawMs) * 1000 / n);
 }
 
 // The same for runs of an operation through the window until it unlocked, each beside its raw
 // exchanges: the tool's time leaves the deliberate unlock out; what the user waits follows.
-inline void PrintRealisticWindow(const char* what, const std::vector<double>& windowMs,
+inline void PrintRealisticWindow(const char* what, std::size_t exchanges,
+                                 const std::vector<double>& windowMs,
                                  const std::vector<double>& rawMs,
                                  const std::vector<double>& hopMs = {}) {
     std::vector<double> tool;
@@ -59,7 +65,7 @@ inline void PrintRealisticWindow(const char* what, const std::vector<double>& wi
     const std::string text = std::string(what) + " through the window, less its " +
                              std::to_string(static_cast<int>(kDeliberateUnlockMs)) +
                              " ms deliberate unlock";
-    PrintRealistic(text.c_str(), Median(tool), Median(rawMs), Median(hopMs));
+    PrintRealistic(text.c_str(), exchanges, Median(tool), Median(rawMs), Median(hopMs));
     std::printf("  the user waits %.2f ms (the unlock included), %.3f x raw\n", Median(windowMs),
                 Median(windowMs) / Median(rawMs));
 }

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "app/MainForm.h"
@@ -16,7 +17,30 @@ namespace kvxbench {
 
 // The window unlocks this long after a device operation on purpose (its deferred unlock); the
 // window's own time of an operation leaves it out.
-inline constexpr double kDeliberateUnlockMs = 10;
+inline constexpr double kDeliberateUnlockMs = TMainForm::kDeferredUnlockMs;
+
+// From a worker: the window's command port opened on `path` for as long as this lives, as the
+// window opens it (on its UI thread).
+class ToolPort {
+public:
+    ToolPort(TMainForm& form, const std::string& path) : form_(form) {
+        QMetaObject::invokeMethod(
+            &form_, [&] { open_ = form_.OpenComPort1(QString::fromStdString(path)); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ToolPort() {
+        QMetaObject::invokeMethod(
+            &form_, [this] { form_.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+    }
+    ToolPort(const ToolPort&) = delete;
+    ToolPort& operator=(const ToolPort&) = delete;
+
+    bool Open() const { return open_; }
+
+private:
+    TMainForm& form_;
+    bool open_ = false;
+};
 
 // Runs the event loop for `ms` milliseconds. (Not QApplication::exec: its quit closes every
 // window, and with the window its ports.)

@@ -31,6 +31,8 @@ public:
 
     // Frames so far.
     int Frames() const { return FFrames; }
+    // Whether a frame is coming: none does until the next Request or Follow once this is false.
+    bool FrameDue() const { return FTimer.isActive(); }
 
 protected:
     void timerEvent(QTimerEvent* event) override;

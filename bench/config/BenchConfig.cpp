@@ -4,15 +4,16 @@
 // 1. Window: ActionReadExecute / ActionWriteExecute until the interface unlocks, with the window
 //    shown (painting, as a user has it) and hidden. Printed: window / raw, and the window's own
 //    time: the whole less the same exchanges done raw over a pseudo-terminal (RawPort) in the
-//    same run and less the 10 ms the unlock waits on purpose; beside it the time a user waits
-//    (the whole, that pause included) and its ratio to raw. Goals (window shown): the Read's
-//    own time at most 1.5 x its raw exchanges, the Write's at most 2 ms.
+//    same run and less the window's deliberate unlock (its deferred unlock); beside it the time a
+//    user waits (the whole, that pause included) and its ratio to raw. Goals (window shown): the
+//    Read's own time at most 1.5 x its raw exchanges, the Write's at most 2 ms.
 // 2. Sequence: ReadDeviceConfig / WriteDeviceConfig over the command channel without a window
 //    (kvxtest::PortChannel), beside the raw exchanges.
 // 3. Files: SaveConfigToFile and LoadConfigFromFile of a record with every field set.
 // 4. Realistic units (each answer 1 ms after its command): the Read through the shown window (its
-//    deliberate unlock left out) and as a sequence, beside its raw exchanges; goal at most 5 %
-//    over raw.
+//    deliberate unlock left out) and as a sequence, beside its raw exchanges and the raw
+//    exchanges with the hop: goals at most 5 % over raw and at most 50 us of the tool's own cost
+//    per exchange.
 // Runs of the kinds are interleaved so that the machine's drift falls on all alike; the context
 // switches of the process (its threads and the emulator's) are counted per exchange.
 //
@@ -209,10 +210,10 @@ int main(int argc, char* argv[]) {
                 loadSpan.Text().c_str());
     Report("Read", read, readCommands.size(), kvxbench::kReadGoalText, kvxbench::ReadGoalMs);
     Report("Write", write, writeCommands.size(), "at most 2 ms", [](double) { return 2.0; });
-    kvxbench::PrintRealisticWindow("configuration Read", realistic.shown.ms, realistic.raw.ms,
-                                   realisticHop.ms);
+    kvxbench::PrintRealisticWindow("configuration Read", readCommands.size(), realistic.shown.ms,
+                                   realistic.raw.ms, realisticHop.ms);
     kvxbench::PrintRealistic("configuration Read as a sequence over the channel, no window",
-                             kvxbench::Median(realistic.sequence.ms),
+                             readCommands.size(), kvxbench::Median(realistic.sequence.ms),
                              kvxbench::Median(realistic.raw.ms), kvxbench::Median(realisticHop.ms));
     std::printf("full configuration file, 137 parameters, %zu runs\n", save.size());
     kvxbench::PrintMs("save (written and synced to disk)", save);

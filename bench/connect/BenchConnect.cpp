@@ -29,9 +29,9 @@ constexpr double kGoalMs = 25;
 //   open) before the tool decides whether the open held;
 // - 200 ms before the first identification command: the unit finishes whatever it was writing
 //   when the port opened, so the first answer is not mixed with the tail of earlier output;
-// - 10 ms before the interface unlocks: the unlock runs from the window's timer on the UI thread,
-//   after the hand-overs the identification queued there.
-constexpr double kDeliberatePausesMs = 10 + 200 + 10;
+// - the window's deferred unlock: the unlock runs from the window's timer on the UI thread, after
+//   the hand-overs the identification queued there.
+constexpr double kDeliberatePausesMs = 10 + 200 + TMainForm::kDeferredUnlockMs;
 
 void Print(const char* what, const std::vector<double>& times) {
     std::printf("  %-40s median %6.1f ms, 90th %6.1f ms, 10th %6.1f, longest %6.1f\n", what,
@@ -73,7 +73,10 @@ int main(int argc, char* argv[]) {
     std::printf("connect to identified, %d runs (platform %s); %s\n", runs,
                 qPrintable(QGuiApplication::platformName()), loadSpan.Text().c_str());
     Print("whole time (what the user waits)", totals);
-    Print("tool's own (less 220 ms of pauses)", own);
+    const std::string ownName = "tool's own (less " +
+                                std::to_string(static_cast<int>(kDeliberatePausesMs)) +
+                                " ms of pauses)";
+    Print(ownName.c_str(), own);
     const double p90 = Percentile(own, 90);
     std::printf(
         "  goal: the tool's own time under %.0f ms in 9 connections of 10: 90th %.1f ms, %s\n",

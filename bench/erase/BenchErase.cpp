@@ -8,14 +8,14 @@
 // one hop (HopPort: the answer read on a second thread and handed over). Rounds of the kinds are
 // interleaved, so that the machine's drift falls on all alike; printed are the median and the
 // spread of the time per command, the ratio of the medians and the range of the rounds' ratios.
-// Goal: at most 1.5 x raw; where the hop alone keeps the tool above it, the line says so.
-// Then tool and raw against a realistic unit (each answer 1 ms after its command): the tool's
-// time over raw, goal at most 5 %.
+// Goal: at most 1.5 x raw. The tool's own time is all it takes beyond raw, the hop of its design
+// included; what the raw baseline with the hop adds is printed beside it.
+// Then the three against a realistic unit (each answer 1 ms after its command): the tool's time
+// over raw, goal at most 5 %, and its own cost per command, goal at most 50 us.
 //
 // Usage: bench_erase [rounds]   (default 20; a fifth of them, at least 2, against the realistic
 // unit)
 #include <QApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -83,18 +83,16 @@ struct Kinds {
 void RunRounds(TMainForm& form, const std::string& port, int rounds, bool withHop, Kinds& out) {
     const kvx::ErasePlan plan(kCapacity);
     for (int round = 0; round < rounds; ++round) {
-        QMetaObject::invokeMethod(
-            &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
-            Qt::BlockingQueuedConnection);
-        const kvxbench::Stopwatch watch;
-        const kvx::EraseOutcome outcome = kvx::EraseDataArea(
-            form, {.started = [&form] { form.SetupProgressBar(100); },
-                   .moved = [&form](int percent) { form.SetProgress(percent); }});
-        if (outcome != kvx::EraseOutcome::Done)
-            ++out.tool.failures;
-        out.tool.Add(watch.Read(), plan.Count());
-        QMetaObject::invokeMethod(
-            &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
+        {
+            const kvxbench::ToolPort opened(form, port);
+            const kvxbench::Stopwatch watch;
+            const kvx::EraseOutcome outcome = kvx::EraseDataArea(
+                form, {.started = [&form] { form.SetupProgressBar(100); },
+                       .moved = [&form](int percent) { form.SetProgress(percent); }});
+            if (outcome != kvx::EraseOutcome::Done)
+                ++out.tool.failures;
+            out.tool.Add(watch.Read(), plan.Count());
+        }
 
         if (!RawErase<kvxbench::RawPort>(port, plan, out.raw))
             ++out.raw.failures;
@@ -157,10 +155,14 @@ int main(int argc, char* argv[]) {
                 static_cast<double>(raw.switches) / static_cast<double>(raw.commands),
                 static_cast<double>(kinds.hop.switches) / static_cast<double>(kinds.hop.commands));
     const double commands = static_cast<double>(tool.commands) / rounds;
-    std::printf("a whole erase takes %.0f ms of which %.0f ms are the tool's own\n",
-                MedianPerCommand(tool) * commands / 1000.0,
-                (MedianPerCommand(tool) - MedianPerCommand(raw)) * commands / 1000.0);
-    kvxbench::PrintRealistic("whole erase", MedianPerCommand(realistic.tool) * commands / 1000.0,
+    std::printf(
+        "a whole erase takes %.0f ms, of which %.0f ms are the tool's own (beyond raw); raw + hop "
+        "adds %.0f ms to raw\n",
+        MedianPerCommand(tool) * commands / 1000.0,
+        (MedianPerCommand(tool) - MedianPerCommand(raw)) * commands / 1000.0,
+        (MedianPerCommand(kinds.hop) - MedianPerCommand(raw)) * commands / 1000.0);
+    kvxbench::PrintRealistic("whole erase", static_cast<std::size_t>(commands),
+                             MedianPerCommand(realistic.tool) * commands / 1000.0,
                              MedianPerCommand(realistic.raw) * commands / 1000.0,
                              MedianPerCommand(realistic.hop) * commands / 1000.0);
     return 0;

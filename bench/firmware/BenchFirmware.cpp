@@ -10,9 +10,9 @@
 //    design's one hop (HopPort: the answer read on a second thread and handed over). Rounds of
 //    the kinds alternate, so the machine's drift falls on all alike. Goal: at most 1.25 x raw on
 //    each path; printed are the ratio of the medians and the range of the rounds' ratios, and
-//    where the hop alone keeps the tool above the goal, the line says so. Then tool and raw
-//    against a realistic unit (each answer 1 ms after its command): the tool's time over raw,
-//    goal at most 5 % on each path.
+//    what the raw baseline with the hop adds beside what the tool adds. Then the three against a
+//    realistic unit (each answer 1 ms after its command): the tool's time over raw, goal at most
+//    5 %, and its own cost per command, goal at most 50 us, on each path.
 // 2. The whole update as the user waits for it: ActionUpdateFirmwareExecute in the shown window
 //    of a connected unit until the interface unlocks, by each path, the unit restarting and found
 //    again as a real one is; its parts timed by when the unit received the commands that begin
@@ -402,10 +402,12 @@ int main(int argc, char* argv[]) {
         rounds, loadSpan.Text().c_str());
     PrintPath("serial flash:", serialFlash, TransferLines(image, true).size());
     PrintPath("boot loader:", bootLoader, TransferLines(image, false).size());
-    kvxbench::PrintRealistic("serial-flash transfer", kvxbench::Median(realisticSerialFlash.toolMs),
+    kvxbench::PrintRealistic("serial-flash transfer", TransferLines(image, true).size(),
+                             kvxbench::Median(realisticSerialFlash.toolMs),
                              kvxbench::Median(realisticSerialFlash.rawMs),
                              kvxbench::Median(realisticSerialFlash.hopMs));
-    kvxbench::PrintRealistic("boot-loader transfer", kvxbench::Median(realisticBootLoader.toolMs),
+    kvxbench::PrintRealistic("boot-loader transfer", TransferLines(image, false).size(),
+                             kvxbench::Median(realisticBootLoader.toolMs),
                              kvxbench::Median(realisticBootLoader.rawMs),
                              kvxbench::Median(realisticBootLoader.hopMs));
     std::printf(

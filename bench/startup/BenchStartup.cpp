@@ -2,18 +2,20 @@
 // window with a menu bar and a tab widget) alternately, each until its window has settled (no
 // painting for a while after the last start-up frame), and compares each tool run with the
 // minimal run beside it: those paired ratios, of the whole process's wall time to its mapped
-// window (first exposed by the display server), to the first frame, to the settled frame and of
-// CPU time, with their spread, so that the machine's drift between runs stays out of the ratio.
-// Goals: the mapped window and the settled frame each at most 1.5 x the minimal window's. Then
-// the cost of ApplyLanguage on the full window (median of 100 switches between English and
-// Russian), which runs again whenever the settings dialog closes with OK.
+// window, to the first frame, to the settled frame and of CPU time, with their spread, so that
+// the machine's drift between runs stays out of the ratio. The window counts as mapped when the X
+// server maps it, as a connection of the benchmark's own sees it (MapWatch); on a platform
+// without an X server there is no such event, and no figure or verdict for it. Goals: the mapped
+// window and the settled frame each at most 1.5 x the minimal window's. Then the cost of
+// ApplyLanguage on the full window (median of 100 switches between English and Russian), which
+// runs again whenever the settings dialog closes with OK.
 //
 // The probes get the settings, data and runtime folders of one folder of the benchmark's own,
 // which goes when the benchmark ends, whichever way it ends (a probe that fails, hangs past a
 // minute or is interrupted included).
 //
 // Usage: bench_startup [runs]   (default 30). The platform is QT_QPA_PLATFORM's, else xcb when
-// DISPLAY is set, else offscreen; on a display server, as the goals mean it:
+// DISPLAY is set, else offscreen; on an X server, as the goals mean it (xvfb-run: Debian's xvfb):
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/bench_startup
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +38,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RawPort.h"
+#include "bench/startup/MapWatch.h"
 
 extern char** environ;
 
@@ -44,7 +47,7 @@ namespace {
 using kvxbench::Percentile;
 
 struct StartUp {
-    double mappedMs = 0;   // spawn to the window first exposed
+    double mappedMs = 0;   // spawn to the X server's map of the window; 0 without an X server
     double firstMs = 0;    // spawn to the end of the first frame
     double settledMs = 0;  // spawn to the end of the last start-up frame
     double cpuMs = 0;      // CPU the process used up to that frame
@@ -100,9 +103,10 @@ bool Reap(pid_t pid, long long deadline) {
 
 // Starts a program and reads its first output line; nothing when it could not start, ended
 // without a line, failed, hung (no line, or no end, within the deadline) or the run was
-// interrupted. The program is always reaped; the start time goes to `started`.
+// interrupted. The program is always reaped; the start time goes to `started`. With `maps`, the
+// X server's map of the program's window is watched meanwhile.
 std::optional<std::string> RunProbe(const std::string& program, std::vector<std::string> arguments,
-                                    long long& started) {
+                                    long long& started, kvxbench::MapWatch* maps = nullptr) {
     int fds[2];
     if (pipe(fds) != 0)
         return std::nullopt;
@@ -126,13 +130,24 @@ std::optional<std::string> RunProbe(const std::string& program, std::vector<std:
         close(fds[0]);
         return std::nullopt;
     }
+    if (maps != nullptr)
+        maps->Expect(pid);
     std::string out;
     char buffer[128];
     bool hung = false;
     while (out.find('\n') == std::string::npos && !interrupted) {
         const long long waitedMs = (MonotonicNs() - started) / 1000000;
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(std::max(0LL, kProbeDeadlineMs - waitedMs)));
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {maps != nullptr ? maps->Fd() : -1, POLLIN, 0}};
+        const int ready = poll(p, 2, static_cast<int>(std::max(0LL, kProbeDeadlineMs - waitedMs)));
+        if (ready > 0 && p[1].revents != 0) {
+            // A connection that broke tells nothing more (the run then fails for want of the map).
+            if ((p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                maps = nullptr;
+            else
+                maps->Read();
+            if (p[0].revents == 0)
+                continue;
+        }
         if (ready == 0) {
             hung = true;
             break;
@@ -148,6 +163,8 @@ std::optional<std::string> RunProbe(const std::string& program, std::vector<std:
         out.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
+    if (maps != nullptr)
+        maps->Read();
     const std::size_t end = out.find('\n');
     if (!Reap(pid, hung ? started : started + kProbeDeadlineMs * 1000000LL) ||
         end == std::string::npos)
@@ -155,22 +172,31 @@ std::optional<std::string> RunProbe(const std::string& program, std::vector<std:
     return out.substr(0, end);
 }
 
-// Runs the probe until it reports its settled frame; nothing on failure.
-std::optional<StartUp> Measure(const std::string& program) {
+// Runs the probe until it reports its settled frame; nothing on failure, or when `maps` did not
+// see its window mapped.
+std::optional<StartUp> Measure(const std::string& program, kvxbench::MapWatch* maps) {
     long long start = 0;
-    const std::optional<std::string> out = RunProbe(program, {}, start);
+    const std::optional<std::string> out = RunProbe(program, {}, start, maps);
     if (!out)
         return std::nullopt;
     std::istringstream line(*out);
     std::string word;
-    long long mapped = 0;
     long long first = 0;
     long long settled = 0;
     long long cpu = 0;
-    if (!(line >> word >> mapped >> first >> settled >> cpu) || word != "painted" || mapped == 0)
+    if (!(line >> word >> first >> settled >> cpu) || word != "painted")
         return std::nullopt;
     const auto since = [start](long long t) { return static_cast<double>(t - start) / 1e6; };
-    return StartUp{since(mapped), since(first), since(settled), static_cast<double>(cpu) / 1e6};
+    double mapped = 0;
+    if (maps != nullptr) {
+        if (maps->MappedAt() == 0) {
+            std::fprintf(stderr, "the X server did not report the window of %s mapped\n",
+                         program.c_str());
+            return std::nullopt;
+        }
+        mapped = since(maps->MappedAt());
+    }
+    return StartUp{mapped, since(first), since(settled), static_cast<double>(cpu) / 1e6};
 }
 
 void PrintSeries(const char* what, const std::vector<double>& values, const char* unit) {
@@ -189,11 +215,22 @@ int Run(int runs) {
         setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
     // The probes must not touch the user's own settings; the folders go with `environment`.
     const kvxbench::BenchEnvironment environment;
+    // Only an X server says when it maps a window.
+    const std::string platform = std::getenv("QT_QPA_PLATFORM");
+    std::optional<kvxbench::MapWatch> watch;
+    if (platform == "xcb") {
+        watch.emplace();
+        if (!watch->Connected()) {
+            std::fprintf(stderr, "no connection to the X server of DISPLAY\n");
+            return 1;
+        }
+    }
+    kvxbench::MapWatch* const maps = watch ? &*watch : nullptr;
     kvxbench::LoadSpan loadSpan;
 
     // One untimed run each warms the file cache.
-    Measure(tool);
-    Measure(minimal);
+    Measure(tool, maps);
+    Measure(minimal, maps);
 
     std::vector<double> toolMapped, toolFirst, toolSettled, toolCpu;
     std::vector<double> minMapped, minFirst, minSettled, minCpu;
@@ -201,10 +238,10 @@ int Run(int runs) {
     for (int i = 0; i < runs; ++i) {
         // Which of the pair goes first alternates, so neither always meets a warmer machine.
         const bool toolFirstInPair = i % 2 == 0;
-        std::optional<StartUp> t = toolFirstInPair ? Measure(tool) : std::nullopt;
-        const std::optional<StartUp> m = Measure(minimal);
+        std::optional<StartUp> t = toolFirstInPair ? Measure(tool, maps) : std::nullopt;
+        const std::optional<StartUp> m = Measure(minimal, maps);
         if (!toolFirstInPair)
-            t = Measure(tool);
+            t = Measure(tool, maps);
         if (interrupted) {
             std::fprintf(stderr, "interrupted\n");
             return 1;
@@ -221,7 +258,8 @@ int Run(int runs) {
         minFirst.push_back(m->firstMs);
         minSettled.push_back(m->settledMs);
         minCpu.push_back(m->cpuMs);
-        mappedRatio.push_back(t->mappedMs / m->mappedMs);
+        if (maps != nullptr)
+            mappedRatio.push_back(t->mappedMs / m->mappedMs);
         firstRatio.push_back(t->firstMs / m->firstMs);
         settledRatio.push_back(t->settledMs / m->settledMs);
         cpuRatio.push_back(t->cpuMs / m->cpuMs);
@@ -240,26 +278,34 @@ int Run(int runs) {
     }
     loadSpan.End();
 
-    std::printf("runs: %d pairs (platform %s); %s\n", runs, std::getenv("QT_QPA_PLATFORM"),
+    std::printf("runs: %d pairs (platform %s); %s\n", runs, platform.c_str(),
                 loadSpan.Text().c_str());
+    const auto printRun = [maps](const std::vector<double>& mapped,
+                                 const std::vector<double>& first,
+                                 const std::vector<double>& settled, const std::vector<double>& cpu,
+                                 const char* unit) {
+        if (maps != nullptr)
+            PrintSeries("mapped window (X server)", mapped, unit);
+        PrintSeries("first frame", first, unit);
+        PrintSeries("settled frame", settled, unit);
+        PrintSeries("CPU to settled", cpu, unit);
+    };
     std::printf("tool main window (whole process, from its start):\n");
-    PrintSeries("mapped window", toolMapped, " ms");
-    PrintSeries("first frame", toolFirst, " ms");
-    PrintSeries("settled frame", toolSettled, " ms");
-    PrintSeries("CPU to settled", toolCpu, " ms");
+    printRun(toolMapped, toolFirst, toolSettled, toolCpu, " ms");
     std::printf("minimal Qt window (menu bar, tab widget):\n");
-    PrintSeries("mapped window", minMapped, " ms");
-    PrintSeries("first frame", minFirst, " ms");
-    PrintSeries("settled frame", minSettled, " ms");
-    PrintSeries("CPU to settled", minCpu, " ms");
+    printRun(minMapped, minFirst, minSettled, minCpu, " ms");
     std::printf("paired ratios, tool / minimal:\n");
-    PrintSeries("mapped window", mappedRatio, "");
-    PrintSeries("first frame", firstRatio, "");
-    PrintSeries("settled frame", settledRatio, "");
-    PrintSeries("CPU to settled", cpuRatio, "");
-    const double mapped = Percentile(mappedRatio, 50);
-    std::printf("mapped-window ratio %.2f (goal: at most %.1f) %s\n", mapped, kGoalMappedRatio,
-                kvxbench::Verdict(mapped <= kGoalMappedRatio));
+    printRun(mappedRatio, firstRatio, settledRatio, cpuRatio, "");
+    if (maps != nullptr) {
+        const double mapped = Percentile(mappedRatio, 50);
+        std::printf("mapped-window ratio %.2f (goal: at most %.1f) %s\n", mapped, kGoalMappedRatio,
+                    kvxbench::Verdict(mapped <= kGoalMappedRatio));
+    } else {
+        std::printf(
+            "mapped-window ratio: no verdict on the %s platform, where no X server maps the "
+            "window; run it on X: QT_QPA_PLATFORM=xcb xvfb-run -a bench_startup\n",
+            platform.c_str());
+    }
     const double settled = Percentile(settledRatio, 50);
     std::printf("settled-frame ratio %.2f (goal: at most %.1f) %s\n", settled, kGoalSettledRatio,
                 kvxbench::Verdict(settled <= kGoalSettledRatio));

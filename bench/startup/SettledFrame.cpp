@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 #include <cstdio>
 
 namespace kvxbench {
@@ -29,7 +28,7 @@ public:
         quiet_.setSingleShot(true);
         quiet_.setInterval(kQuietMs);
         connect(&quiet_, &QTimer::timeout, this, [this] {
-            std::printf("painted %lld %lld %lld %lld\n", mapped_, first_, last_, lastCpu_);
+            std::printf("painted %lld %lld %lld\n", first_, last_, lastCpu_);
             std::fflush(stdout);
             QCoreApplication::quit();
         });
@@ -38,9 +37,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && mapped_ == 0 && watched == window_.windowHandle() &&
-            window_.windowHandle()->isExposed())
-            mapped_ = Now(CLOCK_MONOTONIC);
         auto* widget = qobject_cast<QWidget*>(watched);
         if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == &window_) {
             // Runs once this paint has been handled.
@@ -58,7 +54,6 @@ protected:
 private:
     QWidget& window_;
     QTimer quiet_;
-    long long mapped_ = 0;
     long long first_ = 0;
     long long last_ = 0;
     long long lastCpu_ = 0;

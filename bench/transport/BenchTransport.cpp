@@ -2,29 +2,32 @@
 //
 // 1. Exchanges: "nop" through SendCmd on a worker with the window's receive handler on the UI
 //    thread, the window shown, against the emulated unit, beside a raw baseline that writes the
-//    same line and reads the same answer over the same kind of pseudo-terminal with plain system
-//    calls, and beside the raw baseline with the design's one hop (HopPort: the answer read on a
-//    second thread and handed over), each from a unit of its own. Exchanges of the three kinds
-//    alternate one by one, so that the machine's drift falls on all alike; printed are the
-//    median, the 99th percentile and the process CPU per exchange (emulator included, the same
-//    for all), the ratio of the medians and the range of the ratios of blocks of 500. Goal: at
-//    most 1.3 x raw; where the hop alone keeps the tool above it, the line says so.
-//    Then the same against realistic units (each answer 1 ms after its command), tool and raw:
-//    the tool's time over raw, goal at most 5 %.
+//    same line and reads the same answer over the same pseudo-terminal with plain system calls,
+//    and beside the raw baseline with the design's one hop (HopPort: the answer read on a second
+//    thread and handed over). As a Read sends its exchanges one after another, each kind runs in
+//    blocks of consecutive exchanges on the one unit's port, and the blocks of the kinds take
+//    turns, which of them goes first turning too: the machine's drift falls on all alike, and no
+//    kind's late wake-ups spill into another's timing. Printed are the median, the 99th
+//    percentile and the process CPU per exchange (emulator included, the same for all), the ratio
+//    of the medians and the range of the ratios of the blocks of one turn. Goal: at most 1.3 x
+//    raw, with what the raw baseline with the hop adds beside what the tool adds.
+//    Then the same against a realistic unit (each answer 1 ms after its command): the tool's time
+//    over raw, goal at most 5 %, and its own cost per exchange, goal at most 50 us.
 // 2. A whole configuration Read (138 exchanges) chosen in the shown window until the interface
 //    unlocks, the runs interleaved with the same exchanges done raw, as bench_config times it:
 //    the tool's own time of a Read, measured rather than derived from the exchanges above, and
 //    the time a user waits (the deliberate unlock included) beside raw. Goal, bench_config's: the
-//    own time at most 1.5 x the raw exchanges. Then against realistic units, goal at most 5 % over
-//    raw: the Read's sequence through the window's transport (timed as the erase and the firmware
-//    transfer are), and the Read chosen in the window (its deliberate unlock left out).
+//    own time at most 1.5 x the raw exchanges. Then against realistic units, with the goals of
+//    the realistic exchanges: the Read's sequence through the window's transport (timed as the
+//    erase and the firmware transfer are), turn about with the same exchanges raw and raw with
+//    the hop on the one unit's port, and the Read chosen in the window (its deliberate unlock
+//    left out).
 // 3. Answer sizes: the receive handler's cost for answers of 1, 4, 16 and 60 KB arriving in
 //    64-byte USB packets, per byte; goal: at 60 KB at most 1.5 x the cost per byte at 1 KB.
 //
 // Usage: bench_transport [exchanges] [reads]   (default 10000 of each kind, 20 Reads; a tenth
-// of each against the realistic units, at least 100 exchanges and 3 Reads)
+// of each against the realistic unit, at least one block of exchanges and 3 Reads)
 #include <QApplication>
-#include <QMetaObject>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -69,8 +72,8 @@ struct Series {
     }
 };
 
-// Exchanges per block, the unit the blocks' ratios are printed for.
-constexpr int kBlock = 500;
+// Consecutive exchanges of one kind, as a Read sends them; the kinds take turns by blocks.
+constexpr int kBlock = 250;
 
 // One timed exchange into `series`.
 template <class Exchange>
@@ -91,62 +94,70 @@ struct Exchanges {
     Series hop;
 };
 
-// Runs on a worker while the UI thread runs the window's event loop. Exchanges of the kinds
-// alternate one by one, each kind on a unit of its own (so no port is ever reopened), and which
-// of them goes first turns too: the machine's drift falls on all alike.
-void RunExchanges(TMainForm& form, const std::string& toolPort, const std::string& rawPort,
-                  const std::string& hopPort, int count, Exchanges& out) {
-    bool opened = false;
-    QMetaObject::invokeMethod(
-        &form, [&] { opened = form.OpenComPort1(QString::fromStdString(toolPort)); },
-        Qt::BlockingQueuedConnection);
-    kvxbench::RawPort bare(rawPort);
-    kvxbench::HopPort hopped(hopPort);
-    if (!opened || !bare.Open() || !hopped.Open()) {
-        out.tool.failures = opened ? 0 : count;
-        out.raw.failures = bare.Open() ? 0 : count;
-        out.hop.failures = hopped.Open() ? 0 : count;
-        return;
-    }
-    const std::function<bool()> viaTool = [&] {
+// The kinds, in the order of Exchanges.
+enum Kind { kTool, kRaw, kHop, kKinds };
+
+// Runs body(exchange) with the port of the unit opened for `kind` and closes it after: each kind
+// has the port to itself for its turn (two readers of one pseudo-terminal would take each other's
+// bytes). The exchange is empty when the port did not open.
+template <class Body>
+void WithPort(Kind kind, TMainForm& form, const std::string& port, Body body) {
+    if (kind == kTool) {
+        const kvxbench::ToolPort opened(form, port);
         QStringList lines;
-        return form.SendCmd(QStringLiteral("nop"), 2000, lines) == kvx::RECV_OK;
-    };
-    const std::function<bool()> viaRaw = [&] { return bare.Exchange("nop"); };
-    const std::function<bool()> viaHop = [&] { return hopped.Exchange("nop"); };
-    const std::vector<std::pair<Series*, const std::function<bool()>*>> kinds = {
-        {&out.tool, &viaTool}, {&out.raw, &viaRaw}, {&out.hop, &viaHop}};
-    for (int done = 0; done < count; done += kBlock) {
-        std::vector<std::size_t> starts;
-        for (const auto& kind : kinds)
-            starts.push_back(kind.first->micros.size());
-        for (int i = 0; i < std::min(kBlock, count - done); ++i) {
-            for (std::size_t k = 0; k < kinds.size(); ++k) {
-                const auto& [series, exchange] =
-                    kinds[(k + static_cast<std::size_t>(i)) % kinds.size()];
-                Timed(*series, *exchange);
-            }
-        }
-        for (std::size_t k = 0; k < kinds.size(); ++k)
-            kinds[k].first->EndBlock(starts[k]);
+        body(opened.Open() ? std::function<bool()>([&] {
+            return form.SendCmd(QStringLiteral("nop"), 2000, lines) == kvx::RECV_OK;
+        })
+                           : std::function<bool()>());
+    } else if (kind == kRaw) {
+        kvxbench::RawPort bare(port);
+        body(bare.Open() ? std::function<bool()>([&] { return bare.Exchange("nop"); })
+                         : std::function<bool()>());
+    } else {
+        kvxbench::HopPort hopped(port);
+        body(hopped.Open() ? std::function<bool()>([&] { return hopped.Exchange("nop"); })
+                           : std::function<bool()>());
     }
-    QMetaObject::invokeMethod(
-        &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
 }
 
-// `count` exchanges of each kind against fresh units; false when one failed.
-bool MeasureExchanges(int count, bool realistic, Exchanges& out) {
-    kvxemu::Emulator toolUnit;
-    kvxemu::Emulator rawUnit;
-    kvxemu::Emulator hopUnit;
-    if (realistic) {
-        for (kvxemu::Emulator* unit : {&toolUnit, &rawUnit, &hopUnit})
-            kvxbench::AnswerAsARealUnit(*unit);
+// The kind that runs `k`th in turn `turn`: which goes first turns from one turn to the next.
+Kind KindInTurn(int turn, int k) {
+    return static_cast<Kind>((turn + k) % kKinds);
+}
+
+// Runs on a worker while the UI thread runs the window's event loop: `count` exchanges of each
+// kind on the unit's port, in blocks of kBlock, the kinds taking turns by blocks.
+void RunExchanges(TMainForm& form, const std::string& port, int count, Exchanges& out) {
+    Series* const series[kKinds] = {&out.tool, &out.raw, &out.hop};
+    for (int turn = 0; turn * kBlock < count; ++turn) {
+        const int size = std::min(kBlock, count - turn * kBlock);
+        for (int k = 0; k < kKinds; ++k) {
+            const Kind kind = KindInTurn(turn, k);
+            Series& into = *series[kind];
+            WithPort(kind, form, port, [&](const std::function<bool()>& exchange) {
+                if (!exchange) {
+                    into.failures += size;
+                    return;
+                }
+                // The first exchange after the port's opening stays out of the timing.
+                if (!exchange())
+                    ++into.failures;
+                const std::size_t start = into.micros.size();
+                for (int i = 0; i < size; ++i)
+                    Timed(into, exchange);
+                into.EndBlock(start);
+            });
+        }
     }
-    kvxbench::RunBesideWindow([&](TMainForm& form) {
-        RunExchanges(form, toolUnit.CommandPortPath(), rawUnit.CommandPortPath(),
-                     hopUnit.CommandPortPath(), count, out);
-    });
+}
+
+// `count` exchanges of each kind against a fresh unit; false when one failed.
+bool MeasureExchanges(int count, bool realistic, Exchanges& out) {
+    kvxemu::Emulator unit;
+    if (realistic)
+        kvxbench::AnswerAsARealUnit(unit);
+    kvxbench::RunBesideWindow(
+        [&](TMainForm& form) { RunExchanges(form, unit.CommandPortPath(), count, out); });
     if (out.tool.failures > 0 || out.raw.failures > 0 || out.hop.failures > 0) {
         std::fprintf(stderr, "exchanges failed: tool %d, raw %d, hop %d of %d each\n",
                      out.tool.failures, out.raw.failures, out.hop.failures, count);
@@ -214,40 +225,41 @@ bool MeasureReads(int runs, bool realistic, ReadRuns& out) {
 
 // Reads of the configuration through the window's transport alone (the sequence on a worker, the
 // answers received by the window on its UI thread; no action, no interface lock), beside the same
-// exchanges raw, against realistic units: as the erase and the firmware transfer are timed.
+// exchanges raw and raw with the hop, against a realistic unit: as the erase and the firmware
+// transfer are timed. The three take turns on the unit's port, which of them goes first turning.
 bool MeasureTransportReads(int runs, ReadRuns& out) {
-    kvxemu::Emulator toolUnit;
-    kvxemu::Emulator rawUnit;
-    kvxemu::Emulator hopUnit;
-    const std::vector<std::string> commands = kvxbench::TransferCommands(rawUnit, true);
+    kvxemu::Emulator unit;
+    const std::vector<std::string> commands = kvxbench::TransferCommands(unit, true);
     if (commands.empty())
         return false;
     out.exchanges = commands.size();
-    for (kvxemu::Emulator* unit : {&toolUnit, &rawUnit, &hopUnit})
-        kvxbench::AnswerAsARealUnit(*unit);
+    kvxbench::AnswerAsARealUnit(unit);
+    const std::string port = unit.CommandPortPath();
     bool ok = true;
     kvxbench::RunBesideWindow([&](TMainForm& form) {
-        QMetaObject::invokeMethod(
-            &form,
-            [&] { ok = form.OpenComPort1(QString::fromStdString(toolUnit.CommandPortPath())); },
-            Qt::BlockingQueuedConnection);
-        kvxbench::RawPort port(rawUnit.CommandPortPath());
-        kvxbench::HopPort hopped(hopUnit.CommandPortPath());
         for (int run = 0; ok && run < runs; ++run) {
-            kvx::TConfigData config;
-            kvx::SetDefaultConfig(config);
-            auto start = Clock::now();
-            ok = form.ReadDeviceConfig(config);
-            out.window.push_back(MicrosSince(start) / 1000);
-            start = Clock::now();
-            ok = ok && port.Open() && kvxbench::RawExchanges(port, commands);
-            out.raw.push_back(MicrosSince(start) / 1000);
-            start = Clock::now();
-            ok = ok && hopped.Open() && kvxbench::RawExchanges(hopped, commands);
-            out.hop.push_back(MicrosSince(start) / 1000);
+            for (int k = 0; ok && k < kKinds; ++k) {
+                const Kind kind = KindInTurn(run, k);
+                if (kind == kTool) {
+                    const kvxbench::ToolPort opened(form, port);
+                    kvx::TConfigData config;
+                    kvx::SetDefaultConfig(config);
+                    const auto start = Clock::now();
+                    ok = opened.Open() && form.ReadDeviceConfig(config);
+                    out.window.push_back(MicrosSince(start) / 1000);
+                } else if (kind == kRaw) {
+                    kvxbench::RawPort bare(port);
+                    const auto start = Clock::now();
+                    ok = bare.Open() && kvxbench::RawExchanges(bare, commands);
+                    out.raw.push_back(MicrosSince(start) / 1000);
+                } else {
+                    kvxbench::HopPort hopped(port);
+                    const auto start = Clock::now();
+                    ok = hopped.Open() && kvxbench::RawExchanges(hopped, commands);
+                    out.hop.push_back(MicrosSince(start) / 1000);
+                }
+            }
         }
-        QMetaObject::invokeMethod(
-            &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
     });
     if (!ok)
         std::fprintf(stderr, "a Read through the window's transport failed\n");
@@ -319,7 +331,7 @@ int main(int argc, char* argv[]) {
     ReadRuns realisticRead;
     ReadRuns realisticTransportRead;
     if (!MeasureExchanges(count, false, exchanges) || !MeasureReads(reads, false, read) ||
-        !MeasureExchanges(std::max(100, count / 10), true, realistic) ||
+        !MeasureExchanges(std::max(kBlock, count / 10), true, realistic) ||
         !MeasureTransportReads(std::max(3, reads / 4), realisticTransportRead) ||
         !MeasureReads(std::max(3, reads / 10), true, realisticRead))
         return 1;
@@ -329,8 +341,8 @@ int main(int argc, char* argv[]) {
     const Series& raw = exchanges.raw;
     std::printf("%s\n", loadSpan.Text().c_str());
     std::printf(
-        "exchanges: %d \"nop\" of each kind against three emulated units alike, window shown, "
-        "alternating one by one (blocks of %d for the range)\n",
+        "exchanges: %d \"nop\" of each kind on one emulated unit's port, window shown, in blocks "
+        "of %d consecutive exchanges, the kinds taking turns by blocks\n",
         count, kBlock);
     tool.Print("tool (SendCmd + receive):");
     raw.Print("raw (write + read on pty):");
@@ -340,8 +352,9 @@ int main(int argc, char* argv[]) {
     for (std::size_t i = 0; i < tool.blockMedians.size() && i < raw.blockMedians.size(); ++i)
         blockRatios.push_back(tool.blockMedians[i] / raw.blockMedians[i]);
     std::printf(
-        "  ratio tool / raw: of the medians %.2f; blocks %.2f to %.2f; p99 %.2f; CPU %.2f\n", ratio,
-        kvxbench::Percentile(blockRatios, 0), kvxbench::Percentile(blockRatios, 100),
+        "  ratio tool / raw: of the medians %.2f; blocks of a turn %.2f to %.2f; p99 %.2f; CPU "
+        "%.2f\n",
+        ratio, kvxbench::Percentile(blockRatios, 0), kvxbench::Percentile(blockRatios, 100),
         kvxbench::Percentile(tool.micros, 99) / kvxbench::Percentile(raw.micros, 99),
         tool.cpuMicros / raw.cpuMicros);
     kvxbench::PrintGoalAndHop(kvxbench::Median(tool.micros), kvxbench::Median(raw.micros),
@@ -365,13 +378,15 @@ int main(int argc, char* argv[]) {
     kvxbench::ReportWindow("window shown", read.window, read.raw, kvxbench::kReadGoalText,
                            kvxbench::ReadGoalMs);
 
-    kvxbench::PrintRealistic("\"nop\" exchange", kvxbench::Median(realistic.tool.micros) / 1000,
+    kvxbench::PrintRealistic("\"nop\" exchanges in blocks", 1,
+                             kvxbench::Median(realistic.tool.micros) / 1000,
                              kvxbench::Median(realistic.raw.micros) / 1000,
                              kvxbench::Median(realistic.hop.micros) / 1000);
-    kvxbench::PrintRealistic("configuration Read through the window's transport",
-                             kvxbench::Median(realisticTransportRead.window),
-                             kvxbench::Median(realisticTransportRead.raw),
-                             kvxbench::Median(realisticTransportRead.hop));
-    kvxbench::PrintRealisticWindow("configuration Read", realisticRead.window, realisticRead.raw);
+    kvxbench::PrintRealistic(
+        "configuration Read through the window's transport", realisticTransportRead.exchanges,
+        kvxbench::Median(realisticTransportRead.window),
+        kvxbench::Median(realisticTransportRead.raw), kvxbench::Median(realisticTransportRead.hop));
+    kvxbench::PrintRealisticWindow("configuration Read", realisticRead.exchanges,
+                                   realisticRead.window, realisticRead.raw);
     return AnswerSizes() ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 // 1. Window: ActionReadTroubleCodesExecute until the interface unlocks, the 256 lines in the
 //    service log pane included, with the window shown and painting, and hidden; the tool's own
 //    time is the whole less the same 256 exchanges done raw over a pseudo-terminal (RawPort) in
-//    the same run and less the 10 ms the unlock waits on purpose; beside it the time a user waits
-//    (the whole, that pause included) and its ratio to raw. Goal (window shown): at most 20 ms
-//    of own time.
+//    the same run and less the window's deliberate unlock (its deferred unlock); beside it the time
+//    a user waits (the whole, that pause included) and its ratio to raw. Goal (window shown): at
+//    most 20 ms of own time.
 // 2. Sequence: the read alone over the command channel without a window (kvxtest::PortChannel),
 //    beside the raw exchanges.
 // Runs of the kinds are interleaved so that the machine's drift falls on all alike. Each run gives
@@ -139,7 +139,10 @@ int main(int argc, char* argv[]) {
     hidden.Print("window hidden (nothing painted)");
     sequence.Print("sequence over the channel");
     raw.Print("raw exchanges");
-    std::printf("tool's own time beyond the raw exchanges of the same run (medians):\n");
+    std::printf(
+        "tool's own time beyond the raw exchanges of the same run, the window's runs less its "
+        "%.0f ms deliberate unlock (medians):\n",
+        kvxbench::kDeliberateUnlockMs);
     const auto own = [&](const char* name, const Series& s, double pause) {
         const std::vector<double> wall = kvxbench::PairedBeyond(s.wall, raw.wall, pause);
         std::printf("  %-38s wall %7.2f ms (10th %7.2f, 90th %7.2f)   CPU %7.2f ms\n", name,
@@ -148,9 +151,8 @@ int main(int argc, char* argv[]) {
                     kvxbench::Median(s.cpu) - kvxbench::Median(raw.cpu));
         return kvxbench::Median(wall);
     };
-    const double shownOwn =
-        own("window shown (less the 10 ms unlock)", window, kvxbench::kDeliberateUnlockMs);
-    own("window hidden (less the 10 ms unlock)", hidden, kvxbench::kDeliberateUnlockMs);
+    const double shownOwn = own("window shown", window, kvxbench::kDeliberateUnlockMs);
+    own("window hidden", hidden, kvxbench::kDeliberateUnlockMs);
     own("sequence", sequence, 0);
     kvxbench::PrintUserWait("window shown ", window.wall, raw.wall, kvxbench::kDeliberateUnlockMs);
     kvxbench::PrintUserWait("window hidden", hidden.wall, raw.wall, kvxbench::kDeliberateUnlockMs);

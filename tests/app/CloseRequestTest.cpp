@@ -36,6 +36,7 @@
 
 using namespace std::chrono_literals;
 using kvxtest::PumpUntil;
+using kvxtest::RunQueued;
 
 namespace {
 
@@ -74,14 +75,14 @@ TEST_F(CloseRequestTest, ARefusedCloseHappensWhenTheInterfaceUnlocks) {
         // Refused without a word.
         kvxtest::ModalWatcher<QMessageBox> box([](QMessageBox& b) { b.close(); });
         r.request(*form);
-        QTest::qWait(50);
+        ASSERT_TRUE(RunQueued(*form));
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(box.seen());
 
         // Unlocked and locked again before the window got to it: it waits for that one too.
         form->LockUI(false);
         form->LockUI(true);
-        QTest::qWait(50);
+        ASSERT_TRUE(RunQueued(*form));  // the close the unlock asked for has come
         EXPECT_TRUE(form->isVisible());
 
         form->LockUI(false);
@@ -93,14 +94,14 @@ TEST_F(CloseRequestTest, AnUnlockWithoutARequestLeavesTheWindowOpen) {
     form->show();
     form->LockUI(true);
     form->LockUI(false);
-    QTest::qWait(50);
+    ASSERT_TRUE(RunQueued(*form));
     EXPECT_TRUE(form->isVisible());
     // A request that was carried out is not remembered for the next operation.
     form->close();
     form->show();
     form->LockUI(true);
     form->LockUI(false);
-    QTest::qWait(50);
+    ASSERT_TRUE(RunQueued(*form));
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -115,7 +116,7 @@ TEST(CloseDuringIdentification, TheWindowClosesAsSoonAsIdentificationEnds) {
     form->ActionConnectExecute();
     ASSERT_TRUE(PumpUntil([&] { return form->FUILocked.load(); }, 5s));
     form->close();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunQueued(*form));
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(kvxtest::WaitSettled(*form));
     EXPECT_TRUE(PumpUntil([&] { return !form->isVisible(); }, 2s));

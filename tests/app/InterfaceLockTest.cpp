@@ -24,6 +24,7 @@
 using kvx::TEnableInputs;
 using kvx::TEnableState;
 using kvxtest::PumpUntil;
+using kvxtest::RunQueued;
 
 namespace {
 
@@ -422,15 +423,18 @@ TEST_F(InterfaceLockTest, LongOperationKeepsTheLockUntilItEnds) {
     w.FConnected = true;
     std::atomic<bool> release = false;
     std::atomic<bool> suspendedInside = false;
+    std::atomic<bool> unlockAsked = false;
     ASSERT_TRUE(w.StartDeviceOperation({false, true, false, [&] {
                                             suspendedInside = w.FTermLogSuspend.load();
                                             w.UnLockUI();  // ignored while it runs
+                                            unlockAsked = true;
                                             while (!release)
                                                 std::this_thread::yield();
                                         }}));
-    PumpUntil([&] { return w.FUIKeepLocked.load(); });
-    // Whatever happens meanwhile, the interface stays locked: the safety unlock was stopped.
-    QTest::qWait(50);
+    // Once what the worker handed on by then has run, the interface is still locked: the safety
+    // unlock was stopped, and the unlock it asked for ignored.
+    ASSERT_TRUE(PumpUntil([&] { return unlockAsked.load(); }));
+    ASSERT_TRUE(RunQueued(w));
     EXPECT_TRUE(w.FUILocked);
     EXPECT_EQ(w.WindowTimerPeriod(TMainForm::kTimerUnlock), 0);
     release = true;

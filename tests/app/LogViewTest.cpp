@@ -260,7 +260,11 @@ TEST_F(LogViewTest, ClearAlsoDropsLinesNotDrawnYet) {
     emu.WriteLog("before clear");
     ASSERT_TRUE(PumpUntil([&] { return !form->FPendingLogLines.isEmpty(); }));
     form->btnClearLog->click();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    // Lines reach the view in their order: one written after the clear shows when the earlier
+    // one would have.
+    emu.WriteLog("after clear");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return form->mmoLog->toPlainText().contains(QStringLiteral("after clear")); }));
     EXPECT_FALSE(form->mmoLog->toPlainText().contains(QStringLiteral("before clear")));
 }
 

@@ -23,6 +23,7 @@
 #include "app/StatusPanels.h"
 #include "support/AppFolders.h"
 #include "support/Wheel.h"
+#include "support/Worker.h"
 #include "ui/Language.h"
 
 namespace {
@@ -203,22 +204,25 @@ TEST_F(MainFormTest, TheWindowHasItsIconAndNoEmptyContextMenu) {
     EXPECT_FALSE(w.windowIcon().isNull());
     EXPECT_FALSE(w.windowIcon().pixmap(32, 32).isNull());
 
-    // A right click on the tool bar or the menu bar opens nothing (a menu would run modally
-    // here; the timer closes it and says so).
+    // A right click on the tool bar or the menu bar opens nothing: a menu that runs modally
+    // here is closed by the timer, which says so, before the click returns; one that pops up
+    // is open when the click and what it handed on are over.
     for (QWidget* bar : {static_cast<QWidget*>(w.ToolBar1), static_cast<QWidget*>(w.MainMenu1)}) {
         SCOPED_TRACE(bar->objectName().toStdString());
         bool opened = false;
-        const QObject scope;  // the check never outlives `opened`
-        QTimer::singleShot(200, &scope, [&opened] {
+        const auto closePopup = [&opened] {
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 opened = true;
                 popup->close();
             }
-        });
+        };
+        const QObject scope;  // the check never outlives `opened`
+        QTimer::singleShot(200, &scope, closePopup);
         const QPoint at = bar->rect().bottomRight() - QPoint(5, 5);
         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
         QApplication::sendEvent(bar, &menu);
-        QTest::qWait(250);
+        ASSERT_TRUE(kvxtest::RunQueued(*bar));
+        closePopup();
         EXPECT_FALSE(opened);
     }
 }

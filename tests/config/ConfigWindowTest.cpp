@@ -41,6 +41,7 @@ using namespace std::chrono_literals;
 using kvxemu::Fault;
 using kvxtest::Give;
 using kvxtest::PumpUntil;
+using kvxtest::RunQueued;
 using kvxtest::SetText;
 using kvxtest::WaitSettled;
 using Watcher = kvxtest::ModalWatcher<QMessageBox>;
@@ -359,12 +360,16 @@ TEST_F(ConfigWindowTest, WriteWhoseAnswerNeverComesSaysWhatTheUnitRunsWith) {
     }
 }
 
+// A Read or Write that starts shows it at once, before its worker sends anything: it locks the
+// interface and names itself the running operation. Neither happening, and whatever the refusal
+// handed on having run, nothing has gone to the unit either.
 TEST_F(ConfigWindowTest, NothingHappensWhenTheUnitCannotBeAsked) {
     form->LockUI(true);
     form->ActionRead->trigger();
     form->ActionReadExecute();
     form->ActionWriteExecute();
-    QTest::qWait(200);
+    EXPECT_EQ(form->FLongOperation.load(), nullptr);
+    ASSERT_TRUE(RunQueued(*form));
     EXPECT_TRUE(emu->ReceivedCommands().empty());
     form->LockUI(false);
 
@@ -372,9 +377,10 @@ TEST_F(ConfigWindowTest, NothingHappensWhenTheUnitCannotBeAsked) {
     ASSERT_TRUE(WaitSettled(*form));
     form->ActionReadExecute();
     form->ActionWriteExecute();
-    QTest::qWait(200);
-    EXPECT_TRUE(emu->ReceivedCommands().empty());
     EXPECT_FALSE(form->FUILocked);
+    EXPECT_EQ(form->FLongOperation.load(), nullptr);
+    ASSERT_TRUE(RunQueued(*form));
+    EXPECT_TRUE(emu->ReceivedCommands().empty());
 }
 
 enum class Entry { Typed, Pasted };
@@ -544,9 +550,9 @@ TEST(ConfigWindowBootLoader, ReadAndWriteNeedTheApplicationFirmware) {
     emu.ClearReceived();
     form->ActionReadExecute();
     form->ActionWriteExecute();
-    QTest::qWait(200);
-    EXPECT_TRUE(emu.ReceivedCommands().empty());
     EXPECT_FALSE(form->FUILocked);
+    ASSERT_TRUE(RunQueued(*form));
+    EXPECT_TRUE(emu.ReceivedCommands().empty());
 }
 
 class ConfigFileActions : public ::testing::Test {

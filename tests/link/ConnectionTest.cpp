@@ -185,8 +185,13 @@ TEST_F(ConnectionTest, LogPortHeldByAnotherProgramLeavesTheCommandPortWorking) {
     EXPECT_EQ(Panel(4), "");
     EXPECT_TRUE(LogText().contains(QStringLiteral("Журнал устройства не показывается: ttyACM1 (")))
         << LogText().toStdString();
+    // The line reaches the program that holds the port, and only it.
     emu.WriteLog("not for the tool");
-    QTest::qWait(200);
+    QByteArray taken;
+    ASSERT_TRUE(PumpUntil([&] {
+        taken += other.readAll();
+        return taken.contains("not for the tool");
+    }));
     EXPECT_FALSE(LogText().contains(QStringLiteral("not for the tool")));
 }
 
@@ -571,7 +576,7 @@ TEST_F(ConnectionTest, RemovingAnotherDeviceKeepsThePortsOpen) {
         [](TSelectDeviceDlg& dialog) { dialog.OKButton->click(); });
     ConnectOne();
     rig.source->Remove({QStringLiteral("ttyACM2"), QStringLiteral("ttyACM3")});
-    QTest::qWait(200);
+    ASSERT_TRUE(kvxtest::RunQueued(*form));
     EXPECT_TRUE(form->ComPort1->isOpen());
     EXPECT_TRUE(form->ComPort2->isOpen());
     EXPECT_EQ(Panel(2), "ttyACM1");
@@ -611,7 +616,10 @@ TEST_F(ConnectionTest, ConnectIsIgnoredWhileLockedOrConnected) {
     ConnectOne();
     emu.ClearReceived();
     form->ActionConnectExecute();
-    QTest::qWait(200);
+    // A connection that started would have locked the interface at once.
+    EXPECT_FALSE(form->FUILocked);
+    EXPECT_FALSE(form->FConnecting);
+    ASSERT_TRUE(kvxtest::RunQueued(*form));
     EXPECT_TRUE(emu.ReceivedCommands().empty());
 }
 

@@ -47,12 +47,10 @@ protected:
     bool LogShows(const QString& text, std::chrono::milliseconds timeout = 5s) const {
         return PumpUntil([&] { return LogText().contains(text); }, timeout);
     }
-    // Starts the erase and answers its question; returns the text of the box that ends it,
+    // Starts the erase and answers its question Yes; returns the text of the box that ends it,
     // empty when none came.
-    QString Format(bool yes = true) {
-        Watcher question([yes](QMessageBox& box) {
-            box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
+    QString Format() {
+        Watcher question([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
         form->ActionFormat->trigger();
         EXPECT_TRUE(question.seen());
         QString report;
@@ -99,10 +97,12 @@ TEST_F(DeviceActionTest, RefusedRestartSaysNothing) {
 }
 
 TEST_F(DeviceActionTest, NoToTheQuestionSendsNothing) {
-    EXPECT_EQ(Format(false), "");
-    QTest::qWait(100);
+    Watcher question([](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
+    form->ActionFormat->trigger();
+    EXPECT_TRUE(question.seen());
+    EXPECT_FALSE(form->FUILocked);  // an erase that started would have locked it at once
+    ASSERT_TRUE(kvxtest::RunQueued(*form));
     EXPECT_TRUE(emu->ReceivedCommands().empty());
-    EXPECT_FALSE(form->FUILocked);
 }
 
 TEST_F(DeviceActionTest, TheQuestionsButtonsSpeakTheInterfaceLanguage) {

@@ -325,8 +325,10 @@ TEST_F(StatePageTest, TheBootLoaderIsNeverPolled) {
     form->chkStateRequestClick();
     form->btnStateRequestClick();
     form->WMTimer(TMainForm::kTimerFirstState);
-    QTest::qWait(300);
+    // Polling or a request that started would show at once (the polling flag, the lock).
     EXPECT_FALSE(form->FState.FStateRequest);
+    EXPECT_FALSE(form->FUILocked);
+    ASSERT_TRUE(kvxtest::RunQueued(*form));
     EXPECT_TRUE(emu.ReceivedCommands().empty());
     EXPECT_TRUE(form->chkStateRequest->isChecked());
 }

@@ -132,8 +132,8 @@ TEST_F(TerminalWindowTest, AnswersShowAndTheHistoryKeepsAcceptedCommandsAcrossAR
     // Enter in a command box of blanks sends nothing.
     Type("   ");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_FALSE(form->FUILocked);
-    QTest::qWait(100);
+    EXPECT_FALSE(form->FUILocked);  // a command that went would have locked it at once
+    ASSERT_TRUE(kvxtest::RunQueued(*form));
     EXPECT_EQ(emu->ReceivedCommands().size(), 5u);
 
     form.reset();  // the tool ends and saves its settings

@@ -224,8 +224,8 @@ TEST_F(TroubleCodesWindow, WithoutStoredCodesTheTroubleCodeActionsDoNothing) {
     EXPECT_FALSE(WarningShown());
     form->ActionReadTroubleCodesExecute();
     form->ActionClearTroubleCodesExecute();
-    EXPECT_FALSE(form->FUILocked);
-    kvxtest::PumpUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(form->FUILocked);  // an operation that started would have locked it at once
+    ASSERT_TRUE(kvxtest::RunQueued(*form));
     EXPECT_TRUE(emu->ReceivedCommands().empty());
     EXPECT_TRUE(form->reUpdateLog->toPlainText().isEmpty());
 }

@@ -7,7 +7,9 @@
 namespace kvxtest {
 
 EmulatorUpdateHost::EmulatorUpdateHost(kvxemu::Emulator& emu) : emu_(emu) {
-    emu_.SetHooks({[this] { vanished_ = true; }, {}});
+    // The emulator calls a copy of its hook outside its lock, so a unit that vanished as the host
+    // went may call it after SetHooks({}) below: it sets a flag the host shares, never the host.
+    emu_.SetHooks({[vanished = vanished_] { *vanished = true; }, {}});
     Connect();
 }
 
@@ -54,11 +56,11 @@ kvx::CommandChannel& EmulatorUpdateHost::Channel() {
 }
 
 kvx::TUnitStatus EmulatorUpdateHost::Unit() {
-    if (findsReturningUnit && vanished_)
+    if (findsReturningUnit && *vanished_)
         Reconnect(std::chrono::steady_clock::now() + waitLimit);
     std::lock_guard guard(lock_);
     kvx::TUnitStatus status = status_;
-    if (vanished_ || !channel_ || !channel_->IsOpen())
+    if (*vanished_ || !channel_ || !channel_->IsOpen())
         status.connected = false;
     return status;
 }
@@ -69,10 +71,10 @@ void EmulatorUpdateHost::ResetReconnected() {
 
 bool EmulatorUpdateHost::Reconnect(std::chrono::steady_clock::time_point deadline) {
     while (!reconnected_ && std::chrono::steady_clock::now() < deadline) {
-        if (vanished_ && emu_.Present()) {
+        if (*vanished_ && emu_.Present()) {
             // Identification may find the ports before the unit listens on them: retry.
             if (Connect()) {
-                vanished_ = false;
+                *vanished_ = false;
                 reconnected_ = true;
                 ++reconnections_;
                 break;

@@ -46,7 +46,7 @@ private:
     std::mutex lock_;
     std::unique_ptr<PortChannel> channel_;
     kvx::TUnitStatus status_;
-    std::atomic<bool> vanished_{false};
+    std::shared_ptr<std::atomic<bool>> vanished_ = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> reconnected_{false};
     int reconnections_ = 0;
 };

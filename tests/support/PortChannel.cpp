@@ -87,8 +87,10 @@ void PortChannel::ReadLoop() {
         // Hung up (the unit went away) or failed: nothing more can be exchanged.
         break;
     }
-    link_.Detach();
+    // Closed before the waiting exchange is woken, so that whoever it fails for sees the port
+    // gone (a unit unplugged, not an exchange that failed).
     open_ = false;
+    link_.Detach();
 }
 
 }  // namespace kvxtest

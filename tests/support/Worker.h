@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <type_traits>
 
@@ -25,6 +28,17 @@ bool PumpUntil(P pred, std::chrono::milliseconds timeout = std::chrono::seconds(
     while (!pred() && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return pred();
+}
+
+// Processes events until every call queued for `receiver` before now has run: a call queued now
+// runs after them, since the queue keeps its order. For a check that something did not happen,
+// once what could have set it off has been handed on. False when it took longer than `timeout`.
+inline bool RunQueued(QObject& receiver,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        &receiver, [ran] { *ran = true; }, Qt::QueuedConnection);
+    return PumpUntil([&] { return *ran; }, timeout);
 }
 
 }  // namespace kvxtest

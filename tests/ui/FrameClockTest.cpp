@@ -38,16 +38,30 @@ TEST(FrameClock, RequestsOfOneFrameShowEveryClientOnce) {
     EXPECT_EQ(goneShows, 0);
 }
 
-// A follower gets frames without asking for each, until it stops following.
-TEST(FrameClock, FramesComeWhileFollowed) {
+// Followers get frames without asking for each, until the last of them stops following: then
+// the frame that was already due at most, and none after it.
+TEST(FrameClock, FramesComeWhileFollowedAndStopAfterUnfollow) {
     FrameClock clock;
     QObject gauge;
     int shows = 0;
     clock.Add(gauge, [&] { ++shows; });
     clock.Follow();
+    clock.Follow();
     ASSERT_TRUE(PumpUntil([&] { return shows == 3; }));
     clock.Unfollow();
+    ASSERT_TRUE(PumpUntil([&] { return shows == 5; }));  // one follower left
+
+    clock.Unfollow();
+    const int followed = shows;
+    ASSERT_TRUE(PumpUntil([&] { return !clock.FrameDue(); }));
+    EXPECT_LE(shows, followed + 1);
     EXPECT_EQ(clock.Frames(), shows);
+
+    // Stopped, not broken: a request still brings its one frame.
+    const int stopped = shows;
+    clock.Request();
+    ASSERT_TRUE(PumpUntil([&] { return !clock.FrameDue(); }));
+    EXPECT_EQ(shows, stopped + 1);
 }
 
 }  // namespace

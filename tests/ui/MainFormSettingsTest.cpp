@@ -42,6 +42,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/WarningLog.h"
+#include "support/Worker.h"
 #include "ui/FormWorkArea.h"
 #include "ui/Language.h"
 #include "ui/SettingsDialog.h"
@@ -627,8 +628,8 @@ TEST_F(MainFormSettingsTest, TheSettingsActionDoesNothingWhileTheInterfaceIsLock
     {
         kvxtest::ModalWatcher<TfrmSettingsDlg> watcher(
             [](TfrmSettingsDlg& dialog) { dialog.reject(); });
-        form->ActionSettings->trigger();
-        QTest::qWait(50);
+        form->ActionSettings->trigger();  // the dialog runs modally: it would be over by now
+        ASSERT_TRUE(kvxtest::RunQueued(*form));
         EXPECT_FALSE(watcher.seen());
     }
     EXPECT_EQ(form->FBlueColor, marker);
