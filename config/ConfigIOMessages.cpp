@@ -114,8 +114,9 @@ TConfigIOMessage UnansweredWriteMessage(const QString& name, int paramsSet) {
     return ParamNotWrittenMessage(
         name, kvx::GetLangText("WriteNoAnswer", "Устройство не ответило"), paramsSet,
         kvx::GetLangText("WriteNoAnswerNothingSaved",
-                         "Сохранённые параметры устройства не изменены. Запишите параметры ещё "
-                         "раз"),
+                         "Сохранённые параметры устройства не изменены; до перезапуска оно, "
+                         "возможно, работает с новым значением этого параметра. Запишите "
+                         "параметры ещё раз"),
         kvx::GetLangText("WriteNoAnswerPartlyApplied",
                          "Новые значения не сохранены в устройстве: до перезапуска оно работает с "
                          "теми из них, что были записаны до этого параметра, а возможно, и с ним. "

@@ -245,6 +245,15 @@ bool FirmwareUpdater::SerialFlashPath() {
         SerialFlashWrite(0, QByteArrayView(data.constData(), kFirmwareHeaderSize)), kWriteTimeout);
     if (UnitLost(committed))
         return FinishAfterCommitLost();
+    if (AnswerLost(committed)) {
+        // The unit is there, but whether the header reached the flash only its next start tells:
+        // a failure said now could be followed by the new firmware at the next power-on.
+        Report(TUpdateStep::CommitAnswerLost,
+               {Info(kvx::GetLangText("UpdateHeaderAnswerLost",
+                                      "Ответ устройства на запись заголовка прошивки не получен")),
+                Info(kvx::GetLangText("RestartDevice", "Перезапуск устройства") + "...")});
+        return RestartAndJudgeStagedImage(false);
+    }
     if (committed != RECV_OK) {
         ReportError(TUpdateStep::HeaderWriteFailed, writeFailed);
         return false;
@@ -252,10 +261,10 @@ bool FirmwareUpdater::SerialFlashPath() {
     Report(TUpdateStep::Written,
            {Info(kvx::GetLangText("WriteFirmwareDone", "Запись прошивки завершена") + "..."),
             Info(kvx::GetLangText("RestartDevice", "Перезапуск устройства") + "...")});
-    return RestartAndJudgeStagedImage();
+    return RestartAndJudgeStagedImage(true);
 }
 
-bool FirmwareUpdater::RestartAndJudgeStagedImage() {
+bool FirmwareUpdater::RestartAndJudgeStagedImage(bool headerWritten) {
     const bool back = RestartAndWait(QStringLiteral("rst"));
     // Gone after the restart, or already during it: the boot loader may be programming the image.
     if (!FHost.Unit().connected) {
@@ -263,8 +272,22 @@ bool FirmwareUpdater::RestartAndJudgeStagedImage() {
         return false;
     }
     if (!back) {
-        ReportError(TUpdateStep::RestartAfterWriteFailed,
-                    kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство"));
+        // The staged image waits for the unit's next start, which the fitter can bring about.
+        Report(TUpdateStep::RestartAfterWriteFailed,
+               {ErrorLine(
+                    kvx::GetLangText("RestartDeviceFailed", "Не удалось перезапустить устройство")),
+                headerWritten
+                    ? Info(kvx::GetLangText("SerialFlashImageStaged",
+                                            "Образ прошивки в Serial Flash записан полностью: "
+                                            "устройство установит его при следующем запуске"))
+                    : Info(kvx::GetLangText("SerialFlashImageMayBeStaged",
+                                            "Образ прошивки в Serial Flash, возможно, записан "
+                                            "полностью: тогда устройство установит его при "
+                                            "следующем запуске")),
+                Info(kvx::GetLangText("UpdatePowerCycleCompareVersion",
+                                      "Отключите устройство и подключите его снова, нажмите «%1» "
+                                      "и сверьте его версию с версией в файле")
+                         .arg(kvx::GetLangText("CommonRefreshCaption", "Обновить")))});
         return false;
     }
     return JudgeStagedImage();
@@ -291,7 +314,7 @@ bool FirmwareUpdater::FinishAfterCommitLost() {
     // restart would have.
     Report(TUpdateStep::Restarting,
            {Info(kvx::GetLangText("RestartDevice", "Перезапуск устройства") + "...")});
-    return RestartAndJudgeStagedImage();
+    return RestartAndJudgeStagedImage(false);
 }
 
 void FirmwareUpdater::ReportFinishLost() {

@@ -94,6 +94,9 @@ enum class TUpdateStep {
     // The unit went away at or after the header's write and did not come back: it may already
     // run the new image.
     FinishDisconnected = 36,
+    // The unit stayed but its answer to the header's write did not come whole: it is restarted
+    // so that what it runs tells whether the header reached the flash.
+    CommitAnswerLost = 37,
 };
 
 struct TUpdateLine {
@@ -149,8 +152,9 @@ private:
     // The unit runs the staged image's version, which it did not run before.
     bool RunsStagedImage(const TUnitStatus& unit) const;
     // After the header: restarts the unit so that its boot loader takes the staged image, and
-    // judges what it runs when it is back.
-    bool RestartAndJudgeStagedImage();
+    // judges what it runs when it is back. headerWritten: the unit confirmed the header's write
+    // (otherwise it may or may not have reached the flash).
+    bool RestartAndJudgeStagedImage(bool headerWritten);
     // The link went while the header was written: waits for the unit and finds out.
     bool FinishAfterCommitLost();
     // True when the boot loader would not take the image by its version (it may still take it

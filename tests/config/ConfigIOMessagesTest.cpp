@@ -155,8 +155,9 @@ TEST(ConfigIOMessages, ARefusal) {
 TEST(ConfigIOMessages, AnUnansweredParameter) {
     using kvx::TLastExchange;
     const QString silent = QStringLiteral("Устройство не ответило");
-    const QString nothing =
-        QStringLiteral("Сохранённые параметры устройства не изменены. Запишите параметры ещё раз");
+    const QString nothing = QStringLiteral(
+        "Сохранённые параметры устройства не изменены; до перезапуска оно, возможно, "
+        "работает с новым значением этого параметра. Запишите параметры ещё раз");
     const QString part = QStringLiteral(
         "Новые значения не сохранены в устройстве: до перезапуска оно работает с теми из них, что "
         "были записаны до этого параметра, а возможно, и с ним. Запишите параметры ещё раз");

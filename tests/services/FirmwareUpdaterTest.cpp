@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "emulator/BootLoader.h"
 #include "emulator/Emulator.h"
 #include "services/FirmwareUpdater.h"
 #include "support/EmulatorUpdateHost.h"
@@ -589,6 +590,73 @@ TEST_F(FirmwareUpdaterTest, ABlockWhosePortClosedIsALostUnitEvenWhenTheUnitIsBac
         ASSERT_FALSE(out.steps.empty());
         EXPECT_EQ(out.steps.back(), c.step);
         EXPECT_EQ(out.errors, QStringList{c.error});
+    }
+}
+
+// The unit stays connected but its answer to the header's write does not come whole: the header
+// may be on the flash, and then the boot loader takes the image whenever the unit next starts.
+// The unit is restarted, and what it runs tells; a unit that cannot be restarted is left to the
+// fitter with what the flash may hold and what to do.
+TEST_F(FirmwareUpdaterTest, HeaderAnswerLostWithTheUnitThereIsJudgedByItsRestart) {
+    const std::string header = "^sfwr a=0 ";
+    const QString answerLost = "> Ответ устройства на запись заголовка прошивки не получен";
+    const QString restart = "> Перезапуск устройства...";
+    const QString done = "> Обновление прошивки выполнено!";
+    const QString kept =
+        "Ошибка: Устройство сохранило прежнюю прошивку (работает прошивка 1.02.00345)!";
+    const QString restartFailed = "Ошибка: Не удалось перезапустить устройство!";
+    const QString staged =
+        "> Образ прошивки в Serial Flash записан полностью: устройство установит его при "
+        "следующем запуске";
+    const QString mayBeStaged =
+        "> Образ прошивки в Serial Flash, возможно, записан полностью: тогда устройство "
+        "установит его при следующем запуске";
+    const QString powerCycle =
+        "> Отключите устройство и подключите его снова, нажмите «Обновить» и сверьте его версию с "
+        "версией в файле";
+    const struct {
+        const char* name;
+        std::function<void(kvxemu::Emulator&)> setUp;
+        QStringList end;  // the last lines
+        bool ok;
+        const char* runs;  // what the unit runs once it starts again
+    } cases[] = {
+        {"answer cut short, the header written",
+         [&](auto& e) { e.AddFault(Fault::CutAfter(10).Matching(header)); },
+         {answerLost, restart, done},
+         true,
+         "1.3.7"},
+        {"no answer, the header never written",
+         [&](auto& e) { e.AddFault(Fault::NoAnswer().Matching(header)); },
+         {answerLost, restart, kept},
+         false,
+         "1.2.345"},
+        {"answer cut short, the restart refused",
+         [&](auto& e) {
+             e.AddFault(Fault::CutAfter(10).Matching(header));
+             e.AddFault(Fault::Fail({"Busy"}).Matching("^rst$"));
+         },
+         {answerLost, restart, restartFailed, mayBeStaged, powerCycle},
+         false,
+         "1.3.7"},
+        {"header written, the restart refused",
+         [](auto& e) { e.AddFault(Fault::Fail({"Busy"}).Matching("^rst$")); },
+         {"> Запись прошивки завершена...", restart, restartFailed, staged, powerCycle},
+         false,
+         "1.3.7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshUnit(UnitMode::Firm);
+        c.setUp(emu);
+        const Outcome out = Run(Image(), true);
+        EXPECT_EQ(out.ok, c.ok);
+        EXPECT_EQ(out.lines.mid(out.lines.size() - c.end.size()), c.end);
+        EXPECT_EQ(out.errors.size(), c.end.count(kept) + c.end.count(restartFailed));
+        // The fitter switches the unit off and on again: what the flash held decides.
+        ASSERT_TRUE(emu.Present());
+        emu.WithUnit([](kvxemu::UnitModel& u) { u.mode = kvxemu::StartUnit(u, UnitMode::Firm); });
+        EXPECT_EQ(emu.Unit().identity.fwVersion, c.runs);
     }
 }
 
