@@ -363,6 +363,33 @@ TEST_F(WheelTest, AValueBoxWithTheFocusStepsByTheWheel) {
     }
 }
 
+// The fitter opened the vehicle type's list and closed it again (the box keeps the focus), then
+// scrolls the page with the pointer held still a little above the box: the page carries the box
+// under the pointer, and the turns that follow still scroll the page rather than turn the box.
+TEST_F(WheelTest, AFocusedBoxThePageCarriesUnderTheStillPointerKeepsItsValue) {
+    QWidget* page = form->tsModem;
+    ASSERT_NO_FATAL_FAILURE(Open(page));
+    QWidget* type = Find("cbVehicleType");
+    QScrollBar* bar = BarOf(page);
+    bar->setValue(0);
+    Click(Over(page, type, type->rect().center()));
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the list did not open";
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(type->hasFocus());
+    const QString value = ValueOf(*type);
+    const QPoint still = type->mapToGlobal(type->rect().center()) - QPoint(0, 130);
+    ASSERT_NE(QApplication::widgetAt(still), type);
+
+    bool carried = false;
+    for (int notch = 0; notch < 6 && bar->value() < bar->maximum(); ++notch) {
+        carried = carried || QApplication::widgetAt(still) == type;
+        kvxtest::TurnWheel(*form, still, -1);
+    }
+    ASSERT_TRUE(carried) << "the page never carried the box under the pointer";
+    EXPECT_EQ(ValueOf(*type).toStdString(), value.toStdString());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 // A text view scrolls under the pointer; the list box that has the focus keeps its value.
 TEST_F(WheelTest, TextViewsScrollUnderThePointerWhateverHasTheFocus) {
     for (int i = 0; i < 300; ++i) {
