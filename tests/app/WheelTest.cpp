@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
@@ -38,6 +37,7 @@
 #include "support/Screenshot.h"
 #include "support/UnitRig.h"
 #include "support/Wheel.h"
+#include "support/WindowClicks.h"
 #include "support/Worker.h"
 
 using namespace std::chrono_literals;
@@ -148,8 +148,7 @@ protected:
         QTabWidget* tabs = form->PageControl1;
         const int index = tabs->indexOf(page);
         if (index >= 0 && tabs->isTabVisible(index)) {
-            QTabBar* bar = tabs->tabBar();
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+            kvxtest::OpenPage(*tabs, page);
             ASSERT_EQ(tabs->currentWidget(), page);
         } else {
             FInView.emplace(page);
