@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <vector>
 
 #include "app/ApplicationEvents.h"
@@ -18,8 +18,6 @@
 #include "app/WheelRoute.h"
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcWheel, "kvx.wheel")
 
 bool IsValueControl(const QWidget& w) {
     // A scroll bar is a slider too, but it scrolls what it belongs to.
@@ -34,32 +32,42 @@ bool HasFocusWithin(const QWidget& w) {
     return w.hasFocus() || w.isAncestorOf(QApplication::focusWidget());
 }
 
-// Offers the turn to each widget the rule names, from the one under the pointer up, until one
-// takes it. Qt passes a turn up this way only when it comes from the window system; a copy sent
-// by the program goes to its receiver alone, so the passing up is done here. Sent copies also
-// give no widget the focus, as Qt's own delivery of a turn would to a list or number box.
-void PassWheel(const QWheelEvent& turn, QWidget& under) {
+// The top-level widget shown in `window`; none for a window that holds no widgets.
+QWidget* WidgetOf(const QWindow& window) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == &window)
+            return w;
+    }
+    return nullptr;
+}
+
+// Offers the turn to each widget the rule names, from `from` (in the top-level widget `top`, where
+// the turn's position lies) up, until one takes it. Qt passes a turn up this way only when it
+// comes from the window system; a copy sent by the program goes to its receiver alone, so the
+// passing up is done here. Sent copies also give no widget the focus, as Qt's own delivery of a
+// turn would to a list or number box. Returns whether the turn was dealt with.
+bool PassWheel(const QWheelEvent& turn, const QWidget& top, QWidget& from) {
     std::vector<QPointer<QWidget>> widgets;
     std::vector<kvx::TWheelStop> way;
-    for (QWidget* w = &under; w != nullptr; w = w->parentWidget()) {
+    for (QWidget* w = &from; w != nullptr; w = w->parentWidget()) {
         widgets.emplace_back(w);
         way.push_back({IsValueControl(*w), HasFocusWithin(*w),
                        w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)});
         if (w->isWindow())
             break;
     }
-    for (const std::size_t i : kvx::WheelOffers(way)) {
+    const kvx::TWheelOutcome outcome = kvx::OfferTurn(way, [&](std::size_t i) {
         QWidget* w = widgets[i];
-        // Gone with what the turn did below it.
+        // Gone with what the turn did below it: the turn ends there.
         if (w == nullptr)
-            return;
-        QWheelEvent copy(w->mapFromGlobal(turn.globalPosition()), turn.globalPosition(),
+            return true;
+        QWheelEvent copy(w->mapFrom(&top, turn.position()), turn.globalPosition(),
                          turn.pixelDelta(), turn.angleDelta(), turn.buttons(), turn.modifiers(),
                          turn.phase(), turn.inverted(), turn.source(), turn.pointingDevice());
         copy.setTimestamp(turn.timestamp());
-        if (QApplication::sendEvent(w, &copy) && copy.isAccepted())
-            return;
-    }
+        return QApplication::sendEvent(w, &copy) && copy.isAccepted();
+    });
+    return outcome.handled;
 }
 
 }  // namespace
@@ -106,8 +114,6 @@ bool ApplicationEvents::YieldToWindowShortcut(QObject* watched, QKeyEvent* key) 
 }  // namespace kvx
 
 bool TMainForm::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
-    // The turn goes by the pointer, whichever window or widget the system addressed it to.
-    Q_UNUSED(receiver);
     auto* wheel = dynamic_cast<QWheelEvent*>(event);
     // Only turns that come from the window system; what the program sends itself (a scroll area
     // handing a turn to its scroll bar) goes where it is sent.
@@ -116,15 +122,21 @@ bool TMainForm::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
     // An open drop-down or menu takes every turn, as Qt hands it over.
     if (QApplication::activePopupWidget() != nullptr)
         return false;
-    QWidget* under = QApplication::widgetAt(wheel->globalPosition().toPoint());
-    // Nothing of ours there (another program's window, or the desktop): leave it to the system.
-    if (under == nullptr)
+    // The system hands the turn to the window under the pointer, with the pointer's place in it;
+    // the widget there is found from that place, since the place on the screen is not known
+    // everywhere (Wayland). A turn a widget gets later was left to Qt's own delivery here.
+    auto* window = qobject_cast<QWindow*>(receiver);
+    QWidget* top = window != nullptr ? WidgetOf(*window) : nullptr;
+    if (top == nullptr)
         return false;
+    QWidget* under = top->childAt(wheel->position().toPoint());
+    if (under == nullptr)
+        under = top;
     try {
-        PassWheel(*wheel, *under);
-        return true;
+        return PassWheel(*wheel, *top, *under);
     } catch (...) {
-        qCWarning(lcWheel) << "a turn of the wheel was not handed on";
+        // No widget was offered the turn yet: the window's own delivery gives it.
+        qCWarning(kvx::lcWheel) << "a turn of the wheel was not handed on";
         return false;
     }
 }

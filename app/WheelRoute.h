@@ -5,11 +5,16 @@
 // value boxes scrolls wherever the pointer is on it, and no value changes unseen.
 #pragma once
 
+#include <QLoggingCategory>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace kvx {
+
+Q_DECLARE_LOGGING_CATEGORY(lcWheel)
 
 // A widget on the way from the one under the pointer up to its window.
 struct TWheelStop {
@@ -22,5 +27,20 @@ struct TWheelStop {
 // The stops offered the turn, in order, as indices into `way` (which starts under the pointer);
 // the turn goes no further than the first of them that takes it.
 std::vector<std::size_t> WheelOffers(std::span<const TWheelStop> way);
+
+// What became of a turn offered along a way.
+struct TWheelOutcome {
+    // The turn was dealt with: it must not be delivered once more. False only when it failed
+    // before any stop was offered it.
+    bool handled = false;
+    // The stop that took the turn outside every value control (a page or a list scrolled).
+    std::optional<std::size_t> scrolled;
+};
+
+// Offers the turn to the stops WheelOffers names, through `offer` (true: that stop took it), until
+// one takes it. An offer that throws ends the turn; the stop may have acted on it already, so the
+// turn still counts as handled.
+TWheelOutcome OfferTurn(std::span<const TWheelStop> way,
+                        const std::function<bool(std::size_t)>& offer);
 
 }  // namespace kvx

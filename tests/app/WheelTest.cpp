@@ -389,6 +389,26 @@ TEST_F(WheelTest, AFocusedBoxThePageCarriesUnderTheStillPointerKeepsItsValue) {
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// Where the window system does not tell a window its place on the screen (Wayland), the turn goes
+// by the pointer's place in the window all the same.
+TEST_F(WheelTest, ATurnGoesByThePlaceInTheWindowWhereTheScreenPlaceIsUnknown) {
+    ASSERT_NO_FATAL_FAILURE(kvxtest::MaximiseOn(*form, kvxtest::kLaptop));
+    QWidget* page = form->tsModem;
+    ASSERT_NO_FATAL_FAILURE(Open(page));
+    QScrollBar* bar = BarOf(page);
+    bar->setValue(0);
+    QWidget* type = Find("cbVehicleType");
+    const QPoint at = Over(page, type, type->rect().center());
+    ASSERT_NE(form->mapFromGlobal(at), at) << "the window stands where the screen begins";
+    const PageValues values(*page);
+
+    kvxtest::TurnWheel(*form, at, -1, kvxtest::ScreenPlace::Unknown);
+
+    EXPECT_EQ(values.Changes(), "");
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_NE(QApplication::focusWidget(), type);
+}
+
 // A text view scrolls under the pointer; the list box that has the focus keeps its value.
 TEST_F(WheelTest, TextViewsScrollUnderThePointerWhateverHasTheFocus) {
     for (int i = 0; i < 300; ++i) {
