@@ -1,12 +1,14 @@
 // Mouse-wheel routing: a turn of the wheel acts on what lies under the pointer, not on the control
-// that has the focus, and a value control without the focus passes it to what holds it. The
-// window's own shortcuts win over the keys that text boxes claim.
+// that has the focus, and a value control without the focus the user gave it passes the turn to
+// what holds it. The window's own shortcuts win over the keys that text boxes claim.
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -28,8 +30,10 @@ bool IsValueControl(const QWidget& w) {
            qobject_cast<const QAbstractSlider*>(&w) != nullptr;
 }
 
-bool HasFocusWithin(const QWidget& w) {
-    return w.hasFocus() || w.isAncestorOf(QApplication::focusWidget());
+// Whether `w`, or a part of it, has the focus; `focus` is the widget with the focus when the user
+// gave it, none otherwise.
+bool HasFocusWithin(const QWidget& w, const QWidget* focus) {
+    return focus != nullptr && (w.hasFocus() || w.isAncestorOf(focus));
 }
 
 // The top-level widget shown in `window`; none for a window that holds no widgets.
@@ -41,17 +45,23 @@ QWidget* WidgetOf(const QWindow& window) {
     return nullptr;
 }
 
+struct PassedWheel {
+    bool handled = false;
+    QPointer<QWidget> scrolled;  // what took the turn, outside every value control
+};
+
 // Offers the turn to each widget the rule names, from `from` (in the top-level widget `top`, where
 // the turn's position lies) up, until one takes it. Qt passes a turn up this way only when it
 // comes from the window system; a copy sent by the program goes to its receiver alone, so the
 // passing up is done here. Sent copies also give no widget the focus, as Qt's own delivery of a
-// turn would to a list or number box. Returns whether the turn was dealt with.
-bool PassWheel(const QWheelEvent& turn, const QWidget& top, QWidget& from) {
+// turn would to a list or number box.
+PassedWheel PassWheel(const QWheelEvent& turn, const QWidget& top, QWidget& from,
+                      const QWidget* focus) {
     std::vector<QPointer<QWidget>> widgets;
     std::vector<kvx::TWheelStop> way;
     for (QWidget* w = &from; w != nullptr; w = w->parentWidget()) {
         widgets.emplace_back(w);
-        way.push_back({IsValueControl(*w), HasFocusWithin(*w),
+        way.push_back({IsValueControl(*w), HasFocusWithin(*w, focus),
                        w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)});
         if (w->isWindow())
             break;
@@ -67,7 +77,10 @@ bool PassWheel(const QWheelEvent& turn, const QWidget& top, QWidget& from) {
         copy.setTimestamp(turn.timestamp());
         return QApplication::sendEvent(w, &copy) && copy.isAccepted();
     });
-    return outcome.handled;
+    PassedWheel passed{outcome.handled, {}};
+    if (outcome.scrolled)
+        passed.scrolled = widgets[*outcome.scrolled];
+    return passed;
 }
 
 }  // namespace
@@ -84,12 +97,75 @@ ApplicationEvents::~ApplicationEvents() {
         qApp->removeEventFilter(this);
 }
 
+QWidget* ApplicationEvents::WheelFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && focus == wheelFocus_ ? focus : nullptr;
+}
+
+QWidget* ApplicationEvents::HeldTurn(const QWindow& window, QPointF at) const {
+    return latch_.Holds(&window, at) ? held_.data() : nullptr;
+}
+
+void ApplicationEvents::TurnTaken(QWidget* taker, const QWindow& window, QPointF at) {
+    held_ = taker;
+    if (taker != nullptr)
+        latch_.Hold(&window, at);
+    else
+        latch_.End();
+}
+
 bool ApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride)
-        return YieldToWindowShortcut(watched, static_cast<QKeyEvent*>(event));
-    if (event->type() != QEvent::Wheel)
-        return false;
-    return form_->ApplicationEvents1Message(watched, event);
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            return YieldToWindowShortcut(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::Wheel:
+            return form_->ApplicationEvents1Message(watched, event);
+        case QEvent::FocusIn: {
+            // A dialog also tells a widget that has not got the focus that it has; only the real
+            // focus counts.
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && widget == QApplication::focusWidget())
+                SeeFocus(*widget, static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+            SeeClick(watched, *event);
+            SeePointer(watched, *event);
+            return false;
+        case QEvent::MouseMove:
+            SeePointer(watched, *event);
+            return false;
+        default:
+            return false;
+    }
+}
+
+void ApplicationEvents::SeeFocus(QWidget& widget, Qt::FocusReason reason) {
+    wheelFocus_ = WheelFocusAfter(wheelFocus_.data(), &widget, reason,
+                                  widget.window()->windowType() == Qt::Popup);
+}
+
+void ApplicationEvents::SeeClick(QObject* watched, const QEvent& press) {
+    // A click on the control that has the focus already gives it no new focus, yet the user chose
+    // it. Qt gives the focus a click brings before the widget sees the press.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (press.spontaneous() && widget != nullptr && focus != nullptr &&
+        (focus == widget || focus->isAncestorOf(widget)))
+        SeeFocus(*focus, Qt::MouseFocusReason);
+}
+
+void ApplicationEvents::SeePointer(QObject* watched, const QEvent& event) {
+    if (!event.spontaneous())
+        return;
+    // A click addresses what is under the pointer now.
+    if (event.type() == QEvent::MouseButtonPress) {
+        latch_.End();
+        return;
+    }
+    // Each move reaches the window first, then the widget under the pointer.
+    if (auto* window = qobject_cast<QWindow*>(watched))
+        latch_.PointerAt(window, static_cast<const QMouseEvent&>(event).globalPosition());
 }
 
 bool ApplicationEvents::YieldToWindowShortcut(QObject* watched, QKeyEvent* key) const {
@@ -132,8 +208,15 @@ bool TMainForm::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
     QWidget* under = top->childAt(wheel->position().toPoint());
     if (under == nullptr)
         under = top;
+    const QPointF at = wheel->globalPosition();
+    QWidget* held = ApplicationEvents1->HeldTurn(*window, at);
+    const bool holds = held != nullptr && (held == under || held->isAncestorOf(under));
     try {
-        return PassWheel(*wheel, *top, *under);
+        const PassedWheel passed =
+            PassWheel(*wheel, *top, holds ? *held : *under, ApplicationEvents1->WheelFocus());
+        if (!holds)
+            ApplicationEvents1->TurnTaken(passed.scrolled, *window, at);
+        return passed.handled;
     } catch (...) {
         // No widget was offered the turn yet: the window's own delivery gives it.
         qCWarning(kvx::lcWheel) << "a turn of the wheel was not handed on";

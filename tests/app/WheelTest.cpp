@@ -9,11 +9,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -373,10 +375,13 @@ TEST_F(WheelTest, AFocusedBoxThePageCarriesUnderTheStillPointerKeepsItsValue) {
     bar->setValue(0);
     Click(Over(page, type, type->rect().center()));
     ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the list did not open";
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(type->hasFocus());
     const QString value = ValueOf(*type);
     const QPoint still = type->mapToGlobal(type->rect().center()) - QPoint(0, 130);
+    // While the list is open, a turn over the page beside it leaves the page where it is.
+    kvxtest::TurnWheel(*form, still, -1);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(type->hasFocus());
     ASSERT_NE(QApplication::widgetAt(still), type);
 
     bool carried = false;
@@ -387,6 +392,66 @@ TEST_F(WheelTest, AFocusedBoxThePageCarriesUnderTheStillPointerKeepsItsValue) {
     ASSERT_TRUE(carried) << "the page never carried the box under the pointer";
     EXPECT_EQ(ValueOf(*type).toStdString(), value.toStdString());
     EXPECT_EQ(bar->value(), bar->maximum());
+
+    // The fitter moves the pointer onto the box: now it is the box that turns.
+    const QPoint onBox = Over(page, type, type->rect().center());
+    ASSERT_NE(onBox, still);
+    kvxtest::TurnWheel(*form, onBox, -1);
+    EXPECT_NE(ValueOf(*type).toStdString(), value.toStdString());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A list box or date box that has the focus as its dialog opens was not chosen by the fitter: the
+// wheel over it leaves its value alone until the fitter clicks it.
+TEST_F(WheelTest, ABoxFocusedAsItsDialogOpensTurnsOnlyOnceClicked) {
+    folders.programDir.write(QStringLiteral("Language/English.lng"),
+                             "[English]\nLanguage=English\n");
+    const struct {
+        const char* what;
+        std::function<void()> open;  // as the fitter opens the dialog
+        const char* control;
+        int notches;  // a way its value can go
+    } cases[] = {
+        {"the settings, by the key of their action",
+         [this] { QTest::keyClick(form->windowHandle(), Qt::Key_O, Qt::ControlModifier); },
+         "cbLanguage", -1},
+        {"the database viewer, by its button",
+         [this] {
+             QWidget* button = form->FVehicleDb.btnViewDataBase;
+             Click(Over(form->tsModem, button, button->rect().center()));
+         },
+         "DateTimePicker1", 1},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(form->tsModem));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto turnOver = [&](QDialog& dialog) {
+            auto* control = dialog.findChild<QWidget*>(QLatin1String(c.control));
+            ASSERT_NE(control, nullptr) << "another dialog: " << NameOf(&dialog);
+            // The dialog gives it the focus as it becomes the active window.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }))
+                << "the focus is on " << NameOf(QApplication::focusWidget());
+            const QPoint at = control->mapToGlobal(control->rect().center());
+            const QString value = ValueOf(*control);
+
+            kvxtest::TurnWheel(dialog, at, c.notches);
+            EXPECT_EQ(ValueOf(*control).toStdString(), value.toStdString());
+
+            kvxtest::ClickAt(*control, control->rect().center());
+            // A click opens a list box's list; the fitter closes it again.
+            if (QWidget* list = QApplication::activePopupWidget())
+                QTest::keyClick(list, Qt::Key_Escape);
+            ASSERT_TRUE(control->hasFocus());
+            kvxtest::TurnWheel(dialog, at, c.notches);
+            EXPECT_NE(ValueOf(*control).toStdString(), value.toStdString());
+        };
+        kvxtest::ModalWatcher<QDialog> watcher([&](QDialog& dialog) {
+            turnOver(dialog);
+            dialog.reject();
+        });
+        c.open();
+        EXPECT_TRUE(watcher.seen());
+    }
 }
 
 // Where the window system does not tell a window its place on the screen (Wayland), the turn goes
