@@ -94,8 +94,9 @@ public:
     // 2 = position lParam while shown, anything else = hide.
     void WMProgress(quintptr wParam, qintptr lParam);
     // Hands a turn of the wheel from the window system to what lies under the pointer rather than
-    // to the focused control, and up through what holds it (kvx::WheelOffers). Returns true when
-    // the turn was handled here.
+    // to the focused control, and up through what holds it (kvx::WheelOffers); while the pointer
+    // stands where a turn scrolled a page, to that page again (kvx::TWheelLatch). Returns true
+    // when the turn was handled here.
     bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
     void ApplyLanguage();
     // Opens the settings dialog; does nothing while the interface is locked.

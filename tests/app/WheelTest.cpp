@@ -9,14 +9,15 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include "support/Screenshot.h"
 #include "support/UnitRig.h"
 #include "support/Wheel.h"
+#include "support/WindowClicks.h"
 #include "support/Worker.h"
 
 using namespace std::chrono_literals;
@@ -148,8 +150,7 @@ protected:
         QTabWidget* tabs = form->PageControl1;
         const int index = tabs->indexOf(page);
         if (index >= 0 && tabs->isTabVisible(index)) {
-            QTabBar* bar = tabs->tabBar();
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+            kvxtest::OpenPage(*tabs, page);
             ASSERT_EQ(tabs->currentWidget(), page);
         } else {
             FInView.emplace(page);
@@ -361,6 +362,116 @@ TEST_F(WheelTest, AValueBoxWithTheFocusStepsByTheWheel) {
         EXPECT_EQ(ValueOf(*control), c.value);
         EXPECT_EQ(BarOf(page)->value(), scrolled);
     }
+}
+
+// The fitter opened the vehicle type's list and closed it again (the box keeps the focus), then
+// scrolls the page with the pointer held still a little above the box: the page carries the box
+// under the pointer, and the turns that follow still scroll the page rather than turn the box.
+TEST_F(WheelTest, AFocusedBoxThePageCarriesUnderTheStillPointerKeepsItsValue) {
+    QWidget* page = form->tsModem;
+    ASSERT_NO_FATAL_FAILURE(Open(page));
+    QWidget* type = Find("cbVehicleType");
+    QScrollBar* bar = BarOf(page);
+    bar->setValue(0);
+    Click(Over(page, type, type->rect().center()));
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the list did not open";
+    const QString value = ValueOf(*type);
+    const QPoint still = type->mapToGlobal(type->rect().center()) - QPoint(0, 130);
+    // While the list is open, a turn over the page beside it leaves the page where it is.
+    kvxtest::TurnWheel(*form, still, -1);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(type->hasFocus());
+    ASSERT_NE(QApplication::widgetAt(still), type);
+
+    bool carried = false;
+    for (int notch = 0; notch < 6 && bar->value() < bar->maximum(); ++notch) {
+        carried = carried || QApplication::widgetAt(still) == type;
+        kvxtest::TurnWheel(*form, still, -1);
+    }
+    ASSERT_TRUE(carried) << "the page never carried the box under the pointer";
+    EXPECT_EQ(ValueOf(*type).toStdString(), value.toStdString());
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // The fitter moves the pointer onto the box: now it is the box that turns.
+    const QPoint onBox = Over(page, type, type->rect().center());
+    ASSERT_NE(onBox, still);
+    kvxtest::TurnWheel(*form, onBox, -1);
+    EXPECT_NE(ValueOf(*type).toStdString(), value.toStdString());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A list box or date box that has the focus as its dialog opens was not chosen by the fitter: the
+// wheel over it leaves its value alone until the fitter clicks it.
+TEST_F(WheelTest, ABoxFocusedAsItsDialogOpensTurnsOnlyOnceClicked) {
+    folders.programDir.write(QStringLiteral("Language/English.lng"),
+                             "[English]\nLanguage=English\n");
+    const struct {
+        const char* what;
+        std::function<void()> open;  // as the fitter opens the dialog
+        const char* control;
+        int notches;  // a way its value can go
+    } cases[] = {
+        {"the settings, by the key of their action",
+         [this] { QTest::keyClick(form->windowHandle(), Qt::Key_O, Qt::ControlModifier); },
+         "cbLanguage", -1},
+        {"the database viewer, by its button",
+         [this] {
+             QWidget* button = form->FVehicleDb.btnViewDataBase;
+             Click(Over(form->tsModem, button, button->rect().center()));
+         },
+         "DateTimePicker1", 1},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(form->tsModem));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto turnOver = [&](QDialog& dialog) {
+            auto* control = dialog.findChild<QWidget*>(QLatin1String(c.control));
+            ASSERT_NE(control, nullptr) << "another dialog: " << NameOf(&dialog);
+            // The dialog gives it the focus as it becomes the active window.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }))
+                << "the focus is on " << NameOf(QApplication::focusWidget());
+            const QPoint at = control->mapToGlobal(control->rect().center());
+            const QString value = ValueOf(*control);
+
+            kvxtest::TurnWheel(dialog, at, c.notches);
+            EXPECT_EQ(ValueOf(*control).toStdString(), value.toStdString());
+
+            kvxtest::ClickAt(*control, control->rect().center());
+            // A click opens a list box's list; the fitter closes it again.
+            if (QWidget* list = QApplication::activePopupWidget())
+                QTest::keyClick(list, Qt::Key_Escape);
+            ASSERT_TRUE(control->hasFocus());
+            kvxtest::TurnWheel(dialog, at, c.notches);
+            EXPECT_NE(ValueOf(*control).toStdString(), value.toStdString());
+        };
+        kvxtest::ModalWatcher<QDialog> watcher([&](QDialog& dialog) {
+            turnOver(dialog);
+            dialog.reject();
+        });
+        c.open();
+        EXPECT_TRUE(watcher.seen());
+    }
+}
+
+// Where the window system does not tell a window its place on the screen (Wayland), the turn goes
+// by the pointer's place in the window all the same.
+TEST_F(WheelTest, ATurnGoesByThePlaceInTheWindowWhereTheScreenPlaceIsUnknown) {
+    ASSERT_NO_FATAL_FAILURE(kvxtest::MaximiseOn(*form, kvxtest::kLaptop));
+    QWidget* page = form->tsModem;
+    ASSERT_NO_FATAL_FAILURE(Open(page));
+    QScrollBar* bar = BarOf(page);
+    bar->setValue(0);
+    QWidget* type = Find("cbVehicleType");
+    const QPoint at = Over(page, type, type->rect().center());
+    ASSERT_NE(form->mapFromGlobal(at), at) << "the window stands where the screen begins";
+    const PageValues values(*page);
+
+    kvxtest::TurnWheel(*form, at, -1, kvxtest::ScreenPlace::Unknown);
+
+    EXPECT_EQ(values.Changes(), "");
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_NE(QApplication::focusWidget(), type);
 }
 
 // A text view scrolls under the pointer; the list box that has the focus keeps its value.

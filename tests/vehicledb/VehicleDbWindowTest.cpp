@@ -24,6 +24,7 @@
 #include "SampleVehicles.h"
 #include "support/ModalWatcher.h"
 #include "support/Wheel.h"
+#include "support/WindowClicks.h"
 #include "support/WindowTest.h"
 #include "ui/Language.h"
 #include "vehicledb/CsvExport.h"
@@ -409,11 +410,11 @@ TEST_F(ViewerTest, TheWheelScrollsTheListAndTurnsOnlyTheFocusedPicker) {
     viewer->show();
     viewer->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
-    QTest::mouseClick(viewer->btnViewData, Qt::LeftButton);
+    kvxtest::ClickAt(*viewer->btnViewData, viewer->btnViewData->rect().center());
     ASSERT_EQ(viewer->ListView1->topLevelItemCount(), 200);
     QDateTimeEdit* from = viewer->DateTimePicker1;
     QDateTimeEdit* to = viewer->DateTimePicker2;
-    QTest::mouseClick(from, Qt::LeftButton, Qt::NoModifier, from->rect().center());
+    kvxtest::ClickAt(*from, from->rect().center());
     ASSERT_TRUE(from->hasFocus());
     const QDateTime fromBefore = from->dateTime();
     const QDateTime toBefore = to->dateTime();
