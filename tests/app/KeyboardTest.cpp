@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "support/Wheel.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -40,13 +41,11 @@ protected:
 };
 
 // Turns the wheel over the tab bar, as a fitter does to leaf through the pages.
+// Turns the wheel with the pointer over the current tab, through the window.
 void WheelOverTabs(QTabWidget* tabs, int notches) {
     QTabBar* bar = tabs->tabBar();
-    const QPoint local = bar->tabRect(bar->currentIndex()).center();
-    const QPointF global = bar->mapToGlobal(QPointF(local));
-    QWheelEvent wheel(QPointF(local), global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(bar, &wheel);
+    kvxtest::TurnWheel(*bar->window(), bar->mapToGlobal(bar->tabRect(bar->currentIndex()).center()),
+                       notches);
 }
 
 struct Move {

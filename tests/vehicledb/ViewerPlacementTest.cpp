@@ -11,6 +11,7 @@
 
 #include "support/ModalWatcher.h"
 #include "support/OffscreenDesktop.h"
+#include "support/WindowClicks.h"
 #include "support/WindowTest.h"
 #include "ui/DialogPlacement.h"
 #include "vehicledb/ViewDataBase.h"
@@ -25,13 +26,14 @@ class ViewerPlacementTest : public kvxtest::WindowTest {
 protected:
     // Opens the viewer as a fitter does and gives its outer bounds.
     QRect ViewerBounds() {
-        form->PageControl1->setCurrentWidget(form->tsModem);
+        kvxtest::OpenPage(*form->PageControl1, form->tsModem);
         QRect bounds;
         kvxtest::ModalWatcher<TViewDataBase> watcher([&](TViewDataBase& viewer) {
             bounds = viewer.frameGeometry();
             viewer.reject();
         });
-        QTest::mouseClick(form->FVehicleDb.btnViewDataBase, Qt::LeftButton);
+        QPushButton& button = *form->FVehicleDb.btnViewDataBase;
+        kvxtest::ClickAt(button, button.rect().center());
         EXPECT_TRUE(watcher.seen());
         return bounds;
     }
