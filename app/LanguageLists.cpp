@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

@@ -2,7 +2,7 @@
 #include "app/BuildInfo.h"
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 using kvx::GetLangText;
 

@@ -21,7 +21,7 @@
 #include "app/StatusPanels.h"
 #include "services/ServiceLogPane.h"
 #include "storage/AtomicFile.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 #include "ui/TextViewLines.h"
 
 using kvx::GetLangText;

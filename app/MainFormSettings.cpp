@@ -7,8 +7,8 @@
 #include "app/MainForm.h"
 #include "storage/Folders.h"
 #include "storage/IniFile.h"
+#include "text/LangText.h"
 #include "ui/FormWorkArea.h"
-#include "ui/Language.h"
 #include "ui/SettingsFiles.h"
 
 namespace {

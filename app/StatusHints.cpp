@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QTabWidget>
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

@@ -1,6 +1,6 @@
 #include "config/ConfigIOMessages.h"
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

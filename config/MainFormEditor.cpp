@@ -13,7 +13,7 @@
 #include "config/NumberBox.h"
 #include "config/ParamTable.h"
 #include "config/UInt32SpinBox.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 Q_LOGGING_CATEGORY(lcEditor, "kvx.editor")
 

@@ -14,7 +14,7 @@
 #include "config/FilteredLineEdit.h"
 #include "config/NumberBox.h"
 #include "config/UInt32SpinBox.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 #include "ui/WhenShown.h"
 
 using kvx::TEditorControl;

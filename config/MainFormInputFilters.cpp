@@ -6,7 +6,7 @@
 #include "app/MainForm.h"
 #include "config/FilteredLineEdit.h"
 #include "config/InputFilter.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace {
 

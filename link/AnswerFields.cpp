@@ -5,7 +5,7 @@
 #include <climits>
 #include <limits>
 
-#include "ui/HexDigit.h"
+#include "text/HexDigit.h"
 
 namespace kvx {
 

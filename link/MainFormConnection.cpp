@@ -16,7 +16,7 @@
 #include "link/PortAccess.h"
 #include "link/PortDiscovery.h"
 #include "link/SelectDeviceDialog.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 using kvx::GetLangText;
 

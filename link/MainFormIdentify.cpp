@@ -13,7 +13,7 @@
 #include "link/AnswerFields.h"
 #include "link/LinkLog.h"
 #include "services/ModemInfo.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 using kvx::GetLangText;
 

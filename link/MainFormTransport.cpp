@@ -8,7 +8,7 @@
 #include "app/MainForm.h"
 #include "link/HangUp.h"
 #include "link/PortError.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 #include "ui/TextViewLines.h"
 
 using kvx::GetLangText;

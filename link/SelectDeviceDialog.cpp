@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "text/LangText.h"
 #include "ui/GrayForm.h"
-#include "ui/Language.h"
 
 using kvx::GetLangText;
 

@@ -10,7 +10,7 @@
 #include "link/Identity.h"
 #include "services/FirmwareLog.h"
 #include "storage/RegularFile.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 namespace {

@@ -5,7 +5,7 @@
 #include "link/AnswerFields.h"
 #include "link/Identity.h"
 #include "services/FlashErase.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 namespace {

@@ -18,9 +18,9 @@
 #include "services/FirmwareUpdater.h"
 #include "services/FirmwareWindowReport.h"
 #include "services/ServiceLogPane.h"
+#include "text/LangText.h"
 #include "ui/ActionWidgets.h"
 #include "ui/GroupBox.h"
-#include "ui/Language.h"
 
 using kvx::TextRole;
 

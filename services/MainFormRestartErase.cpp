@@ -9,10 +9,10 @@
 #include "app/UnlockForWait.h"
 #include "services/FlashErase.h"
 #include "services/Restart.h"
+#include "text/LangText.h"
 #include "ui/ActionWidgets.h"
 #include "ui/GrayForm.h"
 #include "ui/GroupBox.h"
-#include "ui/Language.h"
 
 using kvx::GetLangText;
 using kvx::TextRole;

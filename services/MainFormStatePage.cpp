@@ -19,8 +19,8 @@
 #include "services/LedImage.h"
 #include "services/StateReport.h"
 #include "storage/AtomicFile.h"
+#include "text/LangText.h"
 #include "ui/GroupBox.h"
-#include "ui/Language.h"
 
 using kvx::GetLangText;
 using kvx::StatePart;

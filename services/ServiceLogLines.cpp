@@ -1,6 +1,6 @@
 #include "services/ServiceLogLines.h"
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

@@ -1,6 +1,6 @@
 #include "services/StateView.h"
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 namespace {

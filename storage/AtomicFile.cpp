@@ -25,7 +25,7 @@
 #include "storage/RegularFile.h"
 #include "storage/SaveJournal.h"
 #include "storage/SaveTarget.h"
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

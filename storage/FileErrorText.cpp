@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

@@ -5,7 +5,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/RegularFile.h"
 #include "storage/TextCodec.h"
-#include "ui/HexDigit.h"
+#include "text/HexDigit.h"
 
 namespace kvx {
 

@@ -10,7 +10,7 @@
 #include "storage/Fd.h"
 #include "storage/FdIo.h"
 #include "storage/FileErrorText.h"
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

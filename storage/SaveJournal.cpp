@@ -19,7 +19,7 @@
 #include "storage/FileLog.h"
 #include "storage/Folders.h"
 #include "storage/JournalContent.h"
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "storage/FdIo.h"
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

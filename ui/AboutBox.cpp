@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "app/BuildInfo.h"
+#include "text/LangText.h"
 #include "ui/GrayForm.h"
-#include "ui/Language.h"
 
 using kvx::GetLangText;
 

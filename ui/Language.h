@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "storage/IniFile.h"
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 
 Q_DECLARE_LOGGING_CATEGORY(lcLanguage)
 
 // The process-wide language service. Every visible text is looked up by a key together with its
-// built-in Russian text (ui/LangText.h); a loaded language file
+// built-in Russian text (text/LangText.h); a loaded language file
 // "<program folder>/Language/<name>.lng" (an INI file whose section <name> holds the display name
 // under "Language" and one key=text line per text) overrides the built-in texts. Any thread may
 // look up a text; loading and unloading happen on the UI thread.

@@ -5,8 +5,8 @@
 #include <QPointer>
 
 #include "app/MainForm.h"
+#include "text/LangText.h"
 #include "ui/GrayForm.h"
-#include "ui/Language.h"
 #include "ui/MessageDialog.h"
 
 using kvx::MsgDlgBtn;

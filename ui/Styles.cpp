@@ -6,7 +6,7 @@
 #include <QToolTip>
 #include <optional>
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 #include "ui/MessageDialog.h"
 
 namespace kvx {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "storage/FileErrorText.h"
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

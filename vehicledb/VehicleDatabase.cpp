@@ -12,7 +12,7 @@
 #include "storage/Fd.h"
 #include "storage/FdIo.h"
 #include "storage/FileErrorText.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

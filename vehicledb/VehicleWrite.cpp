@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include "ui/Language.h"
+#include "text/LangText.h"
 #include "vehicledb/VehicleDatabase.h"
 #include "vehicledb/VehicleDbLog.h"
 

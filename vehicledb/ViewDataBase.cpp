@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/TextBinding.h"
+#include "text/LangText.h"
 #include "ui/GrayForm.h"
-#include "ui/Language.h"
 #include "ui/MessageDialog.h"
 #include "vehicledb/CsvExport.h"
 #include "vehicledb/DatabaseLocation.h"

@@ -11,7 +11,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/FileErrorText.h"
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 namespace kvx {
 

@@ -24,7 +24,7 @@
 #include "support/OffscreenDesktop.h"
 #include "support/Screenshot.h"
 #include "support/StyleRestore.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace {
 

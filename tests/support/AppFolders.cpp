@@ -1,7 +1,7 @@
 #include "support/AppFolders.h"
 
 #include "storage/Folders.h"
-#include "ui/Language.h"
+#include "text/LangText.h"
 
 namespace kvxtest {
 

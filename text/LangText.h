@@ -1,7 +1,8 @@
 // The texts of the interface language in force, looked up by key. This is the part of the
-// language service that reads no file, so that the code below the interface (the storage code
-// that words its errors) can speak the interface language without depending on the code that
-// loads language files (ui/Language.h), which reads them through that storage code.
+// language service that reads no file, so that the code below the interface (storage, which words
+// its errors, and the subsystems' plain libraries) can speak the interface language without
+// depending on the code that loads language files (ui/Language.h), which reads them through
+// storage.
 #pragma once
 
 #include <QHash>

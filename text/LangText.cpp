@@ -1,4 +1,4 @@
-#include "ui/LangText.h"
+#include "text/LangText.h"
 
 #include <optional>
 #include <utility>
