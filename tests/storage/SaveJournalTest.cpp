@@ -350,6 +350,37 @@ TEST_F(SaveJournalTest, OnlyTheUsersOwnJournalIsUsed) {
     }
 }
 
+// A journal's name that is a second name (a hard link) of another file is no journal of the
+// user's own making: a save never empties that file nor writes into it. Such a link is what
+// another user plants, again and again until a save takes it, where a start as root (sudo -E)
+// keeps its journals once that user has pointed root's state folder at a shared folder; the
+// kernel stops links to files of others only where protected_hardlinks is set. The save's own
+// look at its journal removes a link found before it: the link taken is one planted after it.
+TEST_F(SaveJournalTest, AJournalNameThatIsAHardLinkOfAnotherFileIsNotWrittenThrough) {
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    const QByteArray precious("the only copy of a private key\n");
+    const QString key = dir.write(QStringLiteral("key"), precious);
+    ASSERT_TRUE(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QByteArray path = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    const QString journal =
+        kvx::GetStateFolder() +
+        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex()) +
+        QStringLiteral(".kvx7-journal");
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(), QFile::encodeName(journal).constData()),
+              0);
+
+    const WarningLog warnings;
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QString reason;
+    std::optional<kvx::SaveJournal> begun = kvx::SaveJournal::Begin(target, fd, kNext, reason);
+    EXPECT_TRUE(SameBytes(ReadAll(key), precious));
+    if (begun)
+        begun->Finish();
+    ::close(fd);
+    EXPECT_TRUE(SameBytes(ReadAll(key), precious));
+}
+
 // The previous version kept its journals in the cache folder, in a format of its own: a save it
 // left cut off has its old content put back all the same (its device and inode numbers, here
 // not the file's, count for nothing).
