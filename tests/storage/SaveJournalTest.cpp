@@ -381,6 +381,37 @@ TEST_F(SaveJournalTest, AJournalNameThatIsAHardLinkOfAnotherFileIsNotWrittenThro
     EXPECT_TRUE(SameBytes(ReadAll(key), precious));
 }
 
+// A journal of a file changed since that cannot be kept aside (every name beside it taken, or a
+// rename the state folder refuses) stays where it is. A save of that file is then refused for
+// what it is, at once: not after waiting for its own lock on that journal, as if another program
+// were saving the file.
+TEST_F(SaveJournalTest, AJournalThatCannotBeKeptAsideIsNotTakenForAnotherProgramsSave) {
+    const QString folder = dir.file(QStringLiteral("files"));
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    QByteArray changed = kTorn;
+    changed[5200] = 'X';
+    kvxtest::Overwrite(target, changed);
+    const QStringList journal = KeptJournals();
+    ASSERT_EQ(journal.size(), 1);
+    for (int i = 1; i < 100; ++i) {
+        const QString aside = journal[0] + (i == 1 ? QString() : QStringLiteral(".%1").arg(i)) +
+                              QStringLiteral(".kept");
+        QFile taken(aside);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    const kvxtest::FolderWithoutNewFiles locked(folder);
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+    const WarningLog warnings;
+    const QString reason = kvx::WriteFileAtomically(target, Pattern('m', 3000));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(QStringLiteral("сейчас сохраняет другая программа")))
+        << reason.toStdString();
+    EXPECT_TRUE(SameBytes(ReadAll(target), changed));
+    EXPECT_EQ(KeptJournals(), journal);
+}
+
 // The previous version kept its journals in the cache folder, in a format of its own: a save it
 // left cut off has its old content put back all the same (its device and inode numbers, here
 // not the file's, count for nothing).
