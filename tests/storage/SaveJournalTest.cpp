@@ -156,6 +156,35 @@ TEST_F(SaveJournalTest, ACutOffSaveEndsWholeAtTheFirstStartThatReachesItsFile) {
     }
 }
 
+// Where the file system cannot take the room for a longer content at once (ext2 and ext3 files,
+// a share without allocation), the C library takes it by writing a zero in each block, and the
+// rewrite itself grows the file as it goes: a save cut off then leaves a size between the old and
+// the new, every sector old, new or the zeros of room taken. That is the save's own tearing, not
+// another program's change: the old content goes back.
+TEST_F(SaveJournalTest, ASaveCutOffWhileItsFileGrewGetsTheOldContentBack) {
+    const QByteArray longer = Pattern('n', 20000);
+    const struct {
+        const char* name;
+        QByteArray left;
+    } cases[] = {
+        {"room taken up to a block", kOld + QByteArray(4096, '\0')},
+        {"new content written past the old end", longer.left(15000)},
+        {"new content written up to a sector", longer.left(12288)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QLatin1String(c.name));
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), kOld);
+        ASSERT_TRUE(CutOffBeforeWriting(target, longer));
+        kvxtest::Overwrite(target, c.left);
+        const WarningLog warnings;
+        EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+        EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+        EXPECT_EQ(KeptJournals(), QStringList());
+        EXPECT_EQ(JournalsKeptAside(), QStringList());
+    }
+}
+
 // A file that something else changed since the save was cut off is left as it is: one sector
 // that is neither old nor new, another size, no regular file any more. Its journal, the only
 // copy of the old content, is kept aside under a name that the next start passes by, and the
