@@ -185,6 +185,21 @@ TEST_F(SaveJournalTest, ASaveCutOffWhileItsFileGrewGetsTheOldContentBack) {
     }
 }
 
+// A power cut may keep what a longer save wrote over the old bytes but not the size it took
+// first (the data reached the disk, the size change had not been committed): the file has its old
+// size, and the sector where the old content ends holds new bytes only up to that end. Every
+// sector is the save's own, so the old content goes back.
+TEST_F(SaveJournalTest, APowerCutThatKeptALongerSavesBytesButNotItsSizeGetsTheOldContentBack) {
+    const QByteArray longer = Pattern('n', 20000);
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, longer));
+    kvxtest::Overwrite(target, longer.left(kOld.size()));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
 // A file that something else changed since the save was cut off is left as it is: one sector
 // that is neither old nor new, another size, no regular file any more. Its journal, the only
 // copy of the old content, is kept aside under a name that the next start passes by, and the
