@@ -200,6 +200,20 @@ TEST_F(SaveJournalTest, APowerCutThatKeptALongerSavesBytesButNotItsSizeGetsTheOl
     EXPECT_EQ(JournalsKeptAside(), QStringList());
 }
 
+// A put-back of a shorter save's old content grows the file back block by block: one cut off in
+// turn (the start killed, the power cut again) leaves a size between the new and the old, every
+// block old. The next start ends the put-back rather than take the file for changed.
+TEST_F(SaveJournalTest, APutBackCutOffWhileItGrewTheFileBackIsEndedAtTheNextStart) {
+    const QByteArray longOld = Pattern('o', 20000);
+    const QString target = dir.write(QStringLiteral("files/x.csv"), longOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    kvxtest::Overwrite(target, longOld.left(12288));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), longOld));
+    EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
 // A file that something else changed since the save was cut off is left as it is: one sector
 // that is neither old nor new, another size, no regular file any more. Its journal, the only
 // copy of the old content, is kept aside under a name that the next start passes by, and the
