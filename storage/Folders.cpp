@@ -80,7 +80,7 @@ QString GetSettingsFolder() {
 }
 
 QStringList ToolFolderNames() {
-    return {QStringLiteral("Ulmora"), QStringLiteral("KVX7")};
+    return QStringLiteral("Ulmora/KVX7").split(u'/');
 }
 
 QString GetStateFolder() {
