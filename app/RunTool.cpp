@@ -3,12 +3,14 @@
 #include <QApplication>
 
 #include "app/MainForm.h"
+#include "storage/FileSizeSignal.h"
+#include "text/LangText.h"
 #include "ui/HandOverOrder.h"
-#include "ui/Language.h"
 
 namespace kvx {
 
 int RunTool(const std::function<void(TMainForm&)>& beforeShow) {
+    IgnoreFileSizeSignal();
     QApplication::setApplicationName(QStringLiteral("KVX7"));
     if (auto* app = QCoreApplication::instance())
         InstallHandOverOrder(*app);

@@ -22,6 +22,7 @@
 #include "storage/Fd.h"
 #include "storage/FdIo.h"
 #include "storage/FileErrorText.h"
+#include "storage/RecoveryRun.h"
 #include "storage/RegularFile.h"
 #include "storage/SaveJournal.h"
 #include "storage/SaveTarget.h"
@@ -260,7 +261,9 @@ struct Content {
 
 // Writes bytes over the file of oldSize bytes open as fd, and syncs it. Room for a longer
 // content is taken first, so that a full disk or quota mostly refuses the save before a byte is
-// overwritten. Gives 0, or the errno value that stopped it.
+// overwritten; where the file system cannot take it at once (ext2, ext3, some shares) the C
+// library takes it block by block, and the file grows as it does (the sizes in between are the
+// save's own to a later check: see JournalContent.h). Gives 0, or the errno value that stopped it.
 int Overwrite(int fd, qint64 oldSize, const QByteArray& bytes) {
     if (bytes.size() > oldSize) {
         const int error = ::posix_fallocate(fd, off_t(oldSize), off_t(bytes.size() - oldSize));
@@ -281,20 +284,22 @@ int Overwrite(int fd, qint64 oldSize, const QByteArray& bytes) {
 // leaves it to the next start or save (see SaveJournal.h for when they put it back). Without a
 // journal the file is not touched.
 QString WriteInPlace(const QString& target, const QByteArray& bytes) {
-    const Fd fd(::open(EncodedName(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd)
-        return FileErrorReason(errno);
-    // The file opened is the one judged, whatever stood at its name before.
+    // Only the regular file judged before: whatever stands at its name now (a device, a pipe put
+    // there meanwhile) is never opened, let alone written.
     struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0)
-        return FileErrorReason(errno);
+    int error = 0;
+    const Fd fd = OpenRegularFile(EncodedName(target), O_RDWR, opened, error);
+    if (!fd)
+        return error != 0 ? FileErrorReason(error)
+                          : FileReadErrorText(FileReadError{FileReadError::NotAFile});
+    // The file opened is the one judged, whatever stood at its name before.
     if (QString refusal = OtherUsersFileRefusal(target, opened); !refusal.isEmpty())
         return refusal;
     QString reason;
     std::optional<SaveJournal> journal = SaveJournal::Begin(target, fd.get(), bytes, reason);
     if (!journal)
         return reason;
-    if (const int error = Overwrite(fd.get(), journal->oldSize(), bytes); error != 0) {
+    if ((error = Overwrite(fd.get(), journal->oldSize(), bytes)) != 0) {
         // Should putting back fail too, the journal keeps the old content for the next start or
         // save.
         journal->PutBack(fd.get());
@@ -326,7 +331,8 @@ QString WriteTarget(const QString& path, const Content& content) {
     const QString target = ResolveSaveTarget(path, refusal);
     if (!refusal.isEmpty())
         return refusal;
-    RecoverCutOffSave(target);
+    if (refusal = RecoverBeforeSave(target); !refusal.isEmpty())
+        return refusal;
     if (refusal = ReadOnlyRefusal(target); !refusal.isEmpty())
         return refusal;
     if (refusal = OtherUsersFileRefusal(target); !refusal.isEmpty())

@@ -40,6 +40,10 @@ QString CauseText(int error, FileAccess access) {
 }  // namespace
 
 QString FileErrorText(int error, FileAccess access) {
+    // A failure the system gave no cause for (errno left 0) has no system text to show: its own
+    // would read "Success".
+    if (error == 0)
+        return CauseText(error, access);
     return FileErrorText(error, access, QString::fromLocal8Bit(std::strerror(error)));
 }
 

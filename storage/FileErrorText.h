@@ -13,6 +13,7 @@ enum class FileAccess { Read, Write };
 // are named: no permission, the disk is full, a read-only file system, the size limit, the folder
 // does not exist (writing), the file does not exist (reading); any other error says that the
 // file could not be read or written. The caller names the path, as its message already does.
+// Without an errno value (0) only the cause is said.
 QString FileErrorText(int error, FileAccess access);
 // The same with a library's own text for the failure in brackets (SQLite's, the XLSX writer's),
 // for a library that gives the system's errno value (error) or only says that it failed (0: the

@@ -1,7 +1,10 @@
 #include "storage/Folders.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <mutex>
 
 namespace kvx {
@@ -24,7 +27,7 @@ QString ToolFolderIn(SpecialFolder special) {
     QString folder = GetSpecialFolder(special);
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    return folder + QStringLiteral("Ulmora/KVX7/");
+    return folder + ToolFolderNames().join(u'/') + u'/';
 }
 
 // The same, created with every missing parent.
@@ -32,6 +35,16 @@ QString MadeToolFolderIn(SpecialFolder special) {
     QString folder = ToolFolderIn(special);
     QDir().mkpath(folder);
     return folder;
+}
+
+// Creates the folder at path with every missing parent, each of the given mode (the umask
+// applies); those that exist stay as they are.
+void MakeFolders(const QString& path, mode_t mode) {
+    QString made;
+    for (const QString& name : path.split(u'/', Qt::SkipEmptyParts)) {
+        made += u'/' + name;
+        ::mkdir(QFile::encodeName(made).constData(), mode);
+    }
 }
 
 }  // namespace
@@ -66,8 +79,14 @@ QString GetSettingsFolder() {
     return MadeToolFolderIn(SpecialFolder::AppData);
 }
 
+QStringList ToolFolderNames() {
+    return QStringLiteral("Ulmora/KVX7").split(u'/');
+}
+
 QString GetStateFolder() {
-    return MadeToolFolderIn(SpecialFolder::State);
+    const QString folder = ToolFolderIn(SpecialFolder::State);
+    MakeFolders(folder, 0700);
+    return folder;
 }
 
 QString StateFolderPath() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kvx {
 
@@ -28,10 +29,14 @@ QString GetSpecialFolder(SpecialFolder folder);
 // returned all the same, and writing into it fails later.
 QString GetSettingsFolder();
 
-// The per-user state folder "<state>/Ulmora/KVX7/" with a trailing delimiter, created as the
-// settings folder is. It holds the journals of files rewritten in place (see SaveJournal.h):
-// state that must outlive a restart, which a cache folder (emptied by cleaning tools, or lost
-// with a tmpfs) does not keep.
+// The names of the tool's own folder inside a shell folder, from the outer one in.
+QStringList ToolFolderNames();
+
+// The per-user state folder "<state>/Ulmora/KVX7/" with a trailing delimiter, created with every
+// missing parent, each of mode 0700 (it holds the old content of the user's files, private ones
+// among them), each time it is asked for. It holds the journals of files rewritten in place (see
+// SaveJournal.h): state that must outlive a restart, which a cache folder (emptied by cleaning
+// tools, or lost with a tmpfs) does not keep.
 QString GetStateFolder();
 // Its path alone, for looking into it without making it.
 QString StateFolderPath();

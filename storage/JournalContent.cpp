@@ -41,12 +41,28 @@ int ReadOldPiece(int journalFd, const JournalLayout& layout, qint64 at, qsizetyp
 FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayout& layout,
                   const Abandon* abandoned, int& error) {
     error = 0;
-    if (fileSize != layout.oldSize && fileSize != layout.newSize)
+    if (!layout.SizeWithinSave(fileSize))
         return FileState::Changed;
     const qint64 unit = layout.unit;
+    const qint64 oldSize = layout.oldSize;
+    const qint64 newSize = layout.newSize;
     const qint64 digestCount = layout.DigestCount();
-    bool allOld = fileSize == layout.oldSize;
-    bool allNew = fileSize == layout.newSize;
+    // The sector where the old content ends within a longer new one, and the digest of the new
+    // bytes in it up to that end.
+    const qint64 oldEndSector =
+        layout.oldEndDigestAt >= 0 && newSize > oldSize && oldSize % unit != 0
+            ? oldSize / unit * unit
+            : -1;
+    char oldEndDigest[kJournalDigestSize];
+    if (oldEndSector >= 0 && (error = ReadExactly(journalFd, oldEndDigest, kJournalDigestSize,
+                                                  layout.oldEndDigestAt)) != 0)
+        return FileState::Changed;
+    const auto digestOf = [](const char* bytes, qint64 size, const char* digest) {
+        return QCryptographicHash::hash(QByteArrayView(bytes, size), QCryptographicHash::Sha1) ==
+               QByteArrayView(digest, kJournalDigestSize);
+    };
+    bool allOld = fileSize == oldSize;
+    bool allNew = fileSize == newSize;
     QByteArray now(kJournalPiece, Qt::Uninitialized);
     QByteArray old(kJournalPiece, Qt::Uninitialized);
     QByteArray digests(kJournalPiece / unit * kJournalDigestSize, Qt::Uninitialized);
@@ -70,28 +86,38 @@ FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayou
                  ReadExactly(journalFd, digests.data(), qsizetype(digestsHere * kJournalDigestSize),
                              layout.digestsAt + firstDigest * kJournalDigestSize)) != 0)
             return FileState::Changed;
-        // Offsets within the piece: at is a multiple of the unit.
+        // Offsets within the piece: at is a multiple of the unit, so that only the file's last
+        // sector may be cut short.
         for (qsizetype from = 0; from < size; from += unit) {
             const qsizetype end = qsizetype(std::min<qint64>(from + unit, size));
-            const char* nowBytes = now.constData();
-            const char* oldBytes = old.constData();
+            const qint64 sector = at + from;
+            const qint64 sectorEnd = at + end;
+            const char* nowBytes = now.constData() + from;
+            // The old bytes, and zeros past their end: room a longer save took first.
             const bool isOld =
-                std::memcmp(nowBytes + from, oldBytes + from, size_t(end - from)) == 0;
-            // A sector of the new content; the one where a shorter content ends may still hold
-            // the old bytes after it.
-            const qsizetype newEnd = qsizetype(std::clamp<qint64>(layout.newSize - at, from, end));
+                std::memcmp(nowBytes, old.constData() + from, size_t(end - from)) == 0;
+            // The new content's sector, whole; after the end of a shorter content the old bytes
+            // may still follow.
+            const qint64 newEnd = std::min(sector + unit, newSize);
             const qint64 digest = from / unit;
             const bool isNew =
-                at + from < layout.newSize && digest < digestsHere &&
-                QCryptographicHash::hash(QByteArrayView(nowBytes + from, newEnd - from),
-                                         QCryptographicHash::Sha1) ==
-                    QByteArrayView(digests.constData() + digest * kJournalDigestSize,
-                                   kJournalDigestSize) &&
-                std::memcmp(nowBytes + newEnd, oldBytes + newEnd, size_t(end - newEnd)) == 0;
-            if (!isOld && !isNew)
+                sector < newSize && sectorEnd >= newEnd && digest < digestsHere &&
+                digestOf(nowBytes, newEnd - sector,
+                         digests.constData() + digest * kJournalDigestSize) &&
+                std::memcmp(now.constData() + (newEnd - at), old.constData() + (newEnd - at),
+                            size_t(sectorEnd - newEnd)) == 0;
+            // A file that ends within a sector at or past the old end, as a longer save leaves it
+            // when the file took only part of its new size: what lies past the old end (room
+            // taken, or new bytes) goes with the put-back; before it, in the sector where the old
+            // content ends, the new bytes up to that end (the old ones are isOld).
+            const bool endsPastOldEnd =
+                end - from < unit && sectorEnd >= oldSize &&
+                (sector >= oldSize ||
+                 (sector == oldEndSector && digestOf(nowBytes, oldSize - sector, oldEndDigest)));
+            if (!isOld && !isNew && !endsPastOldEnd)
                 return FileState::Changed;
             allOld = allOld && isOld;
-            allNew = allNew && isNew && newEnd == end;
+            allNew = allNew && isNew && newEnd == sectorEnd;
         }
     }
     return allOld ? FileState::Old : allNew ? FileState::New : FileState::Torn;

@@ -12,14 +12,20 @@ namespace kvx {
 enum class FileState {
     Old,      // the save changed nothing
     New,      // the save wrote its whole content
-    Torn,     // sectors of both
+    Torn,     // what the save, or a put-back of it, left part-way
     Changed,  // something else changed the file since
 };
 
-// The state of the file open as fileFd, of fileSize bytes (the old or the new size, else it was
-// changed), by the journal open as journalFd. Each of its sectors must be all old or all new: the
-// kernel writes a file's pages whole, so a save that was killed leaves its 4 KiB blocks whole,
-// and a disk writes its 512-byte sectors whole, so a power cut tears a block only at a sector.
+// The state of the file open as fileFd, of fileSize bytes, by the journal open as journalFd.
+// A file the save left part-way has a size between the old and the new one, and each of its
+// 512-byte sectors holds the old bytes, the new ones, or zeros past the old end: the kernel
+// writes a file's pages whole, so a save that was killed leaves its 4 KiB blocks whole, and a
+// disk writes its sectors whole, so a power cut tears a block only at a sector. Its size is
+// another matter: where room cannot be taken at once (ext2, ext3, some shares) the C library
+// takes it block by block, so a killed save may leave any size in between, and a power cut may
+// keep new bytes without the size they came with. So the file's last sector, when cut short, is
+// judged only before the old end, where the journal keeps a digest of the new bytes up to it;
+// what lies past the old end a put-back cuts off. Anything else is another program's change.
 // Sets error when reading failed (ECANCELED once abandoned is set); the state given then means
 // nothing.
 FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayout& layout,

@@ -14,8 +14,10 @@ namespace kvx {
 
 namespace {
 
-constexpr char kMagic[] = "KVX7 save journal 2\n";
+constexpr char kMagic[] = "KVX7 save journal 3\n";
 constexpr qsizetype kMagicSize = sizeof kMagic - 1;
+// The same without the digest at the old end; of the same size.
+constexpr char kMagicWithoutOldEnd[] = "KVX7 save journal 2\n";
 constexpr char kEarlierMagic[] = "KVX7 save journal 1";
 constexpr qsizetype kEarlierMagicSize = sizeof kEarlierMagic - 1;
 constexpr qint64 kSector = 512;
@@ -92,9 +94,13 @@ private:
     int error_ = 0;
 };
 
-bool ReadHead(HeadReader& in, JournalLayout& layout) {
+// Reads the head into layout; pathOnly: up to the target's path.
+bool ReadHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {
     char magic[kMagicSize];
-    if (!in.Take(magic, kMagicSize) || std::memcmp(magic, kMagic, kMagicSize) != 0)
+    if (!in.Take(magic, kMagicSize))
+        return false;
+    const bool withOldEnd = std::memcmp(magic, kMagic, kMagicSize) == 0;
+    if (!withOldEnd && std::memcmp(magic, kMagicWithoutOldEnd, kMagicSize) != 0)
         return false;
     quint32 pathSize = 0;
     quint64 oldSize = 0;
@@ -102,18 +108,26 @@ bool ReadHead(HeadReader& in, JournalLayout& layout) {
     if (!in.Little(pathSize) || pathSize > kMaxPath)
         return false;
     layout.path.resize(pathSize);
-    if (!in.Take(layout.path.data(), pathSize) || !in.Little(oldSize) || !in.Little(newSize) ||
-        oldSize > kMaxSize || newSize > kMaxSize)
+    if (!in.Take(layout.path.data(), pathSize))
+        return false;
+    if (pathOnly)
+        return true;
+    if (!in.Little(oldSize) || !in.Little(newSize) || oldSize > kMaxSize || newSize > kMaxSize)
         return false;
     layout.oldSize = qint64(oldSize);
     layout.newSize = qint64(newSize);
     layout.unit = kSector;
     layout.oldAt = in.at();
     layout.digestsAt = layout.oldAt + layout.oldSize;
-    return in.Skip(layout.oldSize) && in.Skip(layout.DigestCount() * kJournalDigestSize);
+    if (!in.Skip(layout.oldSize) || !in.Skip(layout.DigestCount() * kJournalDigestSize))
+        return false;
+    if (!withOldEnd)
+        return true;
+    layout.oldEndDigestAt = in.at();
+    return in.Skip(kJournalDigestSize);
 }
 
-bool ReadEarlierHead(HeadReader& in, JournalLayout& layout) {
+bool ReadEarlierHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {
     quint64 length = 0;
     char magic[kEarlierMagicSize];
     if (!in.StreamedLength(length) || length != kEarlierMagicSize ||
@@ -125,9 +139,12 @@ bool ReadEarlierHead(HeadReader& in, JournalLayout& layout) {
     if (!in.StreamedLength(length) || length > kMaxPath)
         return false;
     layout.path.resize(qsizetype(length));
+    if (!in.Take(layout.path.data(), qint64(length)))
+        return false;
+    if (pathOnly)
+        return true;
     // The numbers of the file's device and inode are not looked at: a remount changes them.
-    if (!in.Take(layout.path.data(), qint64(length)) || !in.Big(device) || !in.Big(inode) ||
-        !in.StreamedLength(length) || length > kMaxSize)
+    if (!in.Big(device) || !in.Big(inode) || !in.StreamedLength(length) || length > kMaxSize)
         return false;
     layout.oldSize = qint64(length);
     layout.oldAt = in.at();
@@ -167,7 +184,27 @@ bool DigestHolds(int fd, qint64 size, const Abandon* abandoned, int& error) {
            hash.resultView() == QByteArrayView(kept, kJournalDigestSize);
 }
 
+// Reads the head of the journal open as fd through head, in the format its first byte tells.
+bool ReadAnyHead(int fd, HeadReader& head, JournalLayout& layout, bool pathOnly, int& error) {
+    char first = 0;
+    qsizetype got = 0;
+    if ((error = ReadAt(fd, &first, 1, 0, got)) != 0 || got != 1)
+        return false;
+    return first == kMagic[0] ? ReadHead(head, layout, pathOnly)
+                              : ReadEarlierHead(head, layout, pathOnly);
+}
+
 }  // namespace
+
+QByteArray ReadJournalTarget(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {};
+    HeadReader head(fd, qint64(st.st_size));
+    JournalLayout layout;
+    int error = 0;
+    return ReadAnyHead(fd, head, layout, true, error) ? layout.path : QByteArray();
+}
 
 std::optional<JournalLayout> ReadJournalLayout(int fd, const Abandon* abandoned, int& error) {
     error = 0;
@@ -179,13 +216,11 @@ std::optional<JournalLayout> ReadJournalLayout(int fd, const Abandon* abandoned,
     const qint64 size = qint64(st.st_size);
     if (size < kJournalDigestSize)
         return std::nullopt;
-    char first = 0;
-    qsizetype got = 0;
-    if ((error = ReadAt(fd, &first, 1, 0, got)) != 0)
-        return std::nullopt;
     JournalLayout layout;
     HeadReader head(fd, size - kJournalDigestSize);
-    const bool read = first == kMagic[0] ? ReadHead(head, layout) : ReadEarlierHead(head, layout);
+    const bool read = ReadAnyHead(fd, head, layout, false, error);
+    if (error != 0)
+        return std::nullopt;
     if (!read || head.at() != size - kJournalDigestSize) {
         error = head.error();
         return std::nullopt;
@@ -220,10 +255,11 @@ int JournalWriter::Head(const QByteArray& path, qint64 oldSize, qint64 newSize,
                            .oldAt = at_ + head.size(),
                            .digestsAt = at_ + head.size() + oldSize,
                            .unit = kSector};
+    layout.oldEndDigestAt = layout.digestsAt + layout.DigestCount() * kJournalDigestSize;
     return Append(head.constData(), head.size());
 }
 
-int JournalWriter::NewContentDigests(const QByteArray& newBytes) {
+int JournalWriter::NewContentDigests(const QByteArray& newBytes, qint64 oldSize) {
     QByteArray digests;
     digests.reserve(kJournalPiece);
     for (qsizetype at = 0; at < newBytes.size(); at += kSector) {
@@ -236,6 +272,11 @@ int JournalWriter::NewContentDigests(const QByteArray& newBytes) {
             digests.resize(0);
         }
     }
+    const qsizetype from =
+        qsizetype(std::min<qint64>(oldSize / kSector * kSector, newBytes.size()));
+    const qsizetype to = qsizetype(std::min<qint64>(oldSize, newBytes.size()));
+    digests += QCryptographicHash::hash(QByteArrayView(newBytes).sliced(from, to - from),
+                                        QCryptographicHash::Sha1);
     return Append(digests.constData(), digests.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -9,16 +10,19 @@ namespace kvx {
 
 // The bytes of a save journal (see SaveJournal.h), written and read in pieces so that a journal
 // of a large file takes little memory. A journal holds, in this order:
-//   "KVX7 save journal 2\n";
+//   "KVX7 save journal 3\n";
 //   the target's absolute path, encoded as file names are, after its length (32 bits);
 //   the target's old size and the new content's size (64 bits each);
 //   the old content;
 //   a SHA-1 digest of each 512-byte sector of the new content;
+//   a SHA-1 digest of the new content's bytes in the sector where the old content ends, up to
+//   that end (what a longer save leaves there when the file kept its old size);
 //   a SHA-1 digest of everything before it.
-// Numbers are little-endian. A journal of the tool's earlier version (a QDataStream of the magic
-// "KVX7 save journal 1", the path, the file's device and inode numbers, the old content, the new
-// size and a digest of each 4 KiB block of the new content, then a digest of it all) is read
-// too: a save cut off just before the tool was updated still has its old content put back.
+// Numbers are little-endian. A journal of magic "KVX7 save journal 2\n" (the same without the
+// digest at the old end) is read too, and so is one of the tool's earlier version (a QDataStream
+// of the magic "KVX7 save journal 1", the path, the file's device and inode numbers, the old
+// content, the new size and a digest of each 4 KiB block of the new content, then a digest of it
+// all): a save cut off just before the tool was updated still has its old content put back.
 
 // Where the parts of a journal lie.
 struct JournalLayout {
@@ -28,8 +32,17 @@ struct JournalLayout {
     qint64 oldAt = 0;      // where the old content begins
     qint64 digestsAt = 0;  // where the digests of the new content begin
     qint64 unit = 0;       // the bytes of new content each digest covers
+    // Where the digest of the new bytes in the sector where the old content ends lies; -1 in
+    // journals without it.
+    qint64 oldEndDigestAt = -1;
 
     qint64 DigestCount() const { return (newSize + unit - 1) / unit; }
+    // Whether a file of size bytes may be what the save left, or a put-back of it: a size
+    // between the old and the new one, which a file takes step by step where room cannot be
+    // taken at once, or where a power cut kept only some of its size changes.
+    bool SizeWithinSave(qint64 size) const {
+        return size >= std::min(oldSize, newSize) && size <= std::max(oldSize, newSize);
+    }
 };
 
 // The bytes of a file or a journal handled at once.
@@ -43,6 +56,10 @@ using Abandon = std::atomic<bool>;
 // it holds no whole journal (one cut off while it was written, or no journal at all), with error
 // 0, or when reading failed, with error set (ECANCELED once abandoned is set).
 std::optional<JournalLayout> ReadJournalLayout(int fd, const Abandon* abandoned, int& error);
+// The target's path from the head of the journal open as fd alone, for naming the file of a
+// journal that a running save holds (whose rest may not be written yet); empty when its head
+// cannot be read.
+QByteArray ReadJournalTarget(int fd);
 
 // Writes a journal from its start, its digest computed as it goes. Each call gives 0, or the
 // errno value of the write that failed.
@@ -54,8 +71,9 @@ public:
     // layout is where its parts lie.
     int Head(const QByteArray& path, qint64 oldSize, qint64 newSize, JournalLayout& layout);
     int Append(const char* data, qsizetype size);
-    // The digests of the new content's sectors.
-    int NewContentDigests(const QByteArray& newBytes);
+    // The digests of the new content's sectors, then of its bytes in the sector where the old
+    // content of oldSize bytes ends.
+    int NewContentDigests(const QByteArray& newBytes, qint64 oldSize);
     // The journal's own digest, then the journal to the disk.
     int End();
 

@@ -89,4 +89,25 @@ QString FileReadErrorText(const FileReadError& error) {
     return {};
 }
 
+Fd OpenRegularFile(const QByteArray& name, int access, struct stat& st, int& error) {
+    error = 0;
+    if (::lstat(name.constData(), &st) != 0) {
+        error = errno;
+        return Fd(-1);
+    }
+    if (!S_ISREG(st.st_mode))
+        return Fd(-1);
+    const struct stat named = st;
+    Fd fd(::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return Fd(-1);
+    }
+    if (st.st_dev != named.st_dev || st.st_ino != named.st_ino || !S_ISREG(st.st_mode)) {
+        error = EAGAIN;
+        return Fd(-1);
+    }
+    return fd;
+}
+
 }  // namespace kvx

@@ -2,8 +2,12 @@
 // configuration files, firmware images), with a bound on its size.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QString>
+
+#include "storage/Fd.h"
 
 namespace kvx {
 
@@ -37,5 +41,13 @@ FileContents ReadRegularFile(const QString& path, qint64 maxBytes);
 // The reason in the current language: the system's error by its cause (FileErrorText), or that
 // the file is no regular file or is larger than the bound.
 QString FileReadErrorText(const FileReadError& error);
+
+// Opens the regular file at name (encoded as file names are) with access (O_RDONLY or O_RDWR)
+// without following a link and without waiting, and never anything else: it is looked at before
+// it is opened, since opening a device can do something by itself (a serial port's control lines
+// change), and what was opened must be what was looked at. st is the status of what stands
+// there. An invalid descriptor when it was not opened: with error set to the system's errno value
+// (EAGAIN: replaced between the look and the opening), or to 0 when it is no regular file.
+Fd OpenRegularFile(const QByteArray& name, int access, struct stat& st, int& error);
 
 }  // namespace kvx

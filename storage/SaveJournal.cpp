@@ -1,308 +1,25 @@
 #include "storage/SaveJournal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "storage/FdIo.h"
 #include "storage/FileErrorText.h"
 #include "storage/FileLog.h"
 #include "storage/Folders.h"
 #include "storage/JournalContent.h"
+#include "storage/JournalFolder.h"
+#include "storage/JournalSettle.h"
 #include "text/LangText.h"
 
 namespace kvx {
 
 namespace {
-
-constexpr char kSuffix[] = ".kvx7-journal";
-constexpr char kAsideSuffix[] = ".kept";
-
-QString Path(const QString& folder, const QByteArray& name) {
-    return folder + QFile::decodeName(name);
-}
-
-// The name of the journal of a save of the file at absoluteTarget.
-QByteArray JournalNameOf(const QString& absoluteTarget) {
-    return QCryptographicHash::hash(EncodedName(absoluteTarget), QCryptographicHash::Sha1).toHex() +
-           kSuffix;
-}
-
-// Whether a file is a journal of the user's own making.
-bool IsOwnJournal(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600;
-}
-
-void WarnNotOwn(const QString& path, const struct stat& st) {
-    qCWarning(lcFiles).noquote() << QStringLiteral(
-                                        "%1 is not a save journal of this user (owner %2, mode "
-                                        "%3): it is left alone")
-                                        .arg(path)
-                                        .arg(st.st_uid)
-                                        .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
-}
-
-// A folder of journals, open.
-struct JournalFolder {
-    QString path;  // with a trailing delimiter
-    Fd fd;
-    uid_t owner = 0;
-
-    bool own() const { return owner == ::geteuid(); }
-    void WarnNotOwn() const {
-        qCWarning(lcFiles).noquote()
-            << QStringLiteral(
-                   "The folder of save journals %1 is not this user's (owner %2): its "
-                   "journals are left alone")
-                   .arg(path)
-                   .arg(owner);
-    }
-};
-
-// Opens the folder at path; sets error, and gives nothing, when it cannot be opened.
-std::optional<JournalFolder> OpenJournalFolder(const QString& path, int& error) {
-    Fd fd(::open(EncodedName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    return JournalFolder{path, std::move(fd), st.st_uid};
-}
-
-// The names of the journals in folder.
-QList<QByteArray> JournalNames(const JournalFolder& folder) {
-    QList<QByteArray> names;
-    if (DIR* dir = ::fdopendir(::fcntl(folder.fd.get(), F_DUPFD_CLOEXEC, 0))) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name.endsWith(kSuffix))
-                names.append(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
-
-enum class Lock {
-    Held,
-    Missing,  // no such journal
-    Busy,     // a running save holds it
-    NotOwn,   // not the user's own journal
-    Failed,
-};
-
-// Opens the journal name in folder, when it is the user's own. create: make it when missing.
-Fd OpenOwnJournal(const JournalFolder& folder, const QByteArray& name, bool create, Lock& lock,
-                  int& error) {
-    for (;;) {
-        if (create) {
-            Fd made(::openat(folder.fd.get(), name.constData(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (made) {
-                // Whatever the umask left: a journal not of mode 0600 is nobody's to trust.
-                if (::fchmod(made.get(), 0600) == 0)
-                    return made;
-                error = errno;
-                ::unlinkat(folder.fd.get(), name.constData(), 0);
-                lock = Lock::Failed;
-                return Fd(-1);
-            }
-            if (errno != EEXIST) {
-                error = errno;
-                lock = Lock::Failed;
-                return made;
-            }
-        }
-        // Its kind, owner and mode are known before it is opened, and checked again on what
-        // was opened.
-        struct stat named {};
-        if (::fstatat(folder.fd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !IsOwnJournal(named)) {
-            WarnNotOwn(Path(folder.path, name), named);
-            lock = Lock::NotOwn;
-            return Fd(-1);
-        }
-        Fd fd(::openat(folder.fd.get(), name.constData(),
-                       O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {};
-        if (!fd) {
-            if (errno == ENOENT && create)
-                continue;
-            error = errno;
-            lock = errno == ENOENT ? Lock::Missing : errno == ELOOP ? Lock::NotOwn : Lock::Failed;
-            return fd;
-        }
-        if (::fstat(fd.get(), &opened) != 0 || !IsOwnJournal(opened)) {
-            WarnNotOwn(Path(folder.path, name), opened);
-            lock = Lock::NotOwn;
-            return Fd(-1);
-        }
-        return fd;
-    }
-}
-
-// Opens the journal name in folder and locks it, waiting at most waitMs while a running save
-// holds it. create: make it when it is missing.
-Fd LockJournal(const JournalFolder& folder, const QByteArray& name, bool create, int waitMs,
-               Lock& lock, int& error) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        Fd fd = OpenOwnJournal(folder, name, create, lock, error);
-        if (!fd)
-            return fd;
-        while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK) {
-                error = errno;
-                lock = Lock::Failed;
-                return Fd(-1);
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                lock = Lock::Busy;
-                return Fd(-1);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        // The save that held it may have removed it meanwhile: only the file the name gives now
-        // is the journal.
-        struct stat opened {};
-        struct stat named {};
-        const bool isNamed =
-            ::fstatat(folder.fd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!isNamed && !create) {
-            lock = Lock::Missing;
-            return Fd(-1);
-        }
-        if (isNamed && ::fstat(fd.get(), &opened) == 0 && opened.st_dev == named.st_dev &&
-            opened.st_ino == named.st_ino) {
-            lock = Lock::Held;
-            return fd;
-        }
-    }
-}
-
-// What became of a locked journal's save.
-struct Settled {
-    enum class Kind {
-        Done,     // nothing left to undo, or no whole journal
-        PutBack,  // the old content is back
-        Waiting,  // the file cannot be reached or put back now (error)
-        Changed,  // something else changed the file since
-    };
-    Kind kind = Kind::Done;
-    QString file;
-    int error = 0;
-    QString change;  // Changed: how, for the warning output
-};
-
-// Opens the file at a journal's path for a check and a put-back, once it is known to be a regular
-// file of the old or the new size: a file put in its place is never read, nor a device, a pipe or
-// a link opened. readOnly: only reading was allowed.
-Fd OpenJournalTarget(const QByteArray& path, const JournalLayout& layout, Settled& settled,
-                     bool& readOnly, struct stat& st) {
-    const auto sizeIsKnown = [&](const struct stat& s) {
-        return qint64(s.st_size) == layout.oldSize || qint64(s.st_size) == layout.newSize;
-    };
-    struct stat named {};
-    if (::lstat(path.constData(), &named) != 0) {
-        settled = {Settled::Kind::Waiting, settled.file, errno, {}};
-        return Fd(-1);
-    }
-    if (!S_ISREG(named.st_mode)) {
-        settled = {Settled::Kind::Changed, settled.file, 0, QStringLiteral("not a regular file")};
-        return Fd(-1);
-    }
-    if (!sizeIsKnown(named)) {
-        settled = {Settled::Kind::Changed, settled.file, 0,
-                   QStringLiteral("%1 bytes, neither the old %2 nor the new %3")
-                       .arg(named.st_size)
-                       .arg(layout.oldSize)
-                       .arg(layout.newSize)};
-        return Fd(-1);
-    }
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    Fd fd = [&] {
-        Fd writable(::open(path.constData(), O_RDWR | kFlags));
-        readOnly =
-            !writable && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY);
-        return readOnly ? Fd(::open(path.constData(), O_RDONLY | kFlags)) : std::move(writable);
-    }();
-    if (!fd || ::fstat(fd.get(), &st) != 0) {
-        settled = {Settled::Kind::Waiting, settled.file, errno, {}};
-        return Fd(-1);
-    }
-    // Replaced between the look and the opening: looked at again next time.
-    if (st.st_dev != named.st_dev || st.st_ino != named.st_ino || !sizeIsKnown(st)) {
-        settled = {Settled::Kind::Waiting, settled.file, EAGAIN, {}};
-        return Fd(-1);
-    }
-    return fd;
-}
-
-// Puts back what the locked journal keeps when its file was left torn. Neither removes nor moves
-// the journal: that is for the caller, by the outcome.
-Settled Settle(int journalFd, const Abandon* abandoned) {
-    int error = 0;
-    const std::optional<JournalLayout> layout = ReadJournalLayout(journalFd, abandoned, error);
-    if (error != 0)
-        return {Settled::Kind::Waiting, {}, error, {}};
-    if (!layout)
-        return {};
-    Settled settled{Settled::Kind::Done, QFile::decodeName(layout->path), 0, {}};
-    bool readOnly = false;
-    struct stat st {};
-    const Fd file = OpenJournalTarget(layout->path, *layout, settled, readOnly, st);
-    if (!file)
-        return settled;
-    switch (StateOf(file.get(), qint64(st.st_size), journalFd, *layout, abandoned, error)) {
-        case FileState::Old:
-        case FileState::New:
-            settled.kind = Settled::Kind::Done;
-            break;
-        case FileState::Changed:
-            settled.kind = Settled::Kind::Changed;
-            settled.change = QStringLiteral("a sector holds neither the old nor the new content");
-            break;
-        case FileState::Torn:
-            error = readOnly ? EACCES : PutBackOldContent(file.get(), journalFd, *layout);
-            settled.kind = Settled::Kind::PutBack;
-            break;
-    }
-    if (error != 0)
-        settled = {Settled::Kind::Waiting, settled.file, error, {}};
-    return settled;
-}
-
-// Renames the journal name in folder to a name beside it that nothing tries again; its path, or
-// where it stays when it could not be moved.
-QString MoveAside(const JournalFolder& folder, const QByteArray& name) {
-    for (int i = 1; i < 100; ++i) {
-        const QByteArray aside =
-            name + (i == 1 ? QByteArray() : '.' + QByteArray::number(i)) + kAsideSuffix;
-        struct stat st {};
-        if (::fstatat(folder.fd.get(), aside.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            continue;
-        if (errno == ENOENT &&
-            ::renameat(folder.fd.get(), name.constData(), folder.fd.get(), aside.constData()) == 0)
-            return Path(folder.path, aside);
-        break;
-    }
-    qCWarning(lcFiles).noquote() << QStringLiteral("Cannot move the save journal %1 aside: %2")
-                                        .arg(Path(folder.path, name), FileErrorReason(errno));
-    return Path(folder.path, name);
-}
 
 // Says on the warning output what became of a settled journal, now at journal; what the user is
 // to be told, if anything.
@@ -328,8 +45,9 @@ std::optional<CutOffSave> Tell(const Settled& settled, const QString& journal) {
                 << QStringLiteral(
                        "Cannot put back the old content of %1, whose save was cut off: %2; it is "
                        "kept in %3 for the next start or save")
-                       .arg(settled.file, FileErrorText(settled.error, FileAccess::Read), journal);
-            return CutOffSave{CutOffSave::Outcome::Waiting, settled.file, journal, settled.error};
+                       .arg(settled.file, FileErrorText(settled.error, settled.access), journal);
+            return CutOffSave{CutOffSave::Outcome::Waiting, settled.file, journal, settled.error,
+                              settled.access};
         case Settled::Kind::Changed:
             qCWarning(lcFiles).noquote()
                 << QStringLiteral(
@@ -341,40 +59,103 @@ std::optional<CutOffSave> Tell(const Settled& settled, const QString& journal) {
     return std::nullopt;
 }
 
-// Removes the journal name in folder, or moves it aside, as the outcome of its save asks, and
-// tells of it.
-std::optional<CutOffSave> Conclude(const JournalFolder& folder, const QByteArray& name,
-                                   const Settled& settled) {
-    QString journal = Path(folder.path, name);
-    if (settled.kind == Settled::Kind::Done || settled.kind == Settled::Kind::PutBack)
+// Removes the locked journal name in folder, open as fd, or sets it aside into the folder into,
+// as the outcome of its save asks, and tells of it.
+std::optional<CutOffSave> Conclude(const JournalFolder& folder, const QByteArray& name, int fd,
+                                   const Settled& settled, const JournalFolder& into) {
+    QString journal = JournalPath(folder, name);
+    if (settled.kind == Settled::Kind::Done || settled.kind == Settled::Kind::PutBack) {
         ::unlinkat(folder.fd.get(), name.constData(), 0);
-    else if (settled.kind == Settled::Kind::Changed)
-        journal = MoveAside(folder, name);
+    } else if (settled.kind == Settled::Kind::Changed) {
+        int error = 0;
+        journal = SetJournalAside(folder, name, fd, into, error).value_or(journal);
+    }
     return Tell(settled, journal);
 }
 
-// Settles the journal name in folder unless a running save holds it.
+// What a start says of a journal that a running save holds: that save may be stuck (stopped, or
+// on a share that does not answer), and the journal waits for the next start.
+std::optional<CutOffSave> TellHeld(const JournalFolder& folder, const QByteArray& name) {
+    const QString journal = JournalPath(folder, name);
+    const Fd fd(::openat(folder.fd.get(), name.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const QString file = fd ? QFile::decodeName(ReadJournalTarget(fd.get())) : QString();
+    qCWarning(lcFiles).noquote()
+        << QStringLiteral(
+               "The save journal %1%2 is held by a save in another program: it is "
+               "left for the next start")
+               .arg(journal, file.isEmpty() ? QString() : QStringLiteral(" of %1").arg(file));
+    // A save that has not yet written the head of its journal has not touched its file either.
+    if (file.isEmpty())
+        return std::nullopt;
+    return CutOffSave{CutOffSave::Outcome::Waiting, file, journal, EWOULDBLOCK};
+}
+
+// Settles the journal name in folder unless a running save holds it; a journal set aside goes
+// into the folder into.
 std::optional<CutOffSave> RecoverFrom(const JournalFolder& folder, const QByteArray& name,
-                                      const Abandon* abandoned) {
+                                      const Abandon* abandoned, const JournalFolder& into) {
     Lock lock = Lock::Failed;
     int error = 0;
     const Fd fd = LockJournal(folder, name, false, 0, lock, error);
+    if (lock == Lock::Busy)
+        return TellHeld(folder, name);
     if (!fd) {
         if (lock == Lock::Failed)
             qCWarning(lcFiles).noquote()
                 << QStringLiteral("Cannot open the save journal %1: %2")
-                       .arg(Path(folder.path, name), FileErrorReason(error));
+                       .arg(JournalPath(folder, name), FileErrorText(error, FileAccess::Read));
         return std::nullopt;
     }
-    return Conclude(folder, name, Settle(fd.get(), abandoned));
+    return Conclude(folder, name, fd.get(), Settle(fd.get(), abandoned), into);
 }
 
-// The folders that may hold journals: the state folder, and the cache folder of earlier
-// versions.
-QStringList JournalFolders() {
-    QStringList folders = {StateFolderPath(), CacheFolderPath()};
-    folders.removeDuplicates();
+// The trusted folders that may hold journals, open: the state folder, then the cache folder of
+// earlier versions. Folders that cannot be opened, and folders of journals not trusted, are
+// said on the warning output (a folder not trusted only where it holds journals: another user's
+// folder without any, as root started with that user's environment sees, is nothing to say).
+std::vector<JournalFolder> JournalFolders() {
+    std::vector<JournalFolder> folders;
+    for (const SpecialFolder special : {SpecialFolder::State, SpecialFolder::Cache}) {
+        int error = 0;
+        std::optional<JournalFolder> folder = OpenJournalFolder(special, error);
+        if (!folder) {
+            WarnFolderNotOpened(
+                special == SpecialFolder::State ? StateFolderPath() : CacheFolderPath(), error);
+            continue;
+        }
+        const bool same = !folders.empty() && folders[0].st.st_dev == folder->st.st_dev &&
+                          folders[0].st.st_ino == folder->st.st_ino;
+        if (same)
+            continue;
+        if (!folder->Trusted()) {
+            if (!JournalNames(*folder).isEmpty())
+                folder->WarnNotTrusted();
+            continue;
+        }
+        folders.push_back(std::move(*folder));
+    }
     return folders;
+}
+
+// Where a journal of folder that is kept aside goes: the state folder, which cleaning tools
+// leave alone, made when it is missing; a journal of the cache folder stays there only when there
+// is no trusted state folder.
+const JournalFolder& AsideFolder(const std::vector<JournalFolder>& folders,
+                                 std::optional<JournalFolder>& made, const JournalFolder& folder) {
+    if (folder.special == SpecialFolder::State)
+        return folder;
+    for (const JournalFolder& other : folders) {
+        if (other.special == SpecialFolder::State)
+            return other;
+    }
+    if (!made) {
+        static_cast<void>(GetStateFolder());
+        int error = 0;
+        if (std::optional<JournalFolder> state = OpenJournalFolder(SpecialFolder::State, error))
+            made.emplace(std::move(*state));
+    }
+    return made && made->Trusted() ? *made : folder;
 }
 
 QString JournalFailure(const QString& folder, int error) {
@@ -387,8 +168,23 @@ QString JournalFailure(const QString& folder, int error) {
 QString NotOwnJournal(const QString& path) {
     return GetLangText(QStringLiteral("SaveJournalNotOwn"),
                        QStringLiteral("не удалось отложить прежнее содержимое файла: %1 "
-                                      "принадлежит другому пользователю или открыт другим"))
+                                      "принадлежит другому пользователю, открыт для записи другим "
+                                      "или заменён ссылкой"))
         .arg(path);
+}
+
+// Why a save is refused while the journal of an earlier save of its file, cut off, waits.
+QString PendingJournal(const Settled& settled, const QString& journal) {
+    if (settled.file.isEmpty())
+        return GetLangText(QStringLiteral("SaveJournalUnreadable"),
+                           QStringLiteral("не удалось прочитать журнал прерванной ранее записи "
+                                          "этого файла %1: %2"))
+            .arg(journal, FileErrorText(settled.error, FileAccess::Read));
+    return GetLangText(QStringLiteral("SaveJournalPending"),
+                       QStringLiteral("запись этого файла была прервана ранее, и его прежнее "
+                                      "содержимое не удалось восстановить: %1. Оно хранится в "
+                                      "%2; файл не перезаписан"))
+        .arg(FileErrorText(settled.error, settled.access), journal);
 }
 
 // Writes into the journal open as fd the old content of the file open as targetFd, for a save
@@ -421,7 +217,7 @@ int WriteJournal(int fd, const QString& absolute, int targetFd, const QByteArray
         if ((error = writer.Append(piece.constData(), got)) != 0)
             return error;
     }
-    if (const int error = writer.NewContentDigests(newBytes); error != 0)
+    if (const int error = writer.NewContentDigests(newBytes, oldSize); error != 0)
         return error;
     return writer.End();
 }
@@ -433,22 +229,26 @@ std::optional<SaveJournal> SaveJournal::Begin(const QString& target, int targetF
     const QString absolute = QFileInfo(target).absoluteFilePath();
     const QString folderPath = GetStateFolder();
     int error = 0;
-    std::optional<JournalFolder> folder = OpenJournalFolder(folderPath, error);
+    std::optional<JournalFolder> folder = OpenJournalFolder(SpecialFolder::State, error);
     if (!folder) {
-        reason = JournalFailure(folderPath, error);
+        WarnFolderNotOpened(folderPath, error);
+        reason = error == ELOOP ? NotOwnJournal(folderPath) : JournalFailure(folderPath, error);
         return std::nullopt;
     }
-    if (!folder->own()) {
-        folder->WarnNotOwn();
+    if (!folder->Trusted()) {
+        folder->WarnNotTrusted();
         reason = NotOwnJournal(folderPath);
         return std::nullopt;
     }
     const QByteArray name = JournalNameOf(absolute);
+    const QString journal = JournalPath(*folder, name);
     std::optional<Fd> locked;
     for (;;) {
+        // A journal just set aside is let go before the name is locked again.
+        locked.reset();
         Lock lock = Lock::Failed;
-        const Fd& fd =
-            locked.emplace(LockJournal(*folder, name, true, kSaveLockWaitMs, lock, error));
+        const int fd =
+            locked.emplace(LockJournal(*folder, name, true, kSaveLockWaitMs, lock, error)).get();
         if (lock == Lock::Busy) {
             reason = GetLangText(QStringLiteral("SaveJournalBusy"),
                                  QStringLiteral("файл %1 сейчас сохраняет другая программа"))
@@ -456,33 +256,43 @@ std::optional<SaveJournal> SaveJournal::Begin(const QString& target, int targetF
             return std::nullopt;
         }
         if (lock == Lock::NotOwn) {
-            reason = NotOwnJournal(Path(folderPath, name));
+            reason = NotOwnJournal(journal);
             return std::nullopt;
         }
-        if (!fd) {
+        if (fd < 0) {
             reason = JournalFailure(folderPath, error);
             return std::nullopt;
         }
         // The journal keeps the only whole copy of what an earlier save left torn.
-        const Settled settled = Settle(fd.get(), nullptr);
-        if (settled.kind != Settled::Kind::Changed) {
-            Tell(settled, Path(folderPath, name));
-            if (settled.kind != Settled::Kind::Waiting)
-                break;
-            reason = FileErrorReason(settled.error);
+        const Settled settled = Settle(fd, nullptr);
+        if (settled.kind == Settled::Kind::Changed) {
+            // Set aside, a journal of this save is made anew; one that stays where it is keeps
+            // the only copy of the old content, and the file is left as it is.
+            const std::optional<QString> aside = SetJournalAside(*folder, name, fd, *folder, error);
+            Tell(settled, aside.value_or(journal));
+            if (aside)
+                continue;
+            reason = GetLangText(QStringLiteral("SaveJournalNotSetAside"),
+                                 QStringLiteral("файл изменён после прерванной ранее записи, а "
+                                                "журнал с его прежним содержимым %1 не удалось "
+                                                "отложить: %2; файл не перезаписан"))
+                         .arg(journal, FileErrorReason(error));
             return std::nullopt;
         }
-        // Kept aside: a journal of this save is made anew.
-        Conclude(*folder, name, settled);
+        Tell(settled, journal);
+        if (settled.kind == Settled::Kind::Waiting) {
+            reason = PendingJournal(settled, journal);
+            return std::nullopt;
+        }
+        break;
     }
-    const Fd& fd = *locked;
     JournalLayout layout;
     bool readFailed = false;
-    error = WriteJournal(fd.get(), absolute, targetFd, newBytes, layout, readFailed);
+    error = WriteJournal(locked->get(), absolute, targetFd, newBytes, layout, readFailed);
     if (error == 0)
         error = ::fsync(folder->fd.get()) == 0 ? 0 : errno;
     if (error != 0) {
-        static_cast<void>(::ftruncate(fd.get(), 0));
+        static_cast<void>(::ftruncate(locked->get(), 0));
         ::unlinkat(folder->fd.get(), name.constData(), 0);
         reason =
             readFailed ? FileErrorText(error, FileAccess::Read) : JournalFailure(folderPath, error);
@@ -505,38 +315,36 @@ int SaveJournal::PutBack(int targetFd) {
     return error;
 }
 
-void RecoverCutOffSave(const QString& target) {
-    const QByteArray name = JournalNameOf(QFileInfo(target).absoluteFilePath());
-    for (const QString& path : JournalFolders()) {
-        int error = 0;
+QString FindJournal(const QString& target) {
+    const QString name = QFile::decodeName(JournalNameOf(QFileInfo(target).absoluteFilePath()));
+    for (const QString& folder : {StateFolderPath(), CacheFolderPath()}) {
         struct stat st {};
-        if (::lstat(EncodedName(Path(path, name)).constData(), &st) != 0)
-            continue;
-        const std::optional<JournalFolder> folder = OpenJournalFolder(path, error);
-        if (folder && folder->own())
-            RecoverFrom(*folder, name, nullptr);
-        else if (folder)
-            folder->WarnNotOwn();
+        if (::lstat(EncodedName(folder + name).constData(), &st) == 0)
+            return folder + name;
+    }
+    return {};
+}
+
+void RecoverCutOffSave(const QString& target, const Abandon* abandoned) {
+    const QByteArray name = JournalNameOf(QFileInfo(target).absoluteFilePath());
+    const std::vector<JournalFolder> folders = JournalFolders();
+    std::optional<JournalFolder> made;
+    for (const JournalFolder& folder : folders) {
+        struct stat st {};
+        if (::fstatat(folder.fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            RecoverFrom(folder, name, abandoned, AsideFolder(folders, made, folder));
     }
 }
 
 void RecoverCutOffSaves(const CutOffSaveSink& tell, const Abandon* abandoned) {
-    for (const QString& path : JournalFolders()) {
-        int error = 0;
-        const std::optional<JournalFolder> folder = OpenJournalFolder(path, error);
-        if (!folder)
-            continue;
-        const QList<QByteArray> names = JournalNames(*folder);
-        // Said only where there are journals: another user's folder without any (root started
-        // with that user's environment) is nothing to say.
-        if (!names.isEmpty() && !folder->own()) {
-            folder->WarnNotOwn();
-            continue;
-        }
-        for (const QByteArray& name : names) {
+    const std::vector<JournalFolder> folders = JournalFolders();
+    std::optional<JournalFolder> made;
+    for (const JournalFolder& folder : folders) {
+        for (const QByteArray& name : JournalNames(folder)) {
             if (abandoned != nullptr && *abandoned)
                 return;
-            const std::optional<CutOffSave> save = RecoverFrom(*folder, name, abandoned);
+            const std::optional<CutOffSave> save =
+                RecoverFrom(folder, name, abandoned, AsideFolder(folders, made, folder));
             if (save && tell)
                 tell(*save);
         }

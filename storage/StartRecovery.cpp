@@ -2,29 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "storage/AtomicFile.h"
 #include "storage/FileErrorText.h"
-#include "storage/FileLog.h"
 #include "text/LangText.h"
 
 namespace kvx {
 
 namespace {
-
-// What the recovery's thread and the start share: owned by both, so that either may end first.
-struct Shared {
-    std::mutex lock;
-    std::condition_variable ended;
-    std::vector<CutOffSave> saves;
-    bool done = false;
-    Abandon abandoned{false};
-};
 
 QString Told(const CutOffSave& save) {
     switch (save.outcome) {
@@ -41,12 +26,18 @@ QString Told(const CutOffSave& save) {
                                                   "%2 и будет восстановлено, когда файл "
                                                   "появится."))
                     .arg(save.file, save.journal);
+            if (save.error == EWOULDBLOCK)
+                return GetLangText(QStringLiteral("CutOffSaveHeld"),
+                                   QStringLiteral("Файл %1 сохраняет другая программа, и журнал "
+                                                  "этой записи %2 занят ею: он будет проверен при "
+                                                  "следующем запуске."))
+                    .arg(save.file, save.journal);
             return GetLangText(QStringLiteral("CutOffSaveNotPutBack"),
                                QStringLiteral("Не удалось восстановить прежнее содержимое файла "
                                               "%1, запись которого была прервана: %3. Оно "
                                               "хранится в %2; попытка будет повторена при "
                                               "следующем запуске."))
-                .arg(save.file, save.journal, FileErrorText(save.error, FileAccess::Read));
+                .arg(save.file, save.journal, FileErrorText(save.error, save.access));
         case CutOffSave::Outcome::KeptAside:
             return GetLangText(QStringLiteral("CutOffSaveKeptAside"),
                                QStringLiteral("Файл %1 изменён после прерванной записи и оставлен "
@@ -64,40 +55,6 @@ StartRecovery RecoverAtStart(const QStringList& folders, std::chrono::millisecon
             CleanUpCutOffSaves(folders, tell, &abandoned);
         },
         bound);
-}
-
-StartRecovery RunRecoveryWithin(const RecoveryWork& work, std::chrono::milliseconds bound) {
-    const auto shared = std::make_shared<Shared>();
-    const auto recover = [shared, work] {
-        work(
-            [&shared](const CutOffSave& save) {
-                const std::lock_guard lock(shared->lock);
-                if (!shared->abandoned)
-                    shared->saves.push_back(save);
-            },
-            shared->abandoned);
-        const std::lock_guard lock(shared->lock);
-        shared->done = true;
-        shared->ended.notify_all();
-    };
-    try {
-        std::thread(recover).detach();
-    } catch (const std::system_error&) {
-        recover();  // no thread to be had: the start waits, as it did before there were threads
-    }
-    std::unique_lock lock(shared->lock);
-    StartRecovery recovery;
-    recovery.finished = shared->ended.wait_for(lock, bound, [&] { return shared->done; });
-    if (!recovery.finished) {
-        shared->abandoned = true;
-        qCWarning(lcFiles).noquote()
-            << QStringLiteral(
-                   "The check of saves that were cut off did not end within %1 ms: "
-                   "what it did not reach waits for the next start")
-                   .arg(bound.count());
-    }
-    recovery.saves = shared->saves;
-    return recovery;
 }
 
 QString StartRecoveryText(const StartRecovery& recovery) {

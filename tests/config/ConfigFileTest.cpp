@@ -1,8 +1,6 @@
 // Configuration files: the number syntax, the value rules per kind of field, the documents the
 // reader takes or refuses, the writer's form, and the defaults file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -19,8 +17,8 @@
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
 #include "storage/FileErrorText.h"
-#include "storage/FileSizeSignal.h"
 #include "storage/IniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/Forked.h"
 #include "support/TempDir.h"
 #include "ui/SettingsFiles.h"
@@ -517,10 +515,7 @@ TEST(ConfigFileWriter, AFileSizeLimitRefusesTheSaveAndTheProgramGoesOn) {
     for (const auto& s : saves) {
         SCOPED_TRACE(s.what);
         const std::optional<QString> reason = kvxtest::RunInChild([&] {
-            ::signal(SIGXFSZ, SIG_DFL);  // as a program begins
-            kvx::IgnoreFileSizeSignal();
-            const rlimit limit{1024, 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const kvxtest::FileSizeLimit limit(1024);
             return s.save();
         });
         ASSERT_TRUE(reason.has_value()) << "the save ended the program";

@@ -15,10 +15,12 @@
 #include <optional>
 #include <vector>
 
+#include "JournalTestSupport.h"
 #include "storage/AtomicFile.h"
 #include "storage/SaveTarget.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/Forked.h"
+#include "support/ScopedEnv.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
@@ -235,6 +237,36 @@ TEST(AtomicFileInPlace, AWritableFileInAFolderWithoutNewFilesIsRewritten) {
     const QString missing = dir.file(QStringLiteral("folder/new.csv"));
     EXPECT_FALSE(kvx::WriteFileAtomically(missing, "new").isEmpty());
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The rewrite in place opens only the regular file it judged: a named pipe (or a device) put at
+// its name while the content was being made is neither opened for the rewrite nor given a
+// journal, and the save says why.
+TEST(AtomicFileInPlace, WhatTookTheFilesPlaceMeanwhileIsNotWritten) {
+    const kvxtest::TempDir dir;
+    const kvxtest::ScopedEnv state("XDG_STATE_HOME",
+                                   QFile::encodeName(dir.file(QStringLiteral("state"))));
+    const QString folder = dir.file(QStringLiteral("folder"));
+    const QString target = dir.write(QStringLiteral("folder/export.csv"), "old");
+    std::optional<kvxtest::FolderWithoutNewFiles> locked;
+    locked.emplace(folder);
+    if (!locked->ok())
+        GTEST_SKIP() << locked->why();
+    const QString reason = kvx::WriteFileThrough(target, [&](const QString& file) {
+        locked.reset();
+        if (!QFile::remove(target) || ::mkfifo(QFile::encodeName(target).constData(), 0600) != 0)
+            return QStringLiteral("the pipe cannot be put in place");
+        locked.emplace(folder);
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write("new") == 3 ? QString()
+                                                                       : out.errorString();
+    });
+    locked.reset();
+    EXPECT_TRUE(reason.contains(QStringLiteral("Это не обычный файл"))) << reason.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(kvxtest::KeptJournals(), QStringList());
 }
 
 // Through a link the linked file is written and the link stays.

@@ -58,6 +58,13 @@ TEST(FileErrorTextTest, ALibrarysTextStandsInBrackets) {
               QStringLiteral("Не удалось прочитать файл (database or disk is full)"));
 }
 
+// A failure the system gave no errno value for (a stream's error flag alone) says only what
+// failed: the system's text for 0 would read "Success".
+TEST(FileErrorTextTest, WithoutTheSystemsErrorOnlyTheCauseIsSaid) {
+    EXPECT_EQ(kvx::FileErrorText(0, FileAccess::Write), QStringLiteral("Не удалось записать файл"));
+    EXPECT_EQ(kvx::FileErrorText(0, FileAccess::Read), QStringLiteral("Не удалось прочитать файл"));
+}
+
 TEST(FileErrorTextTest, AFileThatCannotBeReadIsNamedByItsCause) {
     kvxtest::TempDir dir;
     for (const QString& path : {dir.file("absent.xml"), dir.file("absent/inner.xml")}) {

@@ -3,7 +3,6 @@
 // next start or save (what a start does with each journal it finds: SaveJournalTest.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +27,10 @@
 #include "storage/FileErrorText.h"
 #include "storage/Folders.h"
 #include "storage/JournalFormat.h"
+#include "support/FileSizeLimit.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/Forked.h"
+#include "support/LoopFileSystem.h"
 #include "support/ScopedEnv.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -107,9 +108,7 @@ TEST(InPlaceSaveFailure, AFileSizeLimitLeavesTheOldBytesWholeAndSaysWhy) {
         if (!locked.ok())
             GTEST_SKIP() << locked.why();
         const std::optional<QString> reason = kvxtest::RunInChild([&] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{c.limit, c.limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const kvxtest::FileSizeLimit limit(c.limit);
             return kvx::WriteFileAtomically(target, Pattern('n', c.newSize));
         });
         ASSERT_TRUE(reason.has_value());
@@ -194,6 +193,9 @@ struct KillWay {
     const char* name;
     bool throughWriter;  // content made by a writer in a file of its own, as the XLSX export does
     bool fullDisk;       // every rewrite fails part-way and puts the old bytes back
+    // An ext3 file system, whose files take room block by block: a longer content grows the file
+    // as room is taken, and a kill leaves it at any size in between.
+    bool roomBlockByBlock = false;
 };
 
 void PrintTo(const KillWay& way, std::ostream* out) {
@@ -204,8 +206,8 @@ class InPlaceSaveKilled : public ::testing::TestWithParam<KillWay> {};
 
 TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
     const KillWay way = GetParam();
-    if (way.fullDisk && ::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system needs root";
+    if ((way.fullDisk || way.roomBlockByBlock) && ::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
     // In memory, where syncing costs nothing, the rewrite itself takes much of each save and so
     // many kills fall inside it; a disk's folder serves where there is no such file system.
     const kvxtest::TempDir disk;
@@ -224,6 +226,12 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
         if (!full->ok())
             GTEST_SKIP() << full->why();
     }
+    std::optional<kvxtest::LoopFileSystem> ext3;
+    if (way.roomBlockByBlock) {
+        ext3.emplace(mount, root + QStringLiteral("/ext3.img"), QStringLiteral("ext3"), 16384);
+        if (!ext3->ok())
+            GTEST_SKIP() << ext3->why();
+    }
     const QString folder = mount + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString target = folder + QStringLiteral("/export.csv");
@@ -236,7 +244,9 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
         saves = {Pattern('n', whole[0].size()), Pattern('m', 300 * 1024)};
         full->Fill(QStringLiteral("filler"));
     } else {
-        whole = {Pattern('a', 384 * 1024), Pattern('b', 256 * 1024)};
+        whole = way.roomBlockByBlock
+                    ? std::vector<QByteArray>{Pattern('a', 48 * 1024), Pattern('b', 1536 * 1024)}
+                    : std::vector<QByteArray>{Pattern('a', 384 * 1024), Pattern('b', 256 * 1024)};
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(whole[0]), whole[0].size());
@@ -315,7 +325,8 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
 INSTANTIATE_TEST_SUITE_P(Ways, InPlaceSaveKilled,
                          ::testing::Values(KillWay{"bytes", false, false},
                                            KillWay{"writer", true, false},
-                                           KillWay{"fullDisk", false, true}),
+                                           KillWay{"fullDisk", false, true},
+                                           KillWay{"roomBlockByBlock", false, false, true}),
                          [](const auto& way) { return std::string(way.param.name); });
 
 }  // namespace

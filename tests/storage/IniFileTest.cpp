@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <csignal>
 #include <optional>
 #include <random>
 
 #include "storage/IniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/TempDir.h"
 
@@ -300,15 +299,12 @@ TEST_F(IniFileSaveFailure, FolderWithoutNewFilesGetsTheFileRewrittenInPlace) {
 
 TEST_F(IniFileSaveFailure, DiskFullWhileWriting) {
     // A file size limit makes the write fail after the first bytes, even for root.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool savedOk = update.SaveFile(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool savedOk = true;
+    {
+        const kvxtest::FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.ok());
+        savedOk = update.SaveFile(path);
+    }
 
     EXPECT_FALSE(savedOk);
     EXPECT_EQ(ReadAll(path), old);

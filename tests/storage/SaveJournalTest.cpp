@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -26,11 +27,13 @@
 
 #include "JournalTestSupport.h"
 #include "storage/AtomicFile.h"
+#include "storage/FileErrorText.h"
 #include "storage/Folders.h"
 #include "storage/SaveJournal.h"
 #include "storage/StartRecovery.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/Forked.h"
+#include "support/LoopFileSystem.h"
 #include "support/ScopedEnv.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -154,6 +157,64 @@ TEST_F(SaveJournalTest, ACutOffSaveEndsWholeAtTheFirstStartThatReachesItsFile) {
         EXPECT_EQ(LinesNaming(target), c.putBack ? 1 : 0)
             << WarningLog::Lines().join(u'\n').toStdString();
     }
+}
+
+// Where the file system cannot take the room for a longer content at once (ext2 and ext3 files,
+// a share without allocation), the C library takes it by writing a zero in each block, and the
+// rewrite itself grows the file as it goes: a save cut off then leaves a size between the old and
+// the new, every sector old, new or the zeros of room taken. That is the save's own tearing, not
+// another program's change: the old content goes back.
+TEST_F(SaveJournalTest, ASaveCutOffWhileItsFileGrewGetsTheOldContentBack) {
+    const QByteArray longer = Pattern('n', 20000);
+    const struct {
+        const char* name;
+        QByteArray left;
+    } cases[] = {
+        {"room taken up to a block", kOld + QByteArray(4096, '\0')},
+        {"new content written past the old end", longer.left(15000)},
+        {"new content written up to a sector", longer.left(12288)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QLatin1String(c.name));
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), kOld);
+        ASSERT_TRUE(CutOffBeforeWriting(target, longer));
+        kvxtest::Overwrite(target, c.left);
+        const WarningLog warnings;
+        EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+        EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+        EXPECT_EQ(KeptJournals(), QStringList());
+        EXPECT_EQ(JournalsKeptAside(), QStringList());
+    }
+}
+
+// A power cut may keep what a longer save wrote over the old bytes but not the size it took
+// first (the data reached the disk, the size change had not been committed): the file has its old
+// size, and the sector where the old content ends holds new bytes only up to that end. Every
+// sector is the save's own, so the old content goes back.
+TEST_F(SaveJournalTest, APowerCutThatKeptALongerSavesBytesButNotItsSizeGetsTheOldContentBack) {
+    const QByteArray longer = Pattern('n', 20000);
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, longer));
+    kvxtest::Overwrite(target, longer.left(kOld.size()));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
+// A put-back of a shorter save's old content grows the file back block by block: one cut off in
+// turn (the start killed, the power cut again) leaves a size between the new and the old, every
+// block old. The next start ends the put-back rather than take the file for changed.
+TEST_F(SaveJournalTest, APutBackCutOffWhileItGrewTheFileBackIsEndedAtTheNextStart) {
+    const QByteArray longOld = Pattern('o', 20000);
+    const QString target = dir.write(QStringLiteral("files/x.csv"), longOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    kvxtest::Overwrite(target, longOld.left(12288));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), longOld));
+    EXPECT_EQ(JournalsKeptAside(), QStringList());
 }
 
 // A file that something else changed since the save was cut off is left as it is: one sector
@@ -284,7 +345,7 @@ TEST_F(SaveJournalTest, AFileReplacedByALargeOneIsNotRead) {
 // the warning output; a save in place of its file is refused rather than use it, and says why.
 TEST_F(SaveJournalTest, OnlyTheUsersOwnJournalIsUsed) {
     const uid_t other = 65534;
-    enum class Trust { Mode, Owner, FolderOwner, Link };
+    enum class Trust { Mode, Owner, FolderOwner, Link, FolderMode, FolderLink };
     const struct {
         const char* name;
         Trust trust;
@@ -294,6 +355,9 @@ TEST_F(SaveJournalTest, OnlyTheUsersOwnJournalIsUsed) {
         {"another owner", Trust::Owner, true},
         {"a folder of another owner", Trust::FolderOwner, true},
         {"a link in the journal's place", Trust::Link, false},
+        // Where others may plant a second name of their choosing at the journal's name.
+        {"a folder every user may write", Trust::FolderMode, false},
+        {"a link in the folder's place", Trust::FolderLink, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,6 +395,19 @@ TEST_F(SaveJournalTest, OnlyTheUsersOwnJournalIsUsed) {
                           0);
                 break;
             }
+            case Trust::FolderMode:
+                named = kvx::StateFolderPath();
+                ASSERT_EQ(::chmod(QFile::encodeName(named).constData(), 01777), 0);
+                break;
+            case Trust::FolderLink: {
+                named = kvx::StateFolderPath();
+                const QByteArray own = QFile::encodeName(named.chopped(1));
+                const QByteArray shared =
+                    QFile::encodeName(dir.file(QLatin1String(c.name) + QStringLiteral("/shared")));
+                ASSERT_EQ(::rename(own.constData(), shared.constData()), 0);
+                ASSERT_EQ(::symlink(shared.constData(), own.constData()), 0);
+                break;
+            }
         }
         {
             const WarningLog warnings;
@@ -348,6 +425,227 @@ TEST_F(SaveJournalTest, OnlyTheUsersOwnJournalIsUsed) {
         EXPECT_TRUE(SameBytes(ReadAll(target), kTorn));
         EXPECT_EQ(ReadAll(journal), kept);
     }
+}
+
+// A journal's name that is a second name (a hard link) of another file is no journal of the
+// user's own making: a save never empties that file nor writes into it. Such a link is what
+// another user plants, again and again until a save takes it, where a start as root (sudo -E)
+// keeps its journals once that user has pointed root's state folder at a shared folder; the
+// kernel stops links to files of others only where protected_hardlinks is set. The save's own
+// look at its journal removes a link found before it: the link taken is one planted after it.
+TEST_F(SaveJournalTest, AJournalNameThatIsAHardLinkOfAnotherFileIsNotWrittenThrough) {
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    const QByteArray precious("the only copy of a private key\n");
+    const QString key = dir.write(QStringLiteral("key"), precious);
+    ASSERT_TRUE(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QByteArray path = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    const QString journal =
+        kvx::GetStateFolder() +
+        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex()) +
+        QStringLiteral(".kvx7-journal");
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(), QFile::encodeName(journal).constData()),
+              0);
+
+    const WarningLog warnings;
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QString reason;
+    std::optional<kvx::SaveJournal> begun = kvx::SaveJournal::Begin(target, fd, kNext, reason);
+    EXPECT_TRUE(SameBytes(ReadAll(key), precious));
+    if (begun)
+        begun->Finish();
+    ::close(fd);
+    EXPECT_TRUE(SameBytes(ReadAll(key), precious));
+}
+
+// A journal of a file changed since that cannot be kept aside (every name beside it taken, or a
+// rename the state folder refuses) stays where it is. A save of that file is then refused for
+// what it is, at once: not after waiting for its own lock on that journal, as if another program
+// were saving the file.
+TEST_F(SaveJournalTest, AJournalThatCannotBeKeptAsideIsNotTakenForAnotherProgramsSave) {
+    const QString folder = dir.file(QStringLiteral("files"));
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    QByteArray changed = kTorn;
+    changed[5200] = 'X';
+    kvxtest::Overwrite(target, changed);
+    const QStringList journal = KeptJournals();
+    ASSERT_EQ(journal.size(), 1);
+    for (int i = 1; i < 100; ++i) {
+        const QString aside = journal[0] + (i == 1 ? QString() : QStringLiteral(".%1").arg(i)) +
+                              QStringLiteral(".kept");
+        QFile taken(aside);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    const kvxtest::FolderWithoutNewFiles locked(folder);
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+    const WarningLog warnings;
+    const QString reason = kvx::WriteFileAtomically(target, Pattern('m', 3000));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(QStringLiteral("сейчас сохраняет другая программа")))
+        << reason.toStdString();
+    EXPECT_TRUE(SameBytes(ReadAll(target), changed));
+    EXPECT_EQ(KeptJournals(), journal);
+}
+
+// The state folder holds the old content of the user's files, private ones among them: the tool
+// makes it, and every folder it makes on the way to it, open to the user alone.
+TEST_F(SaveJournalTest, TheStateFolderIsMadeOpenToTheUserAlone) {
+    UseFolders(QStringLiteral("fresh"));
+    const QString made = dir.file(QStringLiteral("fresh/state"));
+    ASSERT_FALSE(QFileInfo::exists(made));
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    for (QString folder = kvx::StateFolderPath().chopped(1); folder.size() >= made.size();
+         folder = QFileInfo(folder).path()) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+    }
+}
+
+// The cache folder, where the previous version kept its journals, is emptied by cleaning tools:
+// a journal found there whose file was changed since is kept aside in the state folder, moved
+// where the two share a file system and copied where they do not, and none is left behind.
+TEST_F(SaveJournalTest, AJournalOfTheCacheFolderIsKeptAsideInTheStateFolder) {
+    const struct {
+        const char* name;
+        bool cacheOnItsOwnFileSystem;
+    } cases[] = {{"one file system", false}, {"the cache on a file system of its own", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QLatin1String(c.name));
+        std::optional<kvxtest::SmallFileSystem> cacheDisk;
+        if (c.cacheOnItsOwnFileSystem) {
+            if (::geteuid() != 0) {
+                std::cout << c.name << ": skipped, mounting a file system needs root\n";
+                continue;
+            }
+            cacheDisk.emplace(dir.file(QLatin1String(c.name) + QStringLiteral("/cache")), 1024);
+            if (!cacheDisk->ok())
+                GTEST_SKIP() << cacheDisk->why();
+        }
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), kOld);
+        ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+        const QStringList journal = KeptJournals();
+        ASSERT_EQ(journal.size(), 1);
+        const QByteArray kept = ReadAll(journal[0]);
+        const QString name = QFileInfo(journal[0]).fileName();
+        const QString cacheFolder = kvx::CacheFolderPath();
+        ASSERT_TRUE(QDir().mkpath(cacheFolder));
+        {
+            QFile file(cacheFolder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(kept), kept.size());
+            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        ASSERT_TRUE(QFile::remove(journal[0]));
+        QByteArray changed = kTorn;
+        changed[5200] = 'X';
+        kvxtest::Overwrite(target, changed);
+
+        const WarningLog warnings;
+        const kvx::StartRecovery recovery = Start();
+        EXPECT_TRUE(Told(recovery, {{Outcome::KeptAside, target}}));
+        const QString aside = kvx::StateFolderPath() + name + QStringLiteral(".kept");
+        EXPECT_EQ(JournalsKeptAside(), QStringList(aside));
+        if (!recovery.saves.empty()) {
+            EXPECT_EQ(recovery.saves[0].journal, aside);
+        }
+        EXPECT_EQ(ReadAll(aside), kept);
+        EXPECT_EQ(QFileInfo(aside).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadUser |
+                                                      QFileDevice::WriteUser);
+        EXPECT_EQ(QDir(cacheFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_TRUE(SameBytes(ReadAll(target), changed));
+    }
+}
+
+// A save in place of a file whose earlier save was cut off, whose old content cannot be put back
+// now (here the file must grow back and the disk is full), is refused with what keeps it: that an
+// earlier save was cut off, why its old content is not back, and where it is kept. The file and
+// the journal stay as they were.
+TEST_F(SaveJournalTest, ASaveOfAFileWhoseCutOffSaveCannotBePutBackSaysWhereItsOldContentIs) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const kvxtest::SmallFileSystem disk(dir.file(QStringLiteral("disk")), 256);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const QString folder = dir.file(QStringLiteral("disk/files"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray longOld = Pattern('o', 40000);
+    const QString target = folder + QStringLiteral("/x.csv");
+    kvxtest::Overwrite(target, longOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    const QByteArray left = longOld.left(12288);  // a put-back cut off while it grew the file
+    kvxtest::Overwrite(target, left);
+    disk.Fill(QStringLiteral("filler"));
+    const QStringList journal = KeptJournals();
+    ASSERT_EQ(journal.size(), 1);
+    const kvxtest::FolderWithoutNewFiles locked(folder);
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+
+    const WarningLog warnings;
+    const QString reason = kvx::WriteFileAtomically(target, Pattern('m', 3000));
+    EXPECT_TRUE(reason.contains(QStringLiteral("была прервана"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(kvx::FileErrorText(ENOSPC, kvx::FileAccess::Write)))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains(journal[0])) << reason.toStdString();
+    EXPECT_TRUE(SameBytes(ReadAll(target), left));
+    EXPECT_EQ(KeptJournals(), journal);
+}
+
+// A save's first step settles what an earlier save of its file, cut off, left there. On a file
+// system that does not answer (a hung share; here one frozen, where every write waits) that step
+// does not hold the window: the save is refused after a bounded wait, saying that the earlier
+// save could not be checked and where its journal is kept, and so is every save of that file at
+// once while the check still waits. Once the file system answers, the check ends by itself: the
+// old content is back, the journal gone, and the file may be saved again.
+TEST_F(SaveJournalTest, ASaveWaitsABoundedTimeForTheCheckOfAnEarlierCutOffSave) {
+    kvxtest::LoopFileSystem share(dir.file(QStringLiteral("share")),
+                                  dir.file(QStringLiteral("share.img")), QStringLiteral("ext3"),
+                                  8192);
+    if (!share.ok())
+        GTEST_SKIP() << share.why();
+    const QString target = dir.file(QStringLiteral("share")) + QStringLiteral("/x.csv");
+    kvxtest::Overwrite(target, kOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    kvxtest::Overwrite(target, kTorn);
+    const QStringList journal = KeptJournals();
+    ASSERT_EQ(journal.size(), 1);
+    ASSERT_TRUE(share.Freeze()) << share.why();
+
+    std::future<QString> save = std::async(
+        std::launch::async, [&] { return kvx::WriteFileAtomically(target, Pattern('m', 3000)); });
+    const bool returned = save.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    if (!returned)
+        share.Thaw();
+    ASSERT_TRUE(returned) << "the save waited for the file system";
+    const QString reason = save.get();
+    EXPECT_TRUE(reason.contains(QStringLiteral("не удалось вовремя проверить")))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains(journal[0])) << reason.toStdString();
+    EXPECT_EQ(kvx::WriteFileAtomically(target, Pattern('m', 3000)), reason);
+    EXPECT_EQ(KeptJournals(), journal);
+    EXPECT_TRUE(SameBytes(ReadAll(target), kTorn));
+
+    share.Thaw();
+    QElapsedTimer waited;
+    waited.start();
+    while (!KeptJournals().isEmpty() && waited.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(KeptJournals(), QStringList());
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    // The check has ended once a save is no longer refused for it.
+    QString again;
+    while ((again = kvx::WriteFileAtomically(target, kNext))
+               .contains(QStringLiteral("не удалось вовремя проверить")) &&
+           waited.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(again, QString());
+    EXPECT_TRUE(SameBytes(ReadAll(target), kNext));
 }
 
 // The previous version kept its journals in the cache folder, in a format of its own: a save it
@@ -387,7 +685,7 @@ TEST_F(SaveJournalTest, AJournalOfThePreviousVersionIsStillUsed) {
 
 // A save that another program holds (stopped, or stuck on a share that does not answer) keeps
 // its journal locked: a save of the same file waits a bounded time and is then refused with the
-// reason, the file as it was; a start passes the journal by and leaves it.
+// reason, the file as it was; a start leaves the journal as it is and says that it waits.
 TEST_F(SaveJournalTest, AnotherProgramsSaveHoldsOthersBackABoundedTime) {
     const QString folder = dir.file(QStringLiteral("files"));
     const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
@@ -415,7 +713,12 @@ TEST_F(SaveJournalTest, AnotherProgramsSaveHoldsOthersBackABoundedTime) {
         EXPECT_TRUE(reason.contains(target)) << reason.toStdString();
         EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
     }
-    EXPECT_TRUE(Told(Start(), {}));
+    const kvx::StartRecovery recovery = Start();
+    EXPECT_TRUE(Told(recovery, {{Outcome::Waiting, target}}));
+    if (!recovery.saves.empty()) {
+        EXPECT_EQ(recovery.saves[0].error, EWOULDBLOCK);
+        EXPECT_EQ(QStringList(recovery.saves[0].journal), KeptJournals());
+    }
     EXPECT_EQ(KeptJournals().size(), 1);
     EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
 }
@@ -456,6 +759,21 @@ TEST(StartRecovery, AStartGoesOnWhenItsRecoveryDoesNotEnd) {
     gate->changed.notify_all();
     EXPECT_TRUE(gate->changed.wait_for(lock, std::chrono::minutes(1), [&] { return gate->ended; }));
     EXPECT_TRUE(gate->sawAbandoned);
+}
+
+// The window says of a cut-off save whose old content could not be put back what failed: the
+// writing of the file (the put-back), or its reading (the check before it).
+TEST(StartRecovery, ASaveNotPutBackIsWordedByWhatFailed) {
+    for (const auto& [access, words] :
+         {std::pair{kvx::FileAccess::Write, "Не удалось записать файл"},
+          std::pair{kvx::FileAccess::Read, "Не удалось прочитать файл"}}) {
+        kvx::StartRecovery recovery;
+        recovery.saves = {CutOffSave{Outcome::Waiting, QStringLiteral("/share/x.csv"),
+                                     QStringLiteral("/state/x.kvx7-journal"), EIO, access}};
+        const QString text = kvx::StartRecoveryText(recovery);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("/state/x.kvx7-journal"))) << text.toStdString();
+    }
 }
 
 // The peak of the process's resident memory, and its present size, in KiB.

@@ -2,7 +2,6 @@
 // comes back; the settings action and the style colours it leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +24,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +36,7 @@
 #include "storage/IniFile.h"
 #include "storage/SaveJournal.h"
 #include "support/AppFolders.h"
+#include "support/FileSizeLimit.h"
 #include "support/FolderWithoutNewFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -385,15 +384,11 @@ TEST_F(MainFormSettingsTest, AFailedWriteLeavesTheOldFileWhole) {
 
     // A file size limit makes every write fail after a few bytes, for root as for anyone: the
     // full disk, or the folder that cannot be written.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    form.reset();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const kvxtest::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.ok());
+        form.reset();
+    }
 
     EXPECT_EQ(ReadAll(SettingsPath()), old);
     EXPECT_EQ(QDir(QFileInfo(SettingsPath()).path()).entryList(QDir::Files | QDir::Hidden),
