@@ -279,9 +279,12 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
         0, long(std::chrono::duration_cast<std::chrono::microseconds>(3 * oneSave).count()));
     std::uniform_int_distribution<long> inTheRewrite(0, 200);
 
+    // A loaded machine may stretch the moments aimed at: rounds go on past the 200 until some
+    // kill has left the file torn, so that the rounds try what they are meant to.
     constexpr int kRounds = 200;
+    constexpr int kMostRounds = 1000;
     int tornFound = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds || (tornFound == 0 && round < kMostRounds); ++round) {
         SCOPED_TRACE(round);
         const bool aimed = round % 4 >= 2;
         const bool atStart = round % 2 == 0;
@@ -318,7 +321,6 @@ TEST_P(InPlaceSaveKilled, TheNextStartOrSaveFindsOneWholeContent) {
         if (!isWhole)
             break;
     }
-    // Some kills left the file torn: the rounds tried what they are meant to.
     EXPECT_GT(tornFound, 0);
 }
 
