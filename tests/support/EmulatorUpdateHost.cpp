@@ -50,13 +50,20 @@ bool EmulatorUpdateHost::Connect() {
     return true;
 }
 
+bool EmulatorUpdateHost::ChannelOpen() {
+    std::lock_guard guard(lock_);
+    return channel_ && channel_->IsOpen();
+}
+
 kvx::CommandChannel& EmulatorUpdateHost::Channel() {
     std::lock_guard guard(lock_);
     return *channel_;
 }
 
 kvx::TUnitStatus EmulatorUpdateHost::Unit() {
-    if (findsReturningUnit && *vanished_)
+    // The channel may see its port close a moment before the emulator's hook marks the unit gone:
+    // a closed port counts as gone here, or the returning unit would not be waited for.
+    if (findsReturningUnit && (*vanished_ || !ChannelOpen()))
         Reconnect(std::chrono::steady_clock::now() + waitLimit);
     std::lock_guard guard(lock_);
     kvx::TUnitStatus status = status_;

@@ -39,6 +39,7 @@ public:
 
 private:
     bool Connect();
+    bool ChannelOpen();
     // Waits until the unit that went away is back and identified, or the deadline.
     bool Reconnect(std::chrono::steady_clock::time_point deadline);
 
