@@ -217,6 +217,23 @@ TEST_F(SaveJournalTest, APutBackCutOffWhileItGrewTheFileBackIsEndedAtTheNextStar
     EXPECT_EQ(JournalsKeptAside(), QStringList());
 }
 
+// A put-back of a longer save's old content writes the old bytes over the file's start and then
+// cuts the file back to the old size: one cut off in between (the start killed, or a power cut
+// that kept the bytes but not the size change) leaves the sector where the old content ends
+// holding the old bytes up to that end and the new ones after it. The next start ends the
+// put-back rather than take the file for changed.
+TEST_F(SaveJournalTest, APutBackOfALongerSaveCutOffBeforeItCutTheFileBackIsEndedAtTheNextStart) {
+    const QByteArray longer = Pattern('n', 20000);
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, longer));
+    kvxtest::Overwrite(target, kOld + longer.mid(kOld.size()));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    EXPECT_EQ(KeptJournals(), QStringList());
+    EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
 // A file that something else changed since the save was cut off is left as it is: one sector
 // that is neither old nor new, another size, no regular file any more. Its journal, the only
 // copy of the old content, is kept aside under a name that the next start passes by, and the
