@@ -307,6 +307,35 @@ TEST_F(SaveJournalTest, AFileChangedSinceIsLeftAsItIsWithItsJournalKeptAside) {
     }
 }
 
+// Another program that added a few bytes to the old content after the save was cut off (before
+// it wrote a byte) made a file of a size between the old and the new one, every whole sector
+// old. Where the old content ends at a sector (an empty file among them), the bytes added fill
+// only a last sector that is cut short past the old end: they are another program's, not room
+// the save took, and the file is left as it is, its journal kept aside.
+TEST_F(SaveJournalTest, BytesAddedPastAnOldContentThatEndsAtASectorAreLeftAsTheyAre) {
+    const QByteArray added("a line another program added\n");
+    const struct {
+        const char* name;
+        QByteArray old;
+    } cases[] = {
+        {"old content of two sectors", Pattern('o', 1024)},
+        {"empty old content", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QLatin1String(c.name));
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), c.old);
+        ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+        kvxtest::Overwrite(target, c.old + added);
+        const QStringList journal = KeptJournals();
+        ASSERT_EQ(journal.size(), 1);
+        const WarningLog warnings;
+        EXPECT_TRUE(Told(Start(), {{Outcome::KeptAside, target}}));
+        EXPECT_TRUE(SameBytes(ReadAll(target), c.old + added));
+        EXPECT_EQ(JournalsKeptAside(), QStringList(journal[0] + QStringLiteral(".kept")));
+    }
+}
+
 // A torn file replaced by a large sparse one is recognised by its size alone: the start leaves
 // it as it is, its journal kept aside, without reading a byte of it. On a file system that
 // stamps every read into the access time, the time stays as it was.
