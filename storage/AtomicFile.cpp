@@ -262,14 +262,21 @@ struct Content {
 // Writes bytes over the file of oldSize bytes open as fd, and syncs it. Room for a longer
 // content is taken first, so that a full disk or quota mostly refuses the save before a byte is
 // overwritten; where the file system cannot take it at once (ext2, ext3, some shares) the C
-// library takes it block by block, and the file grows as it does (the sizes in between are the
-// save's own to a later check: see JournalContent.h). Gives 0, or the errno value that stopped it.
+// library takes it block by block, and the file grows, by zeros, as it does (the sizes in between
+// are the save's own to a later check: see JournalContent.h). The new size reaches the disk
+// before any new byte, so that a power cut never keeps new bytes past the old end without it.
+// Gives 0, or the errno value that stopped it.
 int Overwrite(int fd, qint64 oldSize, const QByteArray& bytes) {
     if (bytes.size() > oldSize) {
         const int error = ::posix_fallocate(fd, off_t(oldSize), off_t(bytes.size() - oldSize));
         if (error == ENOSPC || error == EDQUOT || error == EFBIG)
             return error;
-        // Any other refusal is the file system's lack of support: the writing below finds out.
+        // Any other refusal is the file system's lack of support: the size is taken in one step,
+        // and the writing below finds out whether the room is there.
+        if (error != 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
+            return errno;
+        if (::fsync(fd) != 0)
+            return errno;
     }
     if (const int error = WriteAllAt(fd, bytes.constData(), bytes.size(), 0); error != 0)
         return error;

@@ -47,15 +47,19 @@ FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayou
     const qint64 oldSize = layout.oldSize;
     const qint64 newSize = layout.newSize;
     const qint64 digestCount = layout.DigestCount();
-    // The sector where the old content ends within a longer new one, and the digest of the new
-    // bytes in it up to that end.
+    // The sector where the old content ends within a longer new one, and the digests of the new
+    // bytes in it up to that end and past it.
     const qint64 oldEndSector =
         layout.oldEndDigestAt >= 0 && newSize > oldSize && oldSize % unit != 0
             ? oldSize / unit * unit
             : -1;
     char oldEndDigest[kJournalDigestSize];
-    if (oldEndSector >= 0 && (error = ReadExactly(journalFd, oldEndDigest, kJournalDigestSize,
-                                                  layout.oldEndDigestAt)) != 0)
+    char oldEndTailDigest[kJournalDigestSize];
+    if (oldEndSector >= 0 && ((error = ReadExactly(journalFd, oldEndDigest, kJournalDigestSize,
+                                                   layout.oldEndDigestAt)) != 0 ||
+                              (layout.oldEndTailDigestAt >= 0 &&
+                               (error = ReadExactly(journalFd, oldEndTailDigest, kJournalDigestSize,
+                                                    layout.oldEndTailDigestAt)) != 0)))
         return FileState::Changed;
     const auto digestOf = [](const char* bytes, qint64 size, const char* digest) {
         return QCryptographicHash::hash(QByteArrayView(bytes, size), QCryptographicHash::Sha1) ==
@@ -106,15 +110,31 @@ FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayou
                          digests.constData() + digest * kJournalDigestSize) &&
                 std::memcmp(now.constData() + (newEnd - at), old.constData() + (newEnd - at),
                             size_t(sectorEnd - newEnd)) == 0;
+            // In the sector where the old content ends, the bytes up to that end and past it.
+            const bool atOldEnd = sector == oldEndSector;
+            const qsizetype head = atOldEnd ? qsizetype(oldSize - sector) : 0;
+            const auto oldPast = [&](qsizetype skip) {
+                return std::memcmp(nowBytes + skip, old.constData() + from + skip,
+                                   size_t(end - from - skip)) == 0;
+            };
             // A file that ends within a sector at or past the old end, as a longer save leaves it
-            // when the file took only part of its new size: what lies past the old end (room
-            // taken, or new bytes) goes with the put-back; before it, in the sector where the old
-            // content ends, the new bytes up to that end (the old ones are isOld).
-            const bool endsPastOldEnd =
-                end - from < unit && sectorEnd >= oldSize &&
-                (sector >= oldSize ||
-                 (sector == oldEndSector && digestOf(nowBytes, oldSize - sector, oldEndDigest)));
-            if (!isOld && !isNew && !endsPastOldEnd)
+            // when the file took only part of its new size: what lies past the old end goes with
+            // the put-back. It is room taken (zeros), or with an earlier version's journal new
+            // bytes too; another program's bytes added to the old content are neither. Before
+            // it, in the sector where the old content ends, the new bytes up to that end (the old
+            // ones are isOld).
+            const bool endsPastOldEnd = end - from < unit && sectorEnd >= oldSize &&
+                                        (sector >= oldSize || atOldEnd) &&
+                                        (!atOldEnd || digestOf(nowBytes, head, oldEndDigest)) &&
+                                        (!layout.sizeTakenFirst || oldPast(head));
+            // A put-back of a longer save cut off before it cut the file back: the old bytes up
+            // to the old end, the new ones after it to the sector's end.
+            const bool oldThenNew =
+                atOldEnd && layout.oldEndTailDigestAt >= 0 &&
+                sectorEnd == std::min(sector + unit, newSize) &&
+                std::memcmp(nowBytes, old.constData() + from, size_t(head)) == 0 &&
+                digestOf(nowBytes + head, sectorEnd - oldSize, oldEndTailDigest);
+            if (!isOld && !isNew && !endsPastOldEnd && !oldThenNew)
                 return FileState::Changed;
             allOld = allOld && isOld;
             allNew = allNew && isNew && newEnd == sectorEnd;

@@ -22,10 +22,12 @@ enum class FileState {
 // writes a file's pages whole, so a save that was killed leaves its 4 KiB blocks whole, and a
 // disk writes its sectors whole, so a power cut tears a block only at a sector. Its size is
 // another matter: where room cannot be taken at once (ext2, ext3, some shares) the C library
-// takes it block by block, so a killed save may leave any size in between, and a power cut may
-// keep new bytes without the size they came with. So the file's last sector, when cut short, is
-// judged only before the old end, where the journal keeps a digest of the new bytes up to it;
-// what lies past the old end a put-back cuts off. Anything else is another program's change.
+// takes it block by block, writing zeros, so a killed save may leave any size in between. The
+// save has the new size on the disk before it writes a new byte, so what lies past the old end
+// in a last sector cut short is zeros (with an earlier version's journal, new bytes too); before
+// the old end, in the sector where the old content ends, the journal keeps a digest of the new
+// bytes up to that end, and one of those past it for a put-back of a longer save cut off before
+// it cut the file back. Anything else is another program's change.
 // Sets error when reading failed (ECANCELED once abandoned is set); the state given then means
 // nothing.
 FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayout& layout,

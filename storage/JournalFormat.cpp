@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "storage/FdIo.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr char kMagic[] = "KVX7 save journal 3\n";
 constexpr qsizetype kMagicSize = sizeof kMagic - 1;
-// The same without the digest at the old end; of the same size.
+// The same without the digests at the old end; of the same size.
 constexpr char kMagicWithoutOldEnd[] = "KVX7 save journal 2\n";
 constexpr char kEarlierMagic[] = "KVX7 save journal 1";
 constexpr qsizetype kEarlierMagicSize = sizeof kEarlierMagic - 1;
@@ -124,7 +125,9 @@ bool ReadHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {
     if (!withOldEnd)
         return true;
     layout.oldEndDigestAt = in.at();
-    return in.Skip(kJournalDigestSize);
+    layout.oldEndTailDigestAt = layout.oldEndDigestAt + kJournalDigestSize;
+    layout.sizeTakenFirst = true;
+    return in.Skip(2 * kJournalDigestSize);
 }
 
 bool ReadEarlierHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {
@@ -256,6 +259,8 @@ int JournalWriter::Head(const QByteArray& path, qint64 oldSize, qint64 newSize,
                            .digestsAt = at_ + head.size() + oldSize,
                            .unit = kSector};
     layout.oldEndDigestAt = layout.digestsAt + layout.DigestCount() * kJournalDigestSize;
+    layout.oldEndTailDigestAt = layout.oldEndDigestAt + kJournalDigestSize;
+    layout.sizeTakenFirst = true;
     return Append(head.constData(), head.size());
 }
 
@@ -272,11 +277,13 @@ int JournalWriter::NewContentDigests(const QByteArray& newBytes, qint64 oldSize)
             digests.resize(0);
         }
     }
-    const qsizetype from =
-        qsizetype(std::min<qint64>(oldSize / kSector * kSector, newBytes.size()));
-    const qsizetype to = qsizetype(std::min<qint64>(oldSize, newBytes.size()));
-    digests += QCryptographicHash::hash(QByteArrayView(newBytes).sliced(from, to - from),
-                                        QCryptographicHash::Sha1);
+    const qsizetype size = newBytes.size();
+    const qsizetype from = qsizetype(std::min<qint64>(oldSize / kSector * kSector, size));
+    const qsizetype oldEnd = qsizetype(std::min<qint64>(oldSize, size));
+    const qsizetype to = std::min<qsizetype>(from + kSector, size);
+    for (const auto& [first, last] : {std::pair{from, oldEnd}, std::pair{oldEnd, to}})
+        digests += QCryptographicHash::hash(QByteArrayView(newBytes).sliced(first, last - first),
+                                            QCryptographicHash::Sha1);
     return Append(digests.constData(), digests.size());
 }
 

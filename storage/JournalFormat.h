@@ -16,13 +16,17 @@ namespace kvx {
 //   the old content;
 //   a SHA-1 digest of each 512-byte sector of the new content;
 //   a SHA-1 digest of the new content's bytes in the sector where the old content ends, up to
-//   that end (what a longer save leaves there when the file kept its old size);
+//   that end (what a longer save leaves there when the file kept its old size), then of its
+//   bytes from that end to the sector's end (what a put-back of a longer save leaves there
+//   before it cuts the file back);
 //   a SHA-1 digest of everything before it.
-// Numbers are little-endian. A journal of magic "KVX7 save journal 2\n" (the same without the
-// digest at the old end) is read too, and so is one of the tool's earlier version (a QDataStream
-// of the magic "KVX7 save journal 1", the path, the file's device and inode numbers, the old
-// content, the new size and a digest of each 4 KiB block of the new content, then a digest of it
-// all): a save cut off just before the tool was updated still has its old content put back.
+// Numbers are little-endian. The save that writes such a journal has its file take the new size
+// on the disk before it writes a byte of the new content. A journal of magic
+// "KVX7 save journal 2\n" (the same without the digests at the old end) is read too, and so is one
+// of the tool's earlier version (a QDataStream of the magic "KVX7 save journal 1", the path, the
+// file's device and inode numbers, the old content, the new size and a digest of each 4 KiB block
+// of the new content, then a digest of it all): a save cut off just before the tool was updated
+// still has its old content put back.
 
 // Where the parts of a journal lie.
 struct JournalLayout {
@@ -32,9 +36,14 @@ struct JournalLayout {
     qint64 oldAt = 0;      // where the old content begins
     qint64 digestsAt = 0;  // where the digests of the new content begin
     qint64 unit = 0;       // the bytes of new content each digest covers
-    // Where the digest of the new bytes in the sector where the old content ends lies; -1 in
-    // journals without it.
+    // Where the digests of the new bytes in the sector where the old content ends lie (up to that
+    // end, then past it); -1 in journals without them.
     qint64 oldEndDigestAt = -1;
+    qint64 oldEndTailDigestAt = -1;
+    // Whether the save took the new size on the disk before it wrote a new byte, so that bytes
+    // it left past the old end in a file cut short are zeros (room taken); in the journals of
+    // earlier versions they may be new bytes too.
+    bool sizeTakenFirst = false;
 
     qint64 DigestCount() const { return (newSize + unit - 1) / unit; }
     // Whether a file of size bytes may be what the save left, or a put-back of it: a size
@@ -72,7 +81,7 @@ public:
     int Head(const QByteArray& path, qint64 oldSize, qint64 newSize, JournalLayout& layout);
     int Append(const char* data, qsizetype size);
     // The digests of the new content's sectors, then of its bytes in the sector where the old
-    // content of oldSize bytes ends.
+    // content of oldSize bytes ends: up to that end, and from it to the sector's end.
     int NewContentDigests(const QByteArray& newBytes, qint64 oldSize);
     // The journal's own digest, then the journal to the disk.
     int End();

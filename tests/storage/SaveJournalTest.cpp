@@ -161,9 +161,9 @@ TEST_F(SaveJournalTest, ACutOffSaveEndsWholeAtTheFirstStartThatReachesItsFile) {
 
 // Where the file system cannot take the room for a longer content at once (ext2 and ext3 files,
 // a share without allocation), the C library takes it by writing a zero in each block, and the
-// rewrite itself grows the file as it goes: a save cut off then leaves a size between the old and
-// the new, every sector old, new or the zeros of room taken. That is the save's own tearing, not
-// another program's change: the old content goes back.
+// file grows as it does: a save cut off then leaves a size between the old and the new, every
+// sector old, new or the zeros of room taken. That is the save's own tearing, not another
+// program's change: the old content goes back.
 TEST_F(SaveJournalTest, ASaveCutOffWhileItsFileGrewGetsTheOldContentBack) {
     const QByteArray longer = Pattern('n', 20000);
     const struct {
@@ -171,7 +171,7 @@ TEST_F(SaveJournalTest, ASaveCutOffWhileItsFileGrewGetsTheOldContentBack) {
         QByteArray left;
     } cases[] = {
         {"room taken up to a block", kOld + QByteArray(4096, '\0')},
-        {"new content written past the old end", longer.left(15000)},
+        {"room taken up to within a sector", kOld + QByteArray(1500, '\0')},
         {"new content written up to a sector", longer.left(12288)},
     };
     for (const auto& c : cases) {
@@ -696,37 +696,51 @@ TEST_F(SaveJournalTest, ASaveWaitsABoundedTimeForTheCheckOfAnEarlierCutOffSave) 
 
 // The previous version kept its journals in the cache folder, in a format of its own: a save it
 // left cut off has its old content put back all the same (its device and inode numbers, here
-// not the file's, count for nothing).
+// not the file's, count for nothing). Its save of a longer content grew the file by writing it,
+// so that the bytes past the old end in a file cut short may be new ones.
 TEST_F(SaveJournalTest, AJournalOfThePreviousVersionIsStillUsed) {
-    const QString target = dir.write(QStringLiteral("files/x.csv"), kTorn);
-    const QByteArray path = QFile::encodeName(QFileInfo(target).absoluteFilePath());
-    QByteArray digests;
-    for (qsizetype at = 0; at < kNext.size(); at += 4096)
-        digests += QCryptographicHash::hash(kNext.mid(at, 4096), QCryptographicHash::Sha1);
-    QByteArray journal;
-    {
-        QDataStream out(&journal, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_4);
-        out << QByteArray("KVX7 save journal 1") << path << quint64(1) << quint64(2) << kOld
-            << qint64(kNext.size()) << digests;
+    const QByteArray longer = Pattern('n', 20000);
+    const struct {
+        const char* name;
+        QByteArray next;
+        QByteArray left;
+    } cases[] = {
+        {"a shorter save torn at a block", kNext, kTorn},
+        {"a longer save cut off past the old end", longer, longer.left(15000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QLatin1String(c.name));
+        const QString target = dir.write(QLatin1String(c.name) + QStringLiteral("/x.csv"), c.left);
+        const QByteArray path = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+        QByteArray digests;
+        for (qsizetype at = 0; at < c.next.size(); at += 4096)
+            digests += QCryptographicHash::hash(c.next.mid(at, 4096), QCryptographicHash::Sha1);
+        QByteArray journal;
+        {
+            QDataStream out(&journal, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_6_4);
+            out << QByteArray("KVX7 save journal 1") << path << quint64(1) << quint64(2) << kOld
+                << qint64(c.next.size()) << digests;
+        }
+        journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
+        const QString folder = kvx::CacheFolderPath();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString journalPath =
+            folder +
+            QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex()) +
+            QStringLiteral(".kvx7-journal");
+        {
+            QFile file(journalPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(journal), journal.size());
+            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        const WarningLog warnings;
+        EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+        EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+        EXPECT_FALSE(QFile::exists(journalPath));
     }
-    journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
-    const QString folder = kvx::CacheFolderPath();
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString journalPath =
-        folder +
-        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex()) +
-        QStringLiteral(".kvx7-journal");
-    {
-        QFile file(journalPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(journal), journal.size());
-        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    }
-    const WarningLog warnings;
-    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
-    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
-    EXPECT_FALSE(QFile::exists(journalPath));
 }
 
 // A save that another program holds (stopped, or stuck on a share that does not answer) keeps
