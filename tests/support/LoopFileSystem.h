@@ -4,16 +4,17 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kvxtest {
 
@@ -76,16 +77,46 @@ public:
     }
 
 private:
+    // Runs program with arguments and waits for it; its output becomes the reason when it fails.
+    // A plain fork, not QProcess: Qt starts a process by a clone that shares the caller's memory,
+    // which leaves the thread sanitizer blind to the caller's later locks (and so reporting races
+    // that are not there) in the tests that mount a file system.
     bool Run(const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-            process.exitCode() == 0)
+        std::vector<QByteArray> encoded{QFile::encodeName(program)};
+        for (const QString& argument : arguments)
+            encoded.push_back(QFile::encodeName(argument));
+        std::vector<char*> argv;
+        for (QByteArray& argument : encoded)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            why_ = std::strerror(errno);
+            return false;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::dup2(output[1], STDERR_FILENO);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) != 0;) {
+            if (got > 0)
+                said.append(buffer, size_t(got));
+            else if (errno != EINTR)
+                break;
+        }
+        ::close(output[0]);
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+            WEXITSTATUS(status) == 0)
             return true;
-        why_ = (program + u' ' + arguments.join(u' ') + QStringLiteral(": ") +
-                QString::fromLocal8Bit(process.readAll()).trimmed() + process.errorString())
-                   .toStdString();
+        why_ = (program + u' ' + arguments.join(u' ')).toStdString() + ": " +
+               (pid < 0 ? std::string(std::strerror(errno)) : said);
         return false;
     }
     void Close() {
