@@ -415,6 +415,8 @@ public:
     // ---- Firmware image and update (services/MainFormFirmware.cpp) -------------------------
     kvx::FirmwarePart FFirmware;
     void ActionOpenFirmwareExecute();
+    // Loads the file chosen last and checks it against the identified unit.
+    void LoadFirmwareFile();
     void ActionUpdateFirmwareExecute();
 
     // ---- State -----------------------------------------------------------------------------

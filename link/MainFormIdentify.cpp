@@ -213,6 +213,13 @@ void TMainForm::FinishIdentification() {
                             QStringLiteral("Не удалось восстановить связь...")));
         }
     }
+    // A firmware file chosen meanwhile is checked against the unit now identified; one whose
+    // identification failed keeps it chosen, for the next opening.
+    if (FFirmware.FFWLoadPending) {
+        if (FConnected)
+            LoadFirmwareFile();
+        FFirmware.FFWLoadPending = false;
+    }
     FConnecting = false;
     UnLockUI();
 }

@@ -15,7 +15,10 @@ struct FirmwarePart {
     // longer than the header. Replaced by a successful load, dropped by a failed one and by a
     // successful update.
     QByteArray FFWData;
-    QString FFWFile;         // the file last chosen
+    QString FFWFile;  // the file last chosen
+    // Chosen while the unit was being identified: loaded at the identification's end, when the
+    // identity it is checked against is known.
+    bool FFWLoadPending = false;
     qint32 FFWFileSize = 0;  // of the file last loaded; 0 during a load and after a failed one
     quint32 FFWBase = 0;     // the load address of the image last loaded
     bool FUpdOTA = false;    // the serial-flash box when the update started

@@ -139,7 +139,18 @@ void TMainForm::ActionOpenFirmwareExecute() {
         LockUI(false);
         return;
     }
+    part.FFWFile = OpenDialog1.FileName;
+    // The unit came back while the dialog was open and its identification still fills in the
+    // identity the file is checked against: the identification loads the file at its end.
+    part.FFWLoadPending = FConnecting || FIdentifying;
+    if (!part.FFWLoadPending)
+        LoadFirmwareFile();
+    LockUI(false);
+}
 
+void TMainForm::LoadFirmwareFile() {
+    auto& part = FFirmware;
+    part.FFWLoadPending = false;
     const auto writeLines = [this](const QStringList& lines, const QColor& colour) {
         for (const QString& line : lines)
             reUpdateLog->AddLine(line, colour);
@@ -147,7 +158,6 @@ void TMainForm::ActionOpenFirmwareExecute() {
     try {
         reUpdateLog->ClearLines();
         part.FFWFileSize = 0;
-        part.FFWFile = OpenDialog1.FileName;
         const kvx::TFirmwareLoadResult result =
             kvx::FirmwareImage::Load(part.FFWFile, {FHWID, FHWVersion, FUID});
         if (result.image) {
@@ -180,7 +190,6 @@ void TMainForm::ActionOpenFirmwareExecute() {
     if (part.FFWFileSize == 0)
         part.FFWData.clear();
     reUpdateLog->ScrollToEnd();
-    LockUI(false);
 }
 
 namespace {

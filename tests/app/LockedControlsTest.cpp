@@ -230,4 +230,30 @@ TEST_F(LockedControlsTest, AFileDialogClosedDuringIdentificationLeavesTheUnlockT
     ExpectTheRule();
 }
 
+// The unit restarts while the fitter picks a firmware file, and the dialog closes before the
+// unit has said what it is: the file is checked once it has, against that unit, not against the
+// identity the identification had only begun to fill in.
+TEST_F(LockedControlsTest,
+       AFirmwareFileChosenDuringIdentificationIsCheckedAgainstTheUnitIdentified) {
+    const QString path = dir.write("new.fwu", kvxtest::MakeFirmwareFile({}));
+    // The unit says what it is only slowly after its return.
+    emu->AddFault(Fault::Delay(1500ms).ForWord("?"));
+    const std::size_t asked = emu->CountReceived("?");
+    bool asking = false;
+    form->OpenDialog1.Responder = [&](kvx::TFileDialog& d) {
+        emu->Restart(300ms);
+        asking = PumpUntil([&] { return lost || !form->FConnected; }, 30s) &&
+                 PumpUntil([&] { return emu->CountReceived("?") > asked; }, 30s);
+        d.FileName = path;
+        return true;
+    };
+    QTest::mouseClick(form->FFirmware.btnOpenFirmware, Qt::LeftButton);
+    ASSERT_TRUE(asking);
+    ASSERT_TRUE(kvxtest::WaitIdentified(*form, 30s));
+    const QString shown = form->reUpdateLog->toPlainText();
+    EXPECT_FALSE(form->FFirmware.FFWData.isEmpty()) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+    EXPECT_TRUE(form->ActionUpdateFirmware->isEnabled());
+}
+
 }  // namespace
