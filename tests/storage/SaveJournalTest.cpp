@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -29,6 +30,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/FileErrorText.h"
 #include "storage/Folders.h"
+#include "storage/JournalFolder.h"
 #include "storage/SaveJournal.h"
 #include "storage/StartRecovery.h"
 #include "support/FolderWithoutNewFiles.h"
@@ -78,6 +80,15 @@ kvx::StartRecovery Start() {
 
 int LinesNaming(const QString& path) {
     return int(WarningLog::Lines().filter(path).size());
+}
+
+// Writes bytes as the user's own journal at path, as a save of the tool would have left it.
+::testing::AssertionResult PlaceJournal(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return ::testing::AssertionFailure() << file.errorString().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 class SaveJournalTest : public ::testing::Test {
@@ -730,17 +741,44 @@ TEST_F(SaveJournalTest, AJournalOfThePreviousVersionIsStillUsed) {
             folder +
             QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex()) +
             QStringLiteral(".kvx7-journal");
-        {
-            QFile file(journalPath);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(journal), journal.size());
-            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        }
+        ASSERT_TRUE(PlaceJournal(journalPath, journal));
         const WarningLog warnings;
         EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
         EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
         EXPECT_FALSE(QFile::exists(journalPath));
     }
+}
+
+// A save of the build just before this one wrote a journal of the same magic with one digest at
+// the old end (of the new bytes up to it), not two. A save it left cut off has its old content put
+// back all the same: its journal is whole, and the only copy of that content.
+TEST_F(SaveJournalTest, AJournalWithOneDigestAtTheOldEndIsStillUsed) {
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kTorn);
+    const QByteArray path = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    const auto little = [](quint64 value, int size) {
+        QByteArray bytes;
+        for (int at = 0; at < size; ++at)
+            bytes += char((value >> (8 * at)) & 0xff);
+        return bytes;
+    };
+    QByteArray journal = QByteArray("KVX7 save journal 3\n") + little(quint64(path.size()), 4) +
+                         path + little(quint64(kOld.size()), 8) + little(quint64(kNext.size()), 8) +
+                         kOld;
+    for (qsizetype at = 0; at < kNext.size(); at += 512)
+        journal += QCryptographicHash::hash(kNext.mid(at, 512), QCryptographicHash::Sha1);
+    const qsizetype oldEndSector = std::min<qsizetype>(kOld.size() / 512 * 512, kNext.size());
+    journal += QCryptographicHash::hash(
+        kNext.mid(oldEndSector, std::min(kOld.size(), kNext.size()) - oldEndSector),
+        QCryptographicHash::Sha1);
+    journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
+    const QString journalPath =
+        kvx::GetStateFolder() +
+        QString::fromLatin1(kvx::JournalNameOf(QFileInfo(target).absoluteFilePath()));
+    ASSERT_TRUE(PlaceJournal(journalPath, journal));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    EXPECT_EQ(KeptJournals(), QStringList());
 }
 
 // A save that another program holds (stopped, or stuck on a share that does not answer) keeps
