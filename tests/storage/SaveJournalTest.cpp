@@ -228,6 +228,25 @@ TEST_F(SaveJournalTest, APutBackCutOffWhileItGrewTheFileBackIsEndedAtTheNextStar
     EXPECT_EQ(JournalsKeptAside(), QStringList());
 }
 
+// A power cut may in turn cut off that put-back once the file took back some of its old size but
+// before the old bytes there reached the disk: the file system shows what the disk holds past the
+// new end, zeros (the tail the save's cut left zeroed, room not yet written). Those sectors are
+// the put-back's own, not another program's: the next start ends the put-back.
+TEST_F(SaveJournalTest, APutBackCutOffByAPowerCutWhileItGrewTheFileBackIsEndedAtTheNextStart) {
+    const QByteArray longOld = Pattern('o', 20000);
+    const QString target = dir.write(QStringLiteral("files/x.csv"), longOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    // The first power cut kept the save's cut to the new size but not its first block; the
+    // put-back then took the size up to its third block before the second.
+    kvxtest::Overwrite(
+        target, longOld.left(4096) + kNext.mid(4096) + QByteArray(12288 - kNext.size(), '\0'));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), longOld));
+    EXPECT_EQ(KeptJournals(), QStringList());
+    EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
 // A put-back of a longer save's old content writes the old bytes over the file's start and then
 // cuts the file back to the old size: one cut off in between (the start killed, or a power cut
 // that kept the bytes but not the size change) leaves the sector where the old content ends
