@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -262,6 +263,50 @@ TEST_F(SaveJournalTest, APutBackOfALongerSaveCutOffBeforeItCutTheFileBackIsEnded
     EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
     EXPECT_EQ(KeptJournals(), QStringList());
     EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
+// The file's pages of the page cache that are not on the disk yet (dirty or being written), or -1
+// where the system cannot say.
+qint64 PagesNotOnDisk(const QString& path) {
+    struct Range {
+        quint64 offset = 0;
+        quint64 length = 0;  // to the file's end
+    } range;
+    struct {
+        quint64 cached, dirty, writeback, evicted, recentlyEvicted;
+    } counts{};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    constexpr long kCachestat = 451;
+    const long done = fd < 0 ? -1 : ::syscall(kCachestat, fd, &range, &counts, 0);
+    if (fd >= 0)
+        ::close(fd);
+    return done == 0 ? qint64(counts.dirty + counts.writeback) : -1;
+}
+
+// A save killed after it wrote its whole content but before that content reached the disk leaves
+// the file whole in memory only. The start that finds it whole drops its journal only once the
+// content is on the disk: a power cut soon after would otherwise leave the file torn, with no
+// journal to put it back.
+TEST_F(SaveJournalTest, AJournalOfAFileFoundWholeGoesOnlyOnceTheFileIsOnTheDisk) {
+    kvxtest::LoopFileSystem disk(dir.file(QStringLiteral("disk")),
+                                 dir.file(QStringLiteral("disk.img")), QStringLiteral("ext4"),
+                                 8192);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const QString target = dir.file(QStringLiteral("disk")) + QStringLiteral("/x.csv");
+    ASSERT_EQ(kvx::WriteFileAtomically(target, kOld), QString());
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    kvxtest::Overwrite(target, kNext);
+    const qint64 before = PagesNotOnDisk(target);
+    if (before < 0)
+        GTEST_SKIP() << "the system cannot say which pages of a file are on the disk";
+    if (before == 0)
+        GTEST_SKIP() << "the system wrote the file to the disk meanwhile";
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {}));
+    ASSERT_EQ(KeptJournals(), QStringList());
+    EXPECT_EQ(PagesNotOnDisk(target), 0);
+    EXPECT_TRUE(SameBytes(ReadAll(target), kNext));
 }
 
 // A file that something else changed since the save was cut off is left as it is: one sector
