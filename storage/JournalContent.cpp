@@ -100,16 +100,25 @@ FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayou
             // The old bytes, and zeros past their end: room a longer save took first.
             const bool isOld =
                 std::memcmp(nowBytes, old.constData() + from, size_t(end - from)) == 0;
-            // The new content's sector, whole; after the end of a shorter content the old bytes
-            // may still follow.
+            // Past the end of a shorter content: the old bytes, still there or written back, or
+            // zeros (what the save's cut left of the sector where the new content ends, and room
+            // a put-back took before its bytes reached the disk).
+            const auto pastNewEnd = [&](qint64 first) {
+                const char* bytes = now.constData() + (first - at);
+                const size_t count = size_t(sectorEnd - first);
+                return std::memcmp(bytes, old.constData() + (first - at), count) == 0 ||
+                       (newSize < oldSize &&
+                        std::all_of(bytes, bytes + count, [](char c) { return c == 0; }));
+            };
+            // The new content's sector, whole, and what may lie past the end of a shorter one.
             const qint64 newEnd = std::min(sector + unit, newSize);
             const qint64 digest = from / unit;
-            const bool isNew =
-                sector < newSize && sectorEnd >= newEnd && digest < digestsHere &&
-                digestOf(nowBytes, newEnd - sector,
-                         digests.constData() + digest * kJournalDigestSize) &&
-                std::memcmp(now.constData() + (newEnd - at), old.constData() + (newEnd - at),
-                            size_t(sectorEnd - newEnd)) == 0;
+            const bool isNew = sector < newSize && sectorEnd >= newEnd && digest < digestsHere &&
+                               digestOf(nowBytes, newEnd - sector,
+                                        digests.constData() + digest * kJournalDigestSize) &&
+                               pastNewEnd(newEnd);
+            const bool zerosPastNewEnd =
+                sector >= newSize && newSize < oldSize && pastNewEnd(sector);
             // In the sector where the old content ends, the bytes up to that end and past it.
             const bool atOldEnd = sector == oldEndSector;
             const qsizetype head = atOldEnd ? qsizetype(oldSize - sector) : 0;
@@ -134,7 +143,7 @@ FileState StateOf(int fileFd, qint64 fileSize, int journalFd, const JournalLayou
                 sectorEnd == std::min(sector + unit, newSize) &&
                 std::memcmp(nowBytes, old.constData() + from, size_t(head)) == 0 &&
                 digestOf(nowBytes + head, sectorEnd - oldSize, oldEndTailDigest);
-            if (!isOld && !isNew && !endsPastOldEnd && !oldThenNew)
+            if (!isOld && !isNew && !zerosPastNewEnd && !endsPastOldEnd && !oldThenNew)
                 return FileState::Changed;
             allOld = allOld && isOld;
             allNew = allNew && isNew && newEnd == sectorEnd;

@@ -18,7 +18,8 @@ enum class FileState {
 
 // The state of the file open as fileFd, of fileSize bytes, by the journal open as journalFd.
 // A file the save left part-way has a size between the old and the new one, and each of its
-// 512-byte sectors holds the old bytes, the new ones, or zeros past the old end: the kernel
+// 512-byte sectors holds the old bytes, the new ones, or zeros past the old end (or past the end
+// of a shorter new content, which a put-back grows back): the kernel
 // writes a file's pages whole, so a save that was killed leaves its 4 KiB blocks whole, and a
 // disk writes its sectors whole, so a power cut tears a block only at a sector. Its size is
 // another matter: where room cannot be taken at once (ext2, ext3, some shares) the C library

@@ -15,9 +15,10 @@ namespace kvx {
 
 namespace {
 
-constexpr char kMagic[] = "KVX7 save journal 3\n";
+constexpr char kMagic[] = "KVX7 save journal 4\n";
 constexpr qsizetype kMagicSize = sizeof kMagic - 1;
-// The same without the digests at the old end; of the same size.
+// The same with only the digest up to the old end, and without either; of the same size.
+constexpr char kMagicOneOldEndDigest[] = "KVX7 save journal 3\n";
 constexpr char kMagicWithoutOldEnd[] = "KVX7 save journal 2\n";
 constexpr char kEarlierMagic[] = "KVX7 save journal 1";
 constexpr qsizetype kEarlierMagicSize = sizeof kEarlierMagic - 1;
@@ -100,8 +101,11 @@ bool ReadHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {
     char magic[kMagicSize];
     if (!in.Take(magic, kMagicSize))
         return false;
-    const bool withOldEnd = std::memcmp(magic, kMagic, kMagicSize) == 0;
-    if (!withOldEnd && std::memcmp(magic, kMagicWithoutOldEnd, kMagicSize) != 0)
+    const auto is = [&magic](const char* known) {
+        return std::memcmp(magic, known, kMagicSize) == 0;
+    };
+    const int oldEndDigests = is(kMagic) ? 2 : is(kMagicOneOldEndDigest) ? 1 : 0;
+    if (oldEndDigests == 0 && !is(kMagicWithoutOldEnd))
         return false;
     quint32 pathSize = 0;
     quint64 oldSize = 0;
@@ -122,12 +126,14 @@ bool ReadHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {
     layout.digestsAt = layout.oldAt + layout.oldSize;
     if (!in.Skip(layout.oldSize) || !in.Skip(layout.DigestCount() * kJournalDigestSize))
         return false;
-    if (!withOldEnd)
+    if (oldEndDigests == 0)
         return true;
     layout.oldEndDigestAt = in.at();
-    layout.oldEndTailDigestAt = layout.oldEndDigestAt + kJournalDigestSize;
-    layout.sizeTakenFirst = true;
-    return in.Skip(2 * kJournalDigestSize);
+    if (oldEndDigests == 2) {
+        layout.oldEndTailDigestAt = layout.oldEndDigestAt + kJournalDigestSize;
+        layout.sizeTakenFirst = true;
+    }
+    return in.Skip(oldEndDigests * kJournalDigestSize);
 }
 
 bool ReadEarlierHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {

@@ -10,7 +10,7 @@ namespace kvx {
 
 // The bytes of a save journal (see SaveJournal.h), written and read in pieces so that a journal
 // of a large file takes little memory. A journal holds, in this order:
-//   "KVX7 save journal 3\n";
+//   "KVX7 save journal 4\n";
 //   the target's absolute path, encoded as file names are, after its length (32 bits);
 //   the target's old size and the new content's size (64 bits each);
 //   the old content;
@@ -21,8 +21,9 @@ namespace kvx {
 //   before it cuts the file back);
 //   a SHA-1 digest of everything before it.
 // Numbers are little-endian. The save that writes such a journal has its file take the new size
-// on the disk before it writes a byte of the new content. A journal of magic
-// "KVX7 save journal 2\n" (the same without the digests at the old end) is read too, and so is one
+// on the disk before it writes a byte of the new content. Journals of magic
+// "KVX7 save journal 3\n" (the same with only the digest up to the old end, of a save that did not
+// take the new size first) and "KVX7 save journal 2\n" (without either) are read too, and so is one
 // of the tool's earlier version (a QDataStream of the magic "KVX7 save journal 1", the path, the
 // file's device and inode numbers, the old content, the new size and a digest of each 4 KiB block
 // of the new content, then a digest of it all): a save cut off just before the tool was updated

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
@@ -69,6 +70,10 @@ Settled Settle(int journalFd, const Abandon* abandoned) {
     switch (StateOf(file.get(), qint64(st.st_size), journalFd, *layout, abandoned, error)) {
         case FileState::Old:
         case FileState::New:
+            // A save or put-back killed before its sync leaves the whole content in memory only:
+            // the journal goes once the file is on the disk.
+            if (error == 0 && ::fsync(file.get()) != 0)
+                return Waiting(settled.file, errno, FileAccess::Write);
             break;
         case FileState::Changed:
             if (error == 0)

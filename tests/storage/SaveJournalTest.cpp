@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -29,6 +31,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/FileErrorText.h"
 #include "storage/Folders.h"
+#include "storage/JournalFolder.h"
 #include "storage/SaveJournal.h"
 #include "storage/StartRecovery.h"
 #include "support/FolderWithoutNewFiles.h"
@@ -78,6 +81,15 @@ kvx::StartRecovery Start() {
 
 int LinesNaming(const QString& path) {
     return int(WarningLog::Lines().filter(path).size());
+}
+
+// Writes bytes as the user's own journal at path, as a save of the tool would have left it.
+::testing::AssertionResult PlaceJournal(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return ::testing::AssertionFailure() << file.errorString().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 class SaveJournalTest : public ::testing::Test {
@@ -217,6 +229,25 @@ TEST_F(SaveJournalTest, APutBackCutOffWhileItGrewTheFileBackIsEndedAtTheNextStar
     EXPECT_EQ(JournalsKeptAside(), QStringList());
 }
 
+// A power cut may in turn cut off that put-back once the file took back some of its old size but
+// before the old bytes there reached the disk: the file system shows what the disk holds past the
+// new end, zeros (the tail the save's cut left zeroed, room not yet written). Those sectors are
+// the put-back's own, not another program's: the next start ends the put-back.
+TEST_F(SaveJournalTest, APutBackCutOffByAPowerCutWhileItGrewTheFileBackIsEndedAtTheNextStart) {
+    const QByteArray longOld = Pattern('o', 20000);
+    const QString target = dir.write(QStringLiteral("files/x.csv"), longOld);
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    // The first power cut kept the save's cut to the new size but not its first block; the
+    // put-back then took the size up to its third block before the second.
+    kvxtest::Overwrite(
+        target, longOld.left(4096) + kNext.mid(4096) + QByteArray(12288 - kNext.size(), '\0'));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), longOld));
+    EXPECT_EQ(KeptJournals(), QStringList());
+    EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
 // A put-back of a longer save's old content writes the old bytes over the file's start and then
 // cuts the file back to the old size: one cut off in between (the start killed, or a power cut
 // that kept the bytes but not the size change) leaves the sector where the old content ends
@@ -232,6 +263,50 @@ TEST_F(SaveJournalTest, APutBackOfALongerSaveCutOffBeforeItCutTheFileBackIsEnded
     EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
     EXPECT_EQ(KeptJournals(), QStringList());
     EXPECT_EQ(JournalsKeptAside(), QStringList());
+}
+
+// The file's pages of the page cache that are not on the disk yet (dirty or being written), or -1
+// where the system cannot say.
+qint64 PagesNotOnDisk(const QString& path) {
+    struct Range {
+        quint64 offset = 0;
+        quint64 length = 0;  // to the file's end
+    } range;
+    struct {
+        quint64 cached, dirty, writeback, evicted, recentlyEvicted;
+    } counts{};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    constexpr long kCachestat = 451;
+    const long done = fd < 0 ? -1 : ::syscall(kCachestat, fd, &range, &counts, 0);
+    if (fd >= 0)
+        ::close(fd);
+    return done == 0 ? qint64(counts.dirty + counts.writeback) : -1;
+}
+
+// A save killed after it wrote its whole content but before that content reached the disk leaves
+// the file whole in memory only. The start that finds it whole drops its journal only once the
+// content is on the disk: a power cut soon after would otherwise leave the file torn, with no
+// journal to put it back.
+TEST_F(SaveJournalTest, AJournalOfAFileFoundWholeGoesOnlyOnceTheFileIsOnTheDisk) {
+    kvxtest::LoopFileSystem disk(dir.file(QStringLiteral("disk")),
+                                 dir.file(QStringLiteral("disk.img")), QStringLiteral("ext4"),
+                                 8192);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const QString target = dir.file(QStringLiteral("disk")) + QStringLiteral("/x.csv");
+    ASSERT_EQ(kvx::WriteFileAtomically(target, kOld), QString());
+    ASSERT_TRUE(CutOffBeforeWriting(target, kNext));
+    kvxtest::Overwrite(target, kNext);
+    const qint64 before = PagesNotOnDisk(target);
+    if (before < 0)
+        GTEST_SKIP() << "the system cannot say which pages of a file are on the disk";
+    if (before == 0)
+        GTEST_SKIP() << "the system wrote the file to the disk meanwhile";
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {}));
+    ASSERT_EQ(KeptJournals(), QStringList());
+    EXPECT_EQ(PagesNotOnDisk(target), 0);
+    EXPECT_TRUE(SameBytes(ReadAll(target), kNext));
 }
 
 // A file that something else changed since the save was cut off is left as it is: one sector
@@ -730,17 +805,44 @@ TEST_F(SaveJournalTest, AJournalOfThePreviousVersionIsStillUsed) {
             folder +
             QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex()) +
             QStringLiteral(".kvx7-journal");
-        {
-            QFile file(journalPath);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(journal), journal.size());
-            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        }
+        ASSERT_TRUE(PlaceJournal(journalPath, journal));
         const WarningLog warnings;
         EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
         EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
         EXPECT_FALSE(QFile::exists(journalPath));
     }
+}
+
+// A save of the build just before this one wrote a journal of the same magic with one digest at
+// the old end (of the new bytes up to it), not two. A save it left cut off has its old content put
+// back all the same: its journal is whole, and the only copy of that content.
+TEST_F(SaveJournalTest, AJournalWithOneDigestAtTheOldEndIsStillUsed) {
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kTorn);
+    const QByteArray path = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    const auto little = [](quint64 value, int size) {
+        QByteArray bytes;
+        for (int at = 0; at < size; ++at)
+            bytes += char((value >> (8 * at)) & 0xff);
+        return bytes;
+    };
+    QByteArray journal = QByteArray("KVX7 save journal 3\n") + little(quint64(path.size()), 4) +
+                         path + little(quint64(kOld.size()), 8) + little(quint64(kNext.size()), 8) +
+                         kOld;
+    for (qsizetype at = 0; at < kNext.size(); at += 512)
+        journal += QCryptographicHash::hash(kNext.mid(at, 512), QCryptographicHash::Sha1);
+    const qsizetype oldEndSector = std::min<qsizetype>(kOld.size() / 512 * 512, kNext.size());
+    journal += QCryptographicHash::hash(
+        kNext.mid(oldEndSector, std::min(kOld.size(), kNext.size()) - oldEndSector),
+        QCryptographicHash::Sha1);
+    journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
+    const QString journalPath =
+        kvx::GetStateFolder() +
+        QString::fromLatin1(kvx::JournalNameOf(QFileInfo(target).absoluteFilePath()));
+    ASSERT_TRUE(PlaceJournal(journalPath, journal));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
+    EXPECT_TRUE(SameBytes(ReadAll(target), kOld));
+    EXPECT_EQ(KeptJournals(), QStringList());
 }
 
 // A save that another program holds (stopped, or stuck on a share that does not answer) keeps
