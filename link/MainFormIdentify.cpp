@@ -6,6 +6,7 @@
 #include <QThread>
 #include <array>
 #include <span>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
@@ -215,11 +216,8 @@ void TMainForm::FinishIdentification() {
     }
     // A firmware file chosen meanwhile is checked against the unit now identified; one whose
     // identification failed keeps it chosen, for the next opening.
-    if (FFirmware.FFWLoadPending) {
-        if (FConnected)
-            LoadFirmwareFile();
-        FFirmware.FFWLoadPending = false;
-    }
+    if (std::exchange(FFirmware.FFWLoadPending, false) && FConnected)
+        LoadFirmwareFile();
     FConnecting = false;
     UnLockUI();
 }

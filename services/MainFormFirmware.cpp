@@ -141,8 +141,9 @@ void TMainForm::ActionOpenFirmwareExecute() {
     }
     part.FFWFile = OpenDialog1.FileName;
     // The unit came back while the dialog was open and its identification still fills in the
-    // identity the file is checked against: the identification loads the file at its end.
-    part.FFWLoadPending = FConnecting || FIdentifying;
+    // identity the file is checked against: the identification loads the file at its end (its
+    // hand-over, which clears FConnecting; a worker past it writes no identity any more).
+    part.FFWLoadPending = FConnecting;
     if (!part.FFWLoadPending)
         LoadFirmwareFile();
     LockUI(false);
@@ -150,7 +151,6 @@ void TMainForm::ActionOpenFirmwareExecute() {
 
 void TMainForm::LoadFirmwareFile() {
     auto& part = FFirmware;
-    part.FFWLoadPending = false;
     const auto writeLines = [this](const QStringList& lines, const QColor& colour) {
         for (const QString& line : lines)
             reUpdateLog->AddLine(line, colour);
