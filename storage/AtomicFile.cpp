@@ -307,9 +307,18 @@ QString WriteInPlace(const QString& target, const QByteArray& bytes) {
     if (!journal)
         return reason;
     if ((error = Overwrite(fd.get(), journal->oldSize(), bytes)) != 0) {
-        // Should putting back fail too, the journal keeps the old content for the next start or
-        // save.
-        journal->PutBack(fd.get());
+        // Should putting back fail too (a copy-on-write disk that is full, an I/O error), the
+        // file is left part-written and the journal keeps the old content for the next start or
+        // save: the user is told so, and where it is.
+        if (const int back = journal->PutBack(fd.get()); back != 0)
+            return GetLangText(QStringLiteral("SaveNotPutBack"),
+                               QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось "
+                                              "(%2): файл записан не полностью; прежнее "
+                                              "содержимое хранится в %3 и будет возвращено при "
+                                              "следующем запуске программы или записи этого "
+                                              "файла"))
+                .arg(FileErrorReason(error), FileErrorText(back, FileAccess::Write),
+                     FindJournal(target));
         return FileErrorReason(error);
     }
     journal->Finish();

@@ -55,26 +55,4 @@ int ReadAt(int fd, char* data, qsizetype size, off_t offset, qsizetype& got) {
     return 0;
 }
 
-int ReadAllFrom(int fd, QByteArray& out) {
-    out.clear();
-    constexpr qsizetype kChunk = 64 * 1024;
-    if (struct stat st{}; ::fstat(fd, &st) == 0)
-        out.reserve(qsizetype(st.st_size) + kChunk);
-    for (;;) {
-        const qsizetype at = out.size();
-        out.resize(at + kChunk);
-        const ssize_t got = ::pread(fd, out.data() + at, size_t(kChunk), off_t(at));
-        if (got < 0 && errno == EINTR) {
-            out.resize(at);
-            continue;
-        }
-        if (got <= 0) {
-            const int error = got < 0 ? errno : 0;
-            out.resize(at);
-            return error;
-        }
-        out.resize(at + got);
-    }
-}
-
 }  // namespace kvx

@@ -21,8 +21,6 @@ int SyncFolderOf(const QString& path);
 
 // Writes size bytes of data at offset.
 int WriteAllAt(int fd, const char* data, qsizetype size, off_t offset);
-// Reads the file from its start to its end into out.
-int ReadAllFrom(int fd, QByteArray& out);
 // Reads up to size bytes at offset into data, stopping early only at the file's end; got is the
 // number read.
 int ReadAt(int fd, char* data, qsizetype size, off_t offset, qsizetype& got);

@@ -22,17 +22,9 @@ QString XdgFolder(const char* variable, const QString& inHome) {
     return QDir::homePath() + u'/' + inHome;
 }
 
-// The tool's own folder inside a shell folder.
-QString ToolFolderIn(SpecialFolder special) {
-    QString folder = GetSpecialFolder(special);
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + ToolFolderNames().join(u'/') + u'/';
-}
-
 // The same, created with every missing parent.
-QString MadeToolFolderIn(SpecialFolder special) {
-    QString folder = ToolFolderIn(special);
+QString MadeToolFolderPath(SpecialFolder special) {
+    QString folder = ToolFolderPath(special);
     QDir().mkpath(folder);
     return folder;
 }
@@ -76,25 +68,32 @@ QString GetSpecialFolder(SpecialFolder folder) {
 }
 
 QString GetSettingsFolder() {
-    return MadeToolFolderIn(SpecialFolder::AppData);
+    return MadeToolFolderPath(SpecialFolder::AppData);
 }
 
 QStringList ToolFolderNames() {
     return QStringLiteral("Ulmora/KVX7").split(u'/');
 }
 
+QString ToolFolderPath(SpecialFolder special) {
+    QString folder = GetSpecialFolder(special);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + ToolFolderNames().join(u'/') + u'/';
+}
+
 QString GetStateFolder() {
-    const QString folder = ToolFolderIn(SpecialFolder::State);
+    const QString folder = ToolFolderPath(SpecialFolder::State);
     MakeFolders(folder, 0700);
     return folder;
 }
 
 QString StateFolderPath() {
-    return ToolFolderIn(SpecialFolder::State);
+    return ToolFolderPath(SpecialFolder::State);
 }
 
 QString CacheFolderPath() {
-    return ToolFolderIn(SpecialFolder::Cache);
+    return ToolFolderPath(SpecialFolder::Cache);
 }
 
 }  // namespace kvx

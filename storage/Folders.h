@@ -31,6 +31,8 @@ QString GetSettingsFolder();
 
 // The names of the tool's own folder inside a shell folder, from the outer one in.
 QStringList ToolFolderNames();
+// The path of the tool's own folder inside a shell folder, with a trailing delimiter, not created.
+QString ToolFolderPath(SpecialFolder special);
 
 // The per-user state folder "<state>/Ulmora/KVX7/" with a trailing delimiter, created with every
 // missing parent, each of mode 0700 (it holds the old content of the user's files, private ones

@@ -145,10 +145,7 @@ std::optional<JournalFolder> OpenJournalFolder(SpecialFolder special, int& error
         error = inner >= 0 ? 0 : errno;
         fd.emplace(inner);
     }
-    JournalFolder folder{special,
-                         base + (base.endsWith(u'/') ? QString() : QStringLiteral("/")) +
-                             ToolFolderNames().join(u'/') + u'/',
-                         std::move(*fd)};
+    JournalFolder folder{special, ToolFolderPath(special), std::move(*fd)};
     if (error != 0 || ::fstat(folder.fd.get(), &folder.st) != 0) {
         error = error != 0 ? error : errno;
         return std::nullopt;

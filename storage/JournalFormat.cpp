@@ -36,6 +36,8 @@ public:
 
     qint64 at() const { return at_; }
     int error() const { return error_; }
+    // The journal is whole but cannot be read here.
+    void Refuse(int error) { error_ = error; }
 
     // size bytes into out; false at the journal's end or on an error.
     bool Take(char* out, qint64 size) {
@@ -105,8 +107,14 @@ bool ReadHead(HeadReader& in, JournalLayout& layout, bool pathOnly) {
         return std::memcmp(magic, known, kMagicSize) == 0;
     };
     const int oldEndDigests = is(kMagic) ? 2 : is(kMagicOneOldEndDigest) ? 1 : 0;
-    if (oldEndDigests == 0 && !is(kMagicWithoutOldEnd))
+    if (oldEndDigests == 0 && !is(kMagicWithoutOldEnd)) {
+        // A format of a later version (the tool was downgraded): its journal may be the only
+        // copy of a torn file's old content, so it is kept for that version, not taken for one
+        // cut off while it was written.
+        if (std::memcmp(magic, kMagic, kMagicSize - 2) == 0)
+            in.Refuse(ENOTSUP);
         return false;
+    }
     quint32 pathSize = 0;
     quint64 oldSize = 0;
     quint64 newSize = 0;

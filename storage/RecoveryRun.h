@@ -11,7 +11,8 @@ namespace kvx {
 
 // Settling the journals of saves that were cut off reads and writes the files they were saving,
 // which may lie on a share that does not answer: it runs on a thread of its own, and whoever
-// waits for it (the start, a save on the window's thread) waits a bounded time.
+// waits for it (the start, a save on the window's thread) waits a bounded time for it. The save
+// itself then writes its file where it is called, as every save does.
 
 // What a recovery did within its bound.
 struct RecoveryRun {

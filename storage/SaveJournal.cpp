@@ -120,8 +120,7 @@ std::vector<JournalFolder> JournalFolders() {
         int error = 0;
         std::optional<JournalFolder> folder = OpenJournalFolder(special, error);
         if (!folder) {
-            WarnFolderNotOpened(
-                special == SpecialFolder::State ? StateFolderPath() : CacheFolderPath(), error);
+            WarnFolderNotOpened(ToolFolderPath(special), error);
             continue;
         }
         const bool same = !folders.empty() && folders[0].st.st_dev == folder->st.st_dev &&

@@ -845,6 +845,30 @@ TEST_F(SaveJournalTest, AJournalWithOneDigestAtTheOldEndIsStillUsed) {
     EXPECT_EQ(KeptJournals(), QStringList());
 }
 
+// A journal of a format a later version writes (the tool was downgraded) may be the only copy of
+// a torn file's old content: the start and a save of the file in place leave it, and the file, as
+// they are, and say that it cannot be read.
+TEST_F(SaveJournalTest, AJournalOfALaterVersionIsKept) {
+    const QString target = dir.write(QStringLiteral("files/x.csv"), kTorn);
+    QByteArray journal = QByteArray("KVX7 save journal 9\n") + kOld;
+    journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
+    const QString journalPath =
+        kvx::GetStateFolder() +
+        QString::fromLatin1(kvx::JournalNameOf(QFileInfo(target).absoluteFilePath()));
+    ASSERT_TRUE(PlaceJournal(journalPath, journal));
+    const WarningLog warnings;
+    EXPECT_TRUE(Told(Start(), {}));
+    EXPECT_EQ(LinesNaming(journalPath), 1) << WarningLog::Lines().join(u'\n').toStdString();
+    // A save in place, which the journal's name would take.
+    const kvxtest::FolderWithoutNewFiles locked(QFileInfo(target).path());
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why();
+    const QString reason = kvx::WriteFileAtomically(target, kNext);
+    EXPECT_TRUE(reason.contains(journalPath)) << reason.toStdString();
+    EXPECT_TRUE(SameBytes(ReadAll(target), kTorn));
+    EXPECT_EQ(KeptJournals(), QStringList(journalPath));
+}
+
 // A save that another program holds (stopped, or stuck on a share that does not answer) keeps
 // its journal locked: a save of the same file waits a bounded time and is then refused with the
 // reason, the file as it was; a start leaves the journal as it is and says that it waits.

@@ -18,7 +18,7 @@
 
 namespace kvxtest {
 
-// A file system of its own (type "ext2" or "ext3") in an image file, mounted through a loop
+// A file system of its own (type "ext2", "ext3" or "ext4") in an image file, mounted through a loop
 // device on a new folder for the life of the object. Files of ext2 and ext3 cannot take room in
 // one step (fallocate is refused), so the C library takes it block by block, growing the file as
 // it goes; and the file system can be frozen, so that every write to it waits, as on a share
