@@ -40,8 +40,8 @@ protected:
     }
 };
 
-// Turns the wheel over the tab bar, as a fitter does to leaf through the pages.
-// Turns the wheel with the pointer over the current tab, through the window.
+// Turns the wheel with the pointer over the current tab, through the window, as a fitter does to
+// leaf through the pages.
 void WheelOverTabs(QTabWidget* tabs, int notches) {
     QTabBar* bar = tabs->tabBar();
     kvxtest::TurnWheel(*bar->window(), bar->mapToGlobal(bar->tabRect(bar->currentIndex()).center()),

@@ -31,6 +31,7 @@
 #include "support/OpenFirmware.h"
 #include "support/TempDir.h"
 #include "support/UnitRig.h"
+#include "support/WindowClicks.h"
 #include "support/Worker.h"
 
 using namespace std::chrono_literals;
@@ -140,6 +141,12 @@ std::string Join(const std::set<std::string>& names) {
 
 class LockedControlsTest : public kvxtest::ConnectedWindowTest {
 protected:
+    // Clicks "Открыть файл" on the common page, as the fitter does.
+    void ClickOpenFirmware() {
+        kvxtest::OpenPage(*form->PageControl1, form->tsCommon);
+        QToolButton* open = form->FFirmware.btnOpenFirmware;
+        kvxtest::ClickAt(*open, open->rect().center());
+    }
     // The unit was lost and has been found and identified again.
     bool Back() {
         lost = lost || !form->FConnected;
@@ -221,7 +228,7 @@ TEST_F(LockedControlsTest, AFileDialogClosedDuringIdentificationLeavesTheUnlockT
         return true;
     };
     LockedControlSampler sampler(*form);
-    QTest::mouseClick(form->FFirmware.btnOpenFirmware, Qt::LeftButton);
+    ClickOpenFirmware();
     ASSERT_TRUE(identifying);
     EXPECT_TRUE(form->FUILocked) << "unlocked while the unit is being identified";
     ASSERT_TRUE(kvxtest::WaitIdentified(*form, 30s));
@@ -247,7 +254,7 @@ TEST_F(LockedControlsTest,
         d.FileName = path;
         return true;
     };
-    QTest::mouseClick(form->FFirmware.btnOpenFirmware, Qt::LeftButton);
+    ClickOpenFirmware();
     ASSERT_TRUE(asking);
     ASSERT_TRUE(kvxtest::WaitIdentified(*form, 30s));
     const QString shown = form->reUpdateLog->toPlainText();

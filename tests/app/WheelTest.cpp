@@ -282,7 +282,7 @@ TEST_F(WheelTest, TheWheelScrollsThePagesAndAWriteSendsTheValuesAsRead) {
     emu->ClearReceived();
     form->ActionWrite->trigger();
     ASSERT_TRUE(kvxtest::WaitSettled(*form, 30s));
-    kvxtest::PumpUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(kvxtest::RunQueued(*form));
     for (const QString& box : boxes)
         ADD_FAILURE() << "a box: " << box.toStdString();
     const auto commands = emu->ReceivedCommands();

@@ -92,6 +92,12 @@ int LinesNaming(const QString& path) {
     return ::testing::AssertionSuccess();
 }
 
+// Where the journal of a save of target lies in the state folder.
+QString StateJournalOf(const QString& target) {
+    return kvx::GetStateFolder() +
+           QString::fromLatin1(kvx::JournalNameOf(QFileInfo(target).absoluteFilePath()));
+}
+
 class SaveJournalTest : public ::testing::Test {
 protected:
     // The journals of each test in folders of its own.
@@ -835,9 +841,7 @@ TEST_F(SaveJournalTest, AJournalWithOneDigestAtTheOldEndIsStillUsed) {
         kNext.mid(oldEndSector, std::min(kOld.size(), kNext.size()) - oldEndSector),
         QCryptographicHash::Sha1);
     journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
-    const QString journalPath =
-        kvx::GetStateFolder() +
-        QString::fromLatin1(kvx::JournalNameOf(QFileInfo(target).absoluteFilePath()));
+    const QString journalPath = StateJournalOf(target);
     ASSERT_TRUE(PlaceJournal(journalPath, journal));
     const WarningLog warnings;
     EXPECT_TRUE(Told(Start(), {{Outcome::PutBack, target}}));
@@ -852,9 +856,7 @@ TEST_F(SaveJournalTest, AJournalOfALaterVersionIsKept) {
     const QString target = dir.write(QStringLiteral("files/x.csv"), kTorn);
     QByteArray journal = QByteArray("KVX7 save journal 9\n") + kOld;
     journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
-    const QString journalPath =
-        kvx::GetStateFolder() +
-        QString::fromLatin1(kvx::JournalNameOf(QFileInfo(target).absoluteFilePath()));
+    const QString journalPath = StateJournalOf(target);
     ASSERT_TRUE(PlaceJournal(journalPath, journal));
     const WarningLog warnings;
     EXPECT_TRUE(Told(Start(), {}));
