@@ -151,7 +151,8 @@ bool FirmwareUpdater::RestartAndWait(const QString& command) {
     FHost.ResetReconnected();
     bool back = false;
     // A unit that went away instead of answering (it was restarting already) is waited for too.
-    if (Send(command, kRestartTimeout) == RECV_OK || !FHost.Unit().connected)
+    const TRecvState sent = Send(command, kRestartTimeout);
+    if (sent == RECV_OK || UnitLost(sent))
         back = FHost.WaitReconnected(kReconnectTimeout);
     FHost.Pause(kAfterRestartPause);
     return back;

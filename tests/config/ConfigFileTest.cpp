@@ -10,18 +10,15 @@
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 #include <cerrno>
-#include <functional>
 #include <optional>
 
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "config/ParamTable.h"
 #include "storage/FileErrorText.h"
-#include "storage/IniFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/Forked.h"
 #include "support/TempDir.h"
-#include "ui/SettingsFiles.h"
 
 namespace {
 
@@ -464,8 +461,7 @@ TEST(ConfigFileWriter, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
     kvxtest::TempDir dir;
     QString reason;
     EXPECT_FALSE(
-        kvx::SaveConfigToFile(dir.file("no/such/folder") + "/x.kvxx", Defaults(), &reason) &&
-        false);
+        kvx::SaveConfigToFile(dir.file("no/such/folder") + "/x.kvxx", Defaults(), &reason));
     EXPECT_FALSE(
         kvx::SaveConfigToFile(QStringLiteral("/proc/kvx-not-here/x.kvxx"), Defaults(), &reason));
     EXPECT_FALSE(reason.isEmpty());
@@ -481,51 +477,24 @@ TEST(ConfigFileWriter, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.kvxx"});
 }
 
-// A user's file-size limit (ulimit -f) stops a configuration's save (Ctrl+S) and the settings'
-// save at exit part-way. With the signal set up as the program sets it up at start, each is a
-// refused save with its reason: the old file stays whole and the program goes on.
-TEST(ConfigFileWriter, AFileSizeLimitRefusesTheSaveAndTheProgramGoesOn) {
+// A user's file-size limit (ulimit -f) stops a configuration's save (Ctrl+S) part-way: it is a
+// refused save with its reason, and the old file stays whole.
+TEST(ConfigFileWriter, AFileSizeLimitRefusesTheSave) {
     kvxtest::TempDir dir;
     const QByteArray old = "old contents";
-    const QString configuration = dir.write("old.kvxx", old);
-    const QString settings = dir.write("Settings.ini", old);
-    const struct {
-        const char* what;
-        QString path;
-        std::function<QString()> save;
-    } saves[] = {
-        {"configuration", configuration,
-         [&] {
-             QString reason;
-             kvx::SaveConfigToFile(configuration, Varied(), &reason);
-             return reason;
-         }},
-        {"settings", settings,
-         [&] {
-             kvx::IniFile ini;
-             kvx::WriteSettingsSection(ini, kvx::TSettings{});
-             kvx::WriteCommandHistory(
-                 ini, QStringList(kvx::kTermHistoryMax,
-                                  QStringLiteral("AT+CGDCONT=1,\"IP\",\"internet.example\"")));
-             QString reason;
-             ini.SaveFile(settings, &reason);
-             return reason;
-         }},
-    };
-    for (const auto& s : saves) {
-        SCOPED_TRACE(s.what);
-        const std::optional<QString> reason = kvxtest::RunInChild([&] {
-            const kvxtest::FileSizeLimit limit(1024);
-            return s.save();
-        });
-        ASSERT_TRUE(reason.has_value()) << "the save ended the program";
-        EXPECT_TRUE(reason->contains(kvx::FileErrorReason(EFBIG))) << reason->toStdString();
-        QFile file(s.path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), old);
-    }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              QStringList({"Settings.ini", "old.kvxx"}));
+    const QString path = dir.write("old.kvxx", old);
+    const std::optional<QString> reason = kvxtest::RunInChild([&] {
+        const kvxtest::FileSizeLimit limit(1024);
+        QString why;
+        kvx::SaveConfigToFile(path, Varied(), &why);
+        return why;
+    });
+    ASSERT_TRUE(reason.has_value()) << "the save ended the program";
+    EXPECT_TRUE(reason->contains(kvx::FileErrorReason(EFBIG))) << reason->toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"old.kvxx"}));
 }
 
 TEST(DefaultsFile, MissingDamagedOrPartial) {

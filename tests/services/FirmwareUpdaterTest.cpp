@@ -501,6 +501,8 @@ TEST_F(FirmwareUpdaterTest, UnitLostAtTheHeaderIsJudgedByWhatItRunsOnceBack) {
         bool ok;
         const char* lastCommand;
         const char* runs;  // the firmware version the unit runs afterwards
+        // The unit is found again as soon as it is back, before the updater looks.
+        bool foundAtOnce = false;
     };
     const Case cases[] = {
         {"power cut, back with the new firmware",
@@ -541,10 +543,19 @@ TEST_F(FirmwareUpdaterTest, UnitLostAtTheHeaderIsJudgedByWhatItRunsOnceBack) {
          false,
          "rst",
          "1.3.7"},
+        {"the restart's answer cut off by its port closing, the unit back at once",
+         [](auto& e) { e.AddFault(Fault::VanishMidAnswer().Matching("^rst$")); },
+         false,
+         {restart, done},
+         true,
+         "rst",
+         "1.3.7",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FreshUnit(UnitMode::Firm);
+        findsReturningUnit = c.foundAtOnce;
         c.setUp(emu);
         std::optional<PlugBackIn> plugger;
         if (c.plugBackIn)
@@ -581,7 +592,7 @@ TEST_F(FirmwareUpdaterTest, ABlockWhosePortClosedIsALostUnitEvenWhenTheUnitIsBac
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshUnit(UnitMode::Firm);
+        FreshUnit(c.viaSerialFlash ? UnitMode::Firm : UnitMode::Boot);
         emu.AddFault(Fault::VanishMidAnswer().Matching(c.block));
         findsReturningUnit = true;
         const PlugBackIn plugger(emu);
