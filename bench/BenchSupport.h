@@ -91,6 +91,13 @@ private:
     std::string after_;
 };
 
+// The monotonic clock in nanoseconds, as the X server's events and a child's start are timed.
+inline long long MonotonicNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 // CPU time used by the whole process so far, in microseconds.
 inline double ProcessCpuMicros() {
     timespec t{};

@@ -12,6 +12,7 @@
 #include "config/ParamTable.h"
 #include "storage/AtomicFile.h"
 #include "storage/RegularFile.h"
+#include "text/HexDigit.h"
 
 namespace kvx {
 
@@ -187,15 +188,8 @@ std::optional<Magnitude> ParseMagnitude(QStringView text) {
     if (i == n)
         return std::nullopt;
     for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        if (digit < 0)
+        const int digit = HexDigitValue(text[i]);
+        if (digit < 0 || digit >= base)
             return std::nullopt;
         result.value = result.value * static_cast<quint64>(base) + static_cast<quint64>(digit);
         if (result.value > 0x100000000ull)

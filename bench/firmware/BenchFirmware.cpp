@@ -28,7 +28,6 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFile>
-#include <QMetaObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,9 +115,9 @@ using Timing = std::optional<kvxbench::Stopwatch::Lap>;
 // One update through the window's SendCmd; the transfer's time.
 Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareImage& image,
                  bool viaSerialFlash) {
-    QMetaObject::invokeMethod(
-        &form, [&] { form.OpenComPort1(QString::fromStdString(port)); },
-        Qt::BlockingQueuedConnection);
+    const kvxbench::ToolPort opened(form, port);
+    if (!opened.Open())
+        return {};
     BenchHost host(form, viaSerialFlash ? kvx::TSTATE_FIRM : kvx::TSTATE_BOOT);
     kvxbench::Stopwatch watch;
     Timing timing;
@@ -137,8 +136,6 @@ Timing ToolRound(TMainForm& form, const std::string& port, const kvx::FirmwareIm
     };
     kvx::FirmwareUpdater updater(image, {viaSerialFlash, {}, 0}, host, report);
     updater.Run();
-    QMetaObject::invokeMethod(
-        &form, [&] { form.CloseComPort1(); }, Qt::BlockingQueuedConnection);
     return timing;
 }
 

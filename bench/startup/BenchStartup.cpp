@@ -44,6 +44,7 @@ extern char** environ;
 
 namespace {
 
+using kvxbench::MonotonicNs;
 using kvxbench::Percentile;
 
 struct StartUp {
@@ -52,12 +53,6 @@ struct StartUp {
     double settledMs = 0;  // spawn to the end of the last start-up frame
     double cpuMs = 0;      // CPU the process used up to that frame
 };
-
-long long MonotonicNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
 
 // A probe that has not written its line by then is taken for hung.
 constexpr int kProbeDeadlineMs = 60000;

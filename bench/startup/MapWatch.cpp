@@ -1,21 +1,16 @@
 #include "bench/startup/MapWatch.h"
 
-#include <time.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "bench/BenchSupport.h"
+
 namespace kvxbench {
 
 namespace {
-
-long long MonotonicNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
 
 // Replies and events are the caller's to free.
 template <class T>
